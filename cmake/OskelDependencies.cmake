@@ -1,0 +1,11 @@
+# Every dependency is a Debian package (see scripts/setup); nothing is vendored.
+find_package(Threads REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS system thread filesystem chrono date_time)
+find_package(OpenSSL 3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(utf8cpp CONFIG REQUIRED)
+find_package(tinyxml2 CONFIG REQUIRED)
+find_package(GTest REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
+pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
