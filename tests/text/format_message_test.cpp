@@ -1,0 +1,139 @@
+#include "text/format_message.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ratio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A duration count whose conversion to nanoseconds throws, standing in for any argument whose
+// conversion fails.
+struct refusing_count_t {
+  long value = 0;
+  explicit refusing_count_t(long v) : value(v) {}
+  explicit operator long() const { throw std::runtime_error("count refused"); }
+};
+refusing_count_t operator*(refusing_count_t a, refusing_count_t b) {
+  return refusing_count_t(a.value * b.value);
+}
+
+// Built before main, by this file's static initialisation, which runs ahead of the formatter's own
+// source file since the test objects are linked before the library.
+const std::string kBuiltBeforeMain =
+    util::format_message("Started %1 with {} and %2.", std::string("installer"), 5u, "extra");
+
+std::string format(const std::string& format, const std::vector<std::string>& args) {
+  return util::format_message(format.data(), format.size(), args);
+}
+
+}  // namespace
+
+namespace std {
+template <>
+struct common_type<long, refusing_count_t> {
+  using type = refusing_count_t;
+};
+template <>
+struct common_type<refusing_count_t, long> {
+  using type = refusing_count_t;
+};
+}  // namespace std
+
+TEST(FormatMessage, FillsPlaceholdersAndNotesSkippedArguments) {
+  struct Case {
+    std::string format;
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Failed to open [%1].", {"/tmp/a"}, "Failed to open [/tmp/a]."},
+      {"%2 then %1", {"a", "b"}, "b then a"},
+      {"%1%1", {"x"}, "xx"},
+      {"%1 {}", {"a", "b"}, "a a. Skipped arguments: [b];"},
+      // N one past the last argument yields nothing; with an empty result no "." is added.
+      {"%2", {"x"}, " Skipped arguments: [x];"},
+      {"Value %3", {"x"}, "Value %3. Skipped arguments: [x];"},
+      {"% 1", {"x"}, "x"},
+      {"%+1", {"x"}, "x"},
+      {"%01", {"x"}, "x"},
+      {"%\t\n1", {"x"}, "x"},
+      {"%0", {"x"}, "%0. Skipped arguments: [x];"},
+      {"%-1", {"x"}, "%-1. Skipped arguments: [x];"},
+      {"%+0", {"x"}, "%+0. Skipped arguments: [x];"},
+      {"%99999999999999999999", {"x"}, "%99999999999999999999. Skipped arguments: [x];"},
+      {"100%", {"x"}, "100%. Skipped arguments: [x];"},
+      {"%%1", {"x"}, "%x"},
+      {"%%", {"x"}, "%%. Skipped arguments: [x];"},
+      {"%a", {"x"}, "%a. Skipped arguments: [x];"},
+      {"{} and {}", {"a"}, "a and {}"},
+      {"{}{}", {"a", "b"}, "ab"},
+      {"{{}}", {"a"}, "{a}"},
+      {"{x} }{ {", {"a"}, "{x} }{ {. Skipped arguments: [a];"},
+      {"Done.", {"x"}, "Done. Skipped arguments: [x];"},
+      {"Done", {"x"}, "Done. Skipped arguments: [x];"},
+      {"", {"x"}, " Skipped arguments: [x];"},
+      {"Copy %1", {"a", "b", "c"}, "Copy a. Skipped arguments: [b];[c];"},
+      {"[%1]", {""}, "[]"},
+      // Argument texts are never scanned again.
+      {"%1 and %2", {"%2 {}", "y"}, "%2 {} and y"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format(c.format, c.args), c.expected) << "format: " << c.format;
+  }
+}
+
+TEST(FormatMessage, ReadsPlaceholderNumbersWithMoreThanOneDigit) {
+  std::vector<std::string> twelve;
+  for (char c = 'a'; c < 'a' + 12; ++c) twelve.push_back(std::string(1, c));
+  EXPECT_EQ(format("%10%12", twelve), "jl. Skipped arguments: [a];[b];[c];[d];[e];[f];[g];[h];[i];[k];");
+}
+
+TEST(FormatMessage, WithoutArgumentsReturnsTheFormatUnchanged) {
+  EXPECT_EQ(format("Progress 100% {} %1", {}), "Progress 100% {} %1");
+  EXPECT_EQ(util::format_message("Progress 100% {} %1"), "Progress 100% {} %1");
+}
+
+TEST(FormatMessage, NotesSkippedArgumentsOnlyUpTo256Arguments) {
+  std::vector<std::string> args;
+  std::string listed;
+  for (int i = 0; i < 256; ++i) {
+    args.push_back(std::to_string(i));
+    listed += "[" + std::to_string(i) + "];";
+  }
+  EXPECT_EQ(format("No placeholder", args), "No placeholder. Skipped arguments: " + listed);
+
+  args.push_back("256");
+  EXPECT_EQ(format("No placeholder", args), "No placeholder");
+  // Beyond the flagged range an argument can still be inserted.
+  EXPECT_EQ(format("%257", args), "256");
+}
+
+TEST(FormatMessage, TypedFrontEndsConvertEachArgument) {
+  EXPECT_EQ(util::format_message("Failed to execute [%1] in child process (errno: %2): %3.", "pkgadd", 2,
+                                 std::string("No such file")),
+            "Failed to execute [pkgadd] in child process (errno: 2): No such file.");
+  EXPECT_EQ(util::format_message(std::string("%1 of %2"), 3u, 7L), "3 of 7");
+  // A std::string format keeps its zero bytes.
+  EXPECT_EQ(util::format_message(std::string("a\0%1", 4), "b"), std::string("a\0b", 3));
+  const char* null_text = nullptr;
+  EXPECT_EQ(util::format_message("[%1]", null_text), "[]");
+}
+
+TEST(FormatMessage, WorksFromAnotherFilesStaticInitialiser) {
+  EXPECT_EQ(kBuiltBeforeMain, "Started installer with installer and 5. Skipped arguments: [extra];");
+}
+
+TEST(FormatMessage, FailingArgumentConversionLeavesItsErrorTextInPlace) {
+  const std::chrono::duration<refusing_count_t, std::milli> refusing(refusing_count_t(5));
+  EXPECT_EQ(util::format_message("Waited %1, then %2.", refusing, "gave up"),
+            "Waited [Cannot format argument. Exception: count refused], then gave up.");
+}
+
+TEST(FormatMessage, ErrorText) {
+  EXPECT_EQ(util::format_message_error_text("Copy %1", std::runtime_error("boom")),
+            "Copy %1. Message format error: [boom]");
+}
