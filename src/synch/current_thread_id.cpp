@@ -1,0 +1,9 @@
+#include "synch/current_thread_id.h"
+
+#include "io/process_clock.h"
+
+namespace synch {
+
+uint32_t GetCurrentThreadId() { return util::get_current_thread_id(); }
+
+}  // namespace synch
