@@ -1,0 +1,91 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "posixsignalsafelib/signal_log_target.h"
+
+namespace posixsignalsafelib_test {
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// How a forked child ended and what it left on standard error.
+struct SChildResult {
+  int status = 0;
+  std::string standardError;
+
+  bool KilledBy(int signal) const { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
+  bool ExitedWith(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+};
+
+// A private folder per test, removed afterwards; crash reports and the children's standard error
+// land in it.
+class CTempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/crashlog-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+  }
+
+  void TearDown() override {
+    const std::string command = "rm -rf '" + m_dir + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+
+  std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+
+  // Runs `body` in a forked child whose standard error goes to a file; the child exits with 0 when
+  // the body returns. The log target and the tracer seam are the child's own from the fork on.
+  SChildResult RunInChild(const std::function<void()>& body) {
+    const std::string errorPath = Path("stderr." + std::to_string(++m_children));
+    const pid_t child = fork();
+    if (child == 0) {
+      const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (error < 0 || dup2(error, 2) < 0) _exit(100);
+      close(error);
+      body();
+      _exit(0);
+    }
+    SChildResult result;
+    EXPECT_GT(child, 0);
+    EXPECT_EQ(waitpid(child, &result.status, 0), child);
+    result.standardError = ReadFile(errorPath);
+    return result;
+  }
+
+  std::string m_dir;
+  int m_children = 0;
+};
+
+// Clears the process-wide log target, as it is at program start.
+inline void ResetSignalLogTarget() { posixsignalsafelib::GetSignalLogTarget() = {}; }
+
+}  // namespace posixsignalsafelib_test
