@@ -1,0 +1,317 @@
+#include <fcntl.h>
+#include <ftw.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "standin.h"
+
+namespace standin {
+
+namespace {
+
+// Where the build installs the program under the system root.
+const char kSelfPath[] = "/usr/lib/oskel-standin";
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+const std::string& SystemRoot() {
+  static const std::string root = [] {
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) throw Failure(1, std::string("cannot find its own program file: ") + ErrnoText());
+    std::string self(buffer, static_cast<size_t>(length));
+    if (!EndsWith(self, kSelfPath))
+      throw Failure(1, "program file " + self + " is not installed as <root>" + kSelfPath);
+    return self.substr(0, self.size() - std::strlen(kSelfPath));
+  }();
+  return root;
+}
+
+std::string RootPath(const std::string& absolute) { return SystemRoot() + absolute; }
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::string Trim(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+KeyValues ParseKeyValues(const std::string& text) {
+  KeyValues values;
+  for (const auto& raw : SplitLines(text)) {
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    auto equals = line.find('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    std::string value = line.substr(equals + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    values.emplace_back(Trim(line.substr(0, equals)), value);
+  }
+  return values;
+}
+
+bool HasKey(const KeyValues& values, const std::string& key) {
+  for (const auto& entry : values)
+    if (entry.first == key) return true;
+  return false;
+}
+
+std::string Lookup(const KeyValues& values, const std::string& key, const std::string& fallback) {
+  for (auto it = values.rbegin(); it != values.rend(); ++it)
+    if (it->first == key) return it->second;
+  return fallback;
+}
+
+void SetValue(KeyValues& values, const std::string& key, const std::string& value) {
+  for (auto& entry : values)
+    if (entry.first == key) {
+      entry.second = value;
+      return;
+    }
+  values.emplace_back(key, value);
+}
+
+bool ReadFile(const std::string& path, std::string& content) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    throw Failure(1, "cannot open " + path + ": " + ErrnoText());
+  }
+  content.clear();
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      std::string reason = ErrnoText();
+      close(fd);
+      throw Failure(1, "cannot read " + path + ": " + reason);
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return true;
+}
+
+std::string ReadFileOrFail(const std::string& path) {
+  std::string content;
+  if (!ReadFile(path, content)) throw Failure(1, "cannot open " + path + ": No such file or directory");
+  return content;
+}
+
+void WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) {
+  std::string temporary = path + ".tmp" + std::to_string(getpid());
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw Failure(1, "cannot create " + temporary + ": " + ErrnoText());
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t put = write(fd, content.data() + done, content.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      std::string reason = ErrnoText();
+      close(fd);
+      unlink(temporary.c_str());
+      throw Failure(1, "cannot write " + temporary + ": " + reason);
+    }
+    done += static_cast<size_t>(put);
+  }
+  fchmod(fd, mode);
+  if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+    std::string reason = ErrnoText();
+    unlink(temporary.c_str());
+    throw Failure(1, "cannot write " + path + ": " + reason);
+  }
+}
+
+void MakeDirs(const std::string& path) {
+  const std::string& root = SystemRoot();
+  if (path.compare(0, root.size(), root) != 0) throw Failure(1, path + " is outside the system root");
+  std::string current = root;
+  std::string rest = NormalizePath(path.substr(root.size()));
+  std::string::size_type start = 0;
+  while (start < rest.size()) {
+    auto end = rest.find('/', start + 1);
+    if (end == std::string::npos) end = rest.size();
+    current += rest.substr(start, end - start);
+    if (mkdir(current.c_str(), 0755) != 0 && errno != EEXIST)
+      throw Failure(1, "cannot create directory " + current + ": " + ErrnoText());
+    start = end;
+  }
+}
+
+void RemoveTree(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return;
+  nftw(
+      path.c_str(),
+      [](const char* entry, const struct stat*, int type, struct FTW*) {
+        if (type == FTW_DP)
+          rmdir(entry);
+        else
+          unlink(entry);
+        return 0;
+      },
+      32, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string NormalizePath(const std::string& path) {
+  std::string result = !path.empty() && path[0] == '/' ? "/" : "";
+  std::string::size_type start = 0;
+  while (start <= path.size()) {
+    auto end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") {
+      if (!result.empty() && result.back() != '/') result += '/';
+      result += part;
+    }
+    start = end + 1;
+  }
+  return result;
+}
+
+bool HasDotDot(const std::string& path) {
+  std::string::size_type start = 0;
+  while (start <= path.size()) {
+    auto end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string DirName(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsValidPkgInst(const std::string& name) {
+  if (name.empty() || name.size() > 64 || !std::isalpha(static_cast<unsigned char>(name[0])))
+    return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+  return true;
+}
+
+KeyValues HostSettings() {
+  std::string content;
+  if (!ReadFile(RootPath("/etc/standins/host.conf"), content)) return {};
+  return ParseKeyValues(content);
+}
+
+std::string HostValue(const KeyValues& settings, const std::string& key) {
+  if (HasKey(settings, key)) return Lookup(settings, key);
+  if (key == "nodename") {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
+  }
+  static const std::pair<const char*, const char*> defaults[] = {
+      {"sysname", "SunOS"},    {"release", "5.11"},     {"version", "11.4.0.15.0"},
+      {"machine", "i86pc"},    {"processor", "i386"},   {"platform", "i86pc"},
+      {"zonename", "global"},  {"zoneuuid", ""},        {"manufacturer", "Oskel stand-in"},
+      {"product", "Virtual machine"},
+      {"uuid", "5c1e8a2f-3b7d-4e09-a6c4-19d2f0b7e835"},
+  };
+  for (const auto& entry : defaults)
+    if (key == entry.first) return entry.second;
+  return "";
+}
+
+int RunProgram(const Args& argv, const Args& environment, const std::string* input) {
+  // The child writes to the same descriptors: what this process printed must come first.
+  std::cout.flush();
+  std::cerr.flush();
+  int pipeFds[2] = {-1, -1};
+  if (input != nullptr && pipe(pipeFds) != 0) throw Failure(1, "cannot create a pipe: " + ErrnoText());
+  pid_t child = fork();
+  if (child < 0) throw Failure(1, "cannot start " + argv[0] + ": " + ErrnoText());
+  if (child == 0) {
+    int in = input != nullptr ? pipeFds[0] : open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    if (input != nullptr) {
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+    }
+    std::vector<char*> args, env;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    execve(args[0], args.data(), env.data());
+    std::string message = "cannot run " + argv[0] + ": " + ErrnoText() + "\n";
+    (void)!write(2, message.data(), message.size());
+    _exit(127);
+  }
+  if (input != nullptr) {
+    close(pipeFds[0]);
+    // A script that stops reading early must not kill us with SIGPIPE.
+    auto previous = signal(SIGPIPE, SIG_IGN);
+    size_t done = 0;
+    while (done < input->size()) {
+      ssize_t put = write(pipeFds[1], input->data() + done, input->size() - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) break;
+      done += static_cast<size_t>(put);
+    }
+    close(pipeFds[1]);
+    signal(SIGPIPE, previous);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) throw Failure(1, "cannot wait for " + argv[0] + ": " + ErrnoText());
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+}  // namespace standin

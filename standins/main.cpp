@@ -1,0 +1,45 @@
+// One program for every stand-in: the name it is started under picks the command.
+
+#include <cstring>
+#include <iostream>
+
+#include "standin.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const standin::Args&);
+};
+
+const Command kCommands[] = {
+    {"pkginfo", standin::PkginfoMain}, {"pkgadd", standin::PkgaddMain},   {"pkgrm", standin::PkgrmMain},
+    {"pkgtrans", standin::PkgtransMain}, {"svcadm", standin::SvcadmMain}, {"uname", standin::UnameMain},
+    {"zonename", standin::ZonenameMain}, {"zoneadm", standin::ZoneadmMain}, {"smbios", standin::SmbiosMain},
+    {"pstack", standin::PstackMain},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string name = argc > 0 ? standin::BaseName(argv[0]) : "";
+  standin::Args args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  for (const auto& command : kCommands) {
+    if (name != command.name) continue;
+    try {
+      int status = command.run(args);
+      std::cout.flush();
+      return status;
+    } catch (const standin::Failure& failure) {
+      std::cout.flush();
+      std::cerr << name << ": ERROR: " << failure.what() << "\n";
+      return failure.status;
+    } catch (const std::exception& failure) {
+      std::cout.flush();
+      std::cerr << name << ": ERROR: " << failure.what() << "\n";
+      return 1;
+    }
+  }
+  std::cerr << "oskel-standin: started as \"" << name << "\", which is none of its commands\n";
+  return 1;
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+// SVR4 packages as the packaging stand-ins see them: the pkgmap, a package read from a datastream
+// file or a package directory, the ASCII cpio archives of a datastream, and the installed-package
+// records under <root>/var/sadm/pkg.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "standin.h"
+
+namespace standin {
+
+// One line of a pkgmap. `path` is as written (absolute, or relative to BASEDIR); for 's' and 'l'
+// entries `target` is the part after '='.
+struct PkgmapEntry {
+  int part = 1;
+  char type = 0;
+  std::string cls;
+  std::string path;
+  std::string target;
+  bool hasMode = false;
+  unsigned mode = 0;
+  std::string owner, group;
+  bool hasSize = false;
+  unsigned long long size = 0, cksum = 0, mtime = 0;
+};
+
+struct Pkgmap {
+  int parts = 1;
+  unsigned long long blocks = 0;
+  std::vector<PkgmapEntry> entries;
+};
+
+// Throws Failure (status 1) naming the line for anything it cannot read or a path with "..".
+Pkgmap ParsePkgmap(const std::string& text);
+
+// The SVR4 checksum of a pkgmap line: the byte sum folded to 16 bits.
+unsigned long long PkgmapChecksum(const std::string& data);
+
+// Whether a pkgmap entry type is a plain file whose content travels in the package.
+bool IsContentType(char type);
+// The name of an entry's content inside the package: "root/<path>" or "reloc/<path>".
+std::string MemberName(const PkgmapEntry& entry);
+
+struct Package {
+  std::string inst;
+  std::string pkginfoText;
+  KeyValues info;
+  std::string pkgmapText;
+  Pkgmap map;
+  // Package files by their name inside the package ("install/postinstall", "reloc/bin/x").
+  std::map<std::string, std::string> members;
+};
+
+// Reads every package of a datastream file or of a directory of package directories.
+std::vector<Package> ReadPackageSource(const std::string& path);
+// Writes the packages as a datastream file.
+std::string WriteDatastream(const std::vector<Package>& packages);
+
+// --- cpio --------------------------------------------------------------------------------------
+
+struct CpioEntry {
+  std::string name;
+  unsigned mode = 0;
+  std::string data;
+};
+
+// Reads one archive ("070701", "070702" or "070707" headers) starting at `offset`, which is left
+// just after the trailer entry. Throws Failure on a bad magic, a bad field or truncated data.
+std::vector<CpioEntry> ReadCpioArchive(const std::string& bytes, size_t& offset);
+// Appends one "070701" entry; `AppendCpioTrailer` closes the archive.
+void AppendCpioEntry(std::string& out, const std::string& name, unsigned mode,
+                     const std::string& data, unsigned long ino);
+void AppendCpioTrailer(std::string& out);
+
+// --- Installed packages ------------------------------------------------------------------------
+
+std::string PackageRecordsDir();  // <root>/var/sadm/pkg
+std::vector<std::string> InstalledInstances();
+struct InstalledPackage {
+  std::string inst;
+  KeyValues info;
+  Pkgmap map;
+};
+InstalledPackage LoadInstalled(const std::string& inst);
+// The installed location (without the system root) of an entry of a package with `basedir`.
+std::string ClientPath(const PkgmapEntry& entry, const std::string& basedir);
+// Instance patterns as the SVR4 tools take them: shell wildcards, and "pkg.*" also selects "pkg".
+bool MatchesInstance(const std::string& pattern, const std::string& inst);
+
+// Paths outside the system root are never written: a package's paths are checked lexically when
+// read and physically (symbolic links resolved) before each change on disk.
+bool InsideRoot(const std::string& physical);
+// Throws when the directory that holds `real` resolves to a place outside the system root.
+void EnsureParentInsideRoot(const std::string& real);
+// Resolves "." and ".." of an absolute path lexically; false when it climbs above "/".
+bool ResolveLexically(const std::string& absolute, std::string& resolved);
+// Removes an installed path of type `type`: a directory only when empty, never through a link.
+// Returns false when the path could not be removed.
+bool RemoveInstalledPath(const std::string& client, char type);
+// The installed paths of every installed package except `skip` (one instance name or empty).
+std::vector<std::string> PathsOfOtherPackages(const std::string& skip);
+
+// The admin file given with -a: missing or unreadable fails with status 4.
+KeyValues ReadAdminFile(const std::string& path);
+
+// Environment for package scripts: the package parameters, then the standard variables.
+Args ScriptEnvironment(const KeyValues& info, const std::string& inst, const std::string& basedir,
+                       bool update);
+
+// Runs a package script with /bin/sh; its output passes through. Exit statuses 0, 2 (warning),
+// 10 and 20 (reboot wanted) succeed; any other fails with "<what> failed with exit status N".
+void RunPackageScript(const std::string& what, const std::string& path, const Args& environment,
+                      const std::string* input);
+
+}  // namespace standin

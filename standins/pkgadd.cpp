@@ -1,0 +1,543 @@
+// pkgadd: installs packages of a datastream file (or package directory) under the system root and
+// records them in <root>/var/sadm/pkg/<pkginst>. A package either installs completely or leaves
+// nothing behind: every change on disk is journalled and undone when a later step fails.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <set>
+
+#include "package.h"
+
+namespace standin {
+
+namespace {
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// Changes on disk, undone in reverse order on failure. An entry with a backup restores the path
+// that was there before.
+class Journal {
+ public:
+  explicit Journal(std::string backupDir) : backupDir_(std::move(backupDir)) {}
+
+  void Created(const std::string& path) { actions_.push_back({path, ""}); }
+
+  // Takes an existing non-directory out of the way (moved, or copied when a class-action script
+  // must still see it) so that it can be put back.
+  void Save(const std::string& path, bool keepInPlace) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+      Created(path);
+      return;
+    }
+    if (S_ISDIR(info.st_mode)) throw Failure(1, "cannot replace the directory " + path);
+    std::string backup = backupDir_ + "/" + std::to_string(++counter_);
+    if (keepInPlace && S_ISREG(info.st_mode)) {
+      std::string content = ReadFileOrFail(path);
+      WriteFileAtomic(backup, content, info.st_mode & 07777);
+    } else if (rename(path.c_str(), backup.c_str()) != 0) {
+      throw Failure(1, "cannot move " + path + " aside: " + ErrnoText());
+    }
+    actions_.push_back({path, backup});
+  }
+
+  void Rollback() {
+    for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
+      struct stat info;
+      if (lstat(it->first.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+          rmdir(it->first.c_str());
+        else
+          unlink(it->first.c_str());
+      }
+      if (!it->second.empty()) rename(it->second.c_str(), it->first.c_str());
+    }
+    actions_.clear();
+  }
+
+ private:
+  std::string backupDir_;
+  int counter_ = 0;
+  std::vector<std::pair<std::string, std::string>> actions_;
+};
+
+struct Admin {
+  KeyValues values;
+  std::string Get(const std::string& key, const std::string& fallback = "ask") const {
+    return Lookup(values, key, fallback);
+  }
+};
+
+// A question the admin file leaves open: the stand-ins never read standard input.
+Failure NeedsInteraction(const std::string& what) {
+  return Failure(5, what + "; the admin file asks for an answer that cannot be given");
+}
+
+void ApplyOwnerAndMode(const std::string& real, const PkgmapEntry& entry) {
+  uid_t uid = static_cast<uid_t>(-1);
+  gid_t gid = static_cast<gid_t>(-1);
+  if (!entry.owner.empty() && entry.owner != "?") {
+    if (passwd* user = getpwnam(entry.owner.c_str())) uid = user->pw_uid;
+  }
+  if (!entry.group.empty() && entry.group != "?") {
+    if (group* g = getgrnam(entry.group.c_str())) gid = g->gr_gid;
+  }
+  // Owners only change as root; elsewhere the files stay the caller's.
+  if (geteuid() == 0) lchown(real.c_str(), uid, gid);
+  if (entry.hasMode) chmod(real.c_str(), entry.mode);
+}
+
+class PackageInstall {
+ public:
+  PackageInstall(const Package& package, const Admin& admin, bool quiet)
+      : package_(package), admin_(admin), quiet_(quiet) {}
+
+  // Returns the instance name it installed as.
+  std::string Run();
+
+ private:
+  void Check();
+  void ChooseInstance();
+  void CheckDependencies();
+  void CheckConflicts();
+  void Stage();
+  void InstallClasses();
+  void InstallEntry(const PkgmapEntry& entry);
+  void InstallFile(const PkgmapEntry& entry);
+  void MakeParents(const std::string& clientDir);
+  void RunScript(const std::string& name, const std::string& path, const std::string* input);
+  std::string ClassScript(const std::string& cls) const;
+  void RemoveObsolete();
+  void Record();
+
+  const Package& package_;
+  const Admin& admin_;
+  bool quiet_;
+  std::string basedir_;
+  std::vector<std::string> classes_;
+  std::string inst_;
+  bool update_ = false;
+  std::string stage_;
+  Args environment_;
+  std::unique_ptr<Journal> journal_;
+  std::vector<std::string> installed_;
+};
+
+std::string PackageInstall::Run() {
+  Check();
+  ChooseInstance();
+  CheckDependencies();
+  CheckConflicts();
+  stage_ = PackageRecordsDir() + "/.stage-" + inst_ + "-" + std::to_string(getpid());
+  RemoveTree(stage_);
+  MakeDirs(stage_ + "/backup");
+  journal_ = std::make_unique<Journal>(stage_ + "/backup");
+  try {
+    Stage();
+    KeyValues info = package_.info;
+    SetValue(info, "BASEDIR", basedir_);
+    environment_ = ScriptEnvironment(info, inst_, basedir_, update_);
+    if (package_.members.count("install/preinstall"))
+      RunScript("preinstall", stage_ + "/install/preinstall", nullptr);
+    InstallClasses();
+    if (package_.members.count("install/postinstall"))
+      RunScript("postinstall", stage_ + "/install/postinstall", nullptr);
+    if (update_) RemoveObsolete();
+    Record();
+  } catch (...) {
+    journal_->Rollback();
+    RemoveTree(stage_);
+    throw;
+  }
+  RemoveTree(stage_);
+  return inst_;
+}
+
+// Everything that can be known wrong before the disk is touched.
+void PackageInstall::Check() {
+  const auto& info = package_.info;
+  std::string pkg = Lookup(info, "PKG", package_.inst);
+  if (!IsValidPkgInst(pkg)) throw Failure(1, "package " + package_.inst + ": bad PKG \"" + pkg + "\"");
+  basedir_ = Lookup(info, "BASEDIR", "/");
+  std::string choice = admin_.Get("basedir", "default");
+  bool relocatable = std::any_of(package_.map.entries.begin(), package_.map.entries.end(),
+                                 [](const PkgmapEntry& e) { return e.type != 'i' && e.path[0] != '/'; });
+  if (choice == "ask" && relocatable) throw NeedsInteraction("the base directory of " + pkg + " is asked for");
+  if (choice != "default" && choice != "ask") basedir_ = choice;
+  if (basedir_.empty() || basedir_[0] != '/' || HasDotDot(basedir_))
+    throw Failure(1, "package " + package_.inst + ": bad base directory \"" + basedir_ + "\"");
+  basedir_ = NormalizePath(basedir_);
+
+  std::string listed = Lookup(info, "CLASSES", "");
+  if (HasKey(info, "CLASSES")) {
+    classes_ = SplitWords(listed);
+  } else {
+    for (const auto& entry : package_.map.entries)
+      if (entry.type != 'i' && std::find(classes_.begin(), classes_.end(), entry.cls) == classes_.end())
+        classes_.push_back(entry.cls);
+  }
+
+  for (const auto& entry : package_.map.entries) {
+    if (entry.type == 'i') continue;
+    std::string client = ClientPath(entry, basedir_);
+    if (entry.type == 's' || entry.type == 'l') {
+      std::string target = entry.target[0] == '/' ? entry.target : DirName(client) + "/" + entry.target;
+      std::string resolved;
+      if (!ResolveLexically(target, resolved))
+        throw Failure(1, "package " + package_.inst + ": link " + entry.path + " points outside the system root");
+    }
+    if (entry.type == 'b' || entry.type == 'c')
+      throw Failure(1, "package " + package_.inst + ": device file " + entry.path + " is not supported");
+    if (!IsContentType(entry.type) ||
+        std::find(classes_.begin(), classes_.end(), entry.cls) == classes_.end())
+      continue;
+    auto member = package_.members.find(MemberName(entry));
+    if (member == package_.members.end())
+      throw Failure(1, "package " + package_.inst + ": the package lacks the file " + entry.path);
+    if (entry.hasSize && (member->second.size() != entry.size || PkgmapChecksum(member->second) != entry.cksum))
+      throw Failure(1, "package " + package_.inst + ": the file " + entry.path +
+                           " is damaged (size or checksum differs from the pkgmap)");
+  }
+}
+
+void PackageInstall::ChooseInstance() {
+  std::string pkg = Lookup(package_.info, "PKG", package_.inst);
+  std::vector<std::string> existing;
+  for (const auto& inst : InstalledInstances()) {
+    bool instance = inst == pkg;
+    if (StartsWith(inst, pkg + ".")) {
+      std::string number = inst.substr(pkg.size() + 1);
+      instance = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+    }
+    if (instance) existing.push_back(inst);
+  }
+  inst_ = pkg;
+  if (existing.empty()) return;
+  std::string mode = admin_.Get("instance", "unique");
+  if (mode == "overwrite") {
+    inst_ = std::find(existing.begin(), existing.end(), pkg) != existing.end() ? pkg : existing.front();
+    update_ = true;
+  } else if (mode == "unique") {
+    for (int n = 2;; ++n) {
+      inst_ = pkg + "." + std::to_string(n);
+      if (std::find(existing.begin(), existing.end(), inst_) == existing.end()) break;
+    }
+  } else if (mode == "quit") {
+    throw Failure(4, "an instance of " + pkg + " is already installed and the admin file says instance=quit");
+  } else {
+    throw NeedsInteraction("an instance of " + pkg + " is already installed");
+  }
+}
+
+// The depend file: "P <pkg>" must be installed, "I <pkg>" must not.
+void PackageInstall::CheckDependencies() {
+  auto depend = package_.members.find("install/depend");
+  if (depend == package_.members.end()) return;
+  std::string mode = admin_.Get("idepend");
+  if (mode == "nocheck") return;
+  auto installed = InstalledInstances();
+  for (const auto& line : SplitLines(depend->second)) {
+    auto words = SplitWords(line);
+    if (words.size() < 2 || (words[0] != "P" && words[0] != "I")) continue;
+    bool present = std::any_of(installed.begin(), installed.end(),
+                               [&](const std::string& inst) { return MatchesInstance(words[1] + ".*", inst); });
+    std::string problem;
+    if (words[0] == "P" && !present) problem = "the prerequisite package " + words[1] + " is not installed";
+    if (words[0] == "I" && present) problem = "the incompatible package " + words[1] + " is installed";
+    if (problem.empty()) continue;
+    if (mode == "quit") throw Failure(4, problem);
+    throw NeedsInteraction(problem);
+  }
+}
+
+// A plain file that another installed package already delivers.
+void PackageInstall::CheckConflicts() {
+  std::string mode = admin_.Get("conflict");
+  if (mode == "nocheck") return;
+  auto others = PathsOfOtherPackages(update_ ? inst_ : "");
+  for (const auto& entry : package_.map.entries) {
+    if (entry.type != 'f' || std::find(classes_.begin(), classes_.end(), entry.cls) == classes_.end()) continue;
+    std::string client = ClientPath(entry, basedir_);
+    if (!std::binary_search(others.begin(), others.end(), client)) continue;
+    std::string problem = client + " is already installed by another package";
+    if (mode == "quit") throw Failure(4, problem);
+    throw NeedsInteraction(problem);
+  }
+}
+
+void PackageInstall::Stage() {
+  for (const auto& member : package_.members) {
+    if (!StartsWith(member.first, "install/")) continue;
+    std::string path = stage_ + "/" + member.first;
+    MakeDirs(DirName(path));
+    WriteFileAtomic(path, member.second, 0644);
+  }
+  MakeDirs(stage_ + "/src");
+}
+
+std::string PackageInstall::ClassScript(const std::string& cls) const {
+  std::string own = stage_ + "/install/i." + cls;
+  if (package_.members.count("install/i." + cls)) return own;
+  std::string shared = RootPath("/usr/sadm/install/scripts/i." + cls);
+  return access(shared.c_str(), R_OK) == 0 ? shared : "";
+}
+
+void PackageInstall::InstallClasses() {
+  std::vector<const PkgmapEntry*> links;
+  for (const auto& cls : classes_) {
+    std::string script = cls == "none" ? "" : ClassScript(cls);
+    std::string pairs;
+    std::vector<const PkgmapEntry*> handed;
+    for (const auto& entry : package_.map.entries) {
+      if (entry.type == 'i' || entry.cls != cls) continue;
+      if (entry.type == 'l') {
+        links.push_back(&entry);
+      } else if (IsContentType(entry.type) && !script.empty()) {
+        std::string client = ClientPath(entry, basedir_);
+        std::string real = RootPath(client);
+        std::string source = stage_ + "/src/" + std::to_string(handed.size());
+        WriteFileAtomic(source, package_.members.at(MemberName(entry)), 0644);
+        MakeParents(DirName(client));
+        EnsureParentInsideRoot(real);
+        journal_->Save(real, true);
+        pairs += source + " " + real + "\n";
+        handed.push_back(&entry);
+      } else {
+        InstallEntry(entry);
+      }
+    }
+    if (!handed.empty()) {
+      RunScript("class action script i." + cls, script, &pairs);
+      for (const auto* entry : handed) {
+        std::string real = RootPath(ClientPath(*entry, basedir_));
+        struct stat info;
+        if (lstat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ApplyOwnerAndMode(real, *entry);
+        installed_.push_back(ClientPath(*entry, basedir_));
+      }
+    }
+  }
+  for (const auto* entry : links) InstallEntry(*entry);
+}
+
+void PackageInstall::MakeParents(const std::string& clientDir) {
+  std::string current;
+  std::string::size_type start = 1;
+  while (start < clientDir.size()) {
+    auto end = clientDir.find('/', start);
+    if (end == std::string::npos) end = clientDir.size();
+    current = clientDir.substr(0, end);
+    start = end + 1;
+    std::string real = RootPath(current);
+    struct stat info;
+    if (lstat(real.c_str(), &info) != 0) {
+      EnsureParentInsideRoot(real);
+      if (mkdir(real.c_str(), 0755) != 0) throw Failure(1, "cannot create " + real + ": " + ErrnoText());
+      journal_->Created(real);
+      continue;
+    }
+    if (S_ISLNK(info.st_mode)) {
+      char resolved[PATH_MAX];
+      struct stat target;
+      if (realpath(real.c_str(), resolved) == nullptr || !InsideRoot(resolved) ||
+          stat(resolved, &target) != 0 || !S_ISDIR(target.st_mode))
+        throw Failure(1, real + " is a link that does not lead to a directory in the system root");
+    } else if (!S_ISDIR(info.st_mode)) {
+      throw Failure(1, real + " exists and is not a directory");
+    }
+  }
+}
+
+void PackageInstall::InstallEntry(const PkgmapEntry& entry) {
+  std::string client = ClientPath(entry, basedir_);
+  std::string real = RootPath(client);
+  MakeParents(DirName(client));
+  EnsureParentInsideRoot(real);
+  struct stat info;
+  bool exists = lstat(real.c_str(), &info) == 0;
+  switch (entry.type) {
+    case 'd':
+    case 'x':
+      if (!exists) {
+        if (mkdir(real.c_str(), entry.hasMode ? entry.mode : 0755) != 0)
+          throw Failure(1, "cannot create " + real + ": " + ErrnoText());
+        journal_->Created(real);
+        ApplyOwnerAndMode(real, entry);
+      } else if (S_ISDIR(info.st_mode)) {
+        ApplyOwnerAndMode(real, entry);
+      } else if (!S_ISLNK(info.st_mode)) {
+        throw Failure(1, real + " exists and is not a directory");
+      }
+      break;
+    case 'f':
+    case 'e':
+    case 'v':
+      InstallFile(entry);
+      break;
+    case 's': {
+      std::string target = entry.target;
+      // An absolute target means a path of the installed system, which lives under the root.
+      if (target[0] == '/') target = RootPath(NormalizePath(target));
+      journal_->Save(real, false);
+      if (symlink(target.c_str(), real.c_str()) != 0)
+        throw Failure(1, "cannot create the link " + real + ": " + ErrnoText());
+      break;
+    }
+    case 'l': {
+      std::string target;
+      ResolveLexically(entry.target[0] == '/' ? entry.target : DirName(client) + "/" + entry.target, target);
+      std::string realTarget = RootPath(target);
+      EnsureParentInsideRoot(realTarget);
+      journal_->Save(real, false);
+      if (link(realTarget.c_str(), real.c_str()) != 0)
+        throw Failure(1, "cannot link " + real + " to " + realTarget + ": " + ErrnoText());
+      break;
+    }
+    case 'p':
+      journal_->Save(real, false);
+      if (mkfifo(real.c_str(), entry.hasMode ? entry.mode : 0644) != 0)
+        throw Failure(1, "cannot create " + real + ": " + ErrnoText());
+      ApplyOwnerAndMode(real, entry);
+      break;
+  }
+  installed_.push_back(client);
+  if (!quiet_) std::cout << client << "\n";
+}
+
+void PackageInstall::InstallFile(const PkgmapEntry& entry) {
+  std::string real = RootPath(ClientPath(entry, basedir_));
+  const std::string& content = package_.members.at(MemberName(entry));
+  journal_->Save(real, false);
+  int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw Failure(1, "cannot create " + real + ": " + ErrnoText());
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t put = write(fd, content.data() + done, content.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      std::string reason = ErrnoText();
+      close(fd);
+      throw Failure(1, "cannot write " + real + ": " + reason);
+    }
+    done += static_cast<size_t>(put);
+  }
+  close(fd);
+  if (!entry.hasMode) chmod(real.c_str(), 0644);
+  ApplyOwnerAndMode(real, entry);
+}
+
+void PackageInstall::RunScript(const std::string& name, const std::string& path, const std::string* input) {
+  RunPackageScript(name + " of " + inst_, path, environment_, input);
+}
+
+// After an update, the files of the previous version that the new one no longer lists.
+void PackageInstall::RemoveObsolete() {
+  auto old = LoadInstalled(inst_);
+  std::string oldBasedir = Lookup(old.info, "BASEDIR", "/");
+  std::set<std::string> keep(installed_.begin(), installed_.end());
+  for (const auto& path : PathsOfOtherPackages(inst_)) keep.insert(path);
+  for (auto it = old.map.entries.rbegin(); it != old.map.entries.rend(); ++it) {
+    if (it->type == 'i') continue;
+    std::string client = ClientPath(*it, oldBasedir);
+    if (!keep.count(client)) RemoveInstalledPath(client, it->type);
+  }
+}
+
+void PackageInstall::Record() {
+  std::string record = stage_ + "/record";
+  MakeDirs(record + "/save");
+  KeyValues info = package_.info;
+  SetValue(info, "PKGINST", inst_);
+  SetValue(info, "BASEDIR", basedir_);
+  char date[64];
+  std::time_t now = std::time(nullptr);
+  std::strftime(date, sizeof date, "%b %d %Y %H:%M", std::localtime(&now));
+  SetValue(info, "INSTDATE", date);
+  std::string text;
+  for (const auto& entry : info) text += entry.first + "=" + entry.second + "\n";
+  WriteFileAtomic(record + "/pkginfo", text, 0644);
+  WriteFileAtomic(record + "/pkgmap", package_.pkgmapText, 0644);
+  for (const auto& member : package_.members) {
+    if (!StartsWith(member.first, "install/")) continue;
+    MakeDirs(DirName(record + "/" + member.first));
+    WriteFileAtomic(record + "/" + member.first, member.second, 0644);
+  }
+  std::string target = PackageRecordsDir() + "/" + inst_;
+  struct stat info_;
+  if (lstat(target.c_str(), &info_) == 0 && rename(target.c_str(), (stage_ + "/previous").c_str()) != 0)
+    throw Failure(1, "cannot replace the record " + target + ": " + ErrnoText());
+  if (rename(record.c_str(), target.c_str()) != 0) {
+    std::string reason = ErrnoText();
+    rename((stage_ + "/previous").c_str(), target.c_str());
+    throw Failure(1, "cannot write the record " + target + ": " + reason);
+  }
+}
+
+}  // namespace
+
+int PkgaddMain(const Args& args) {
+  bool quiet = false;
+  std::string adminPath, device;
+  size_t index = 0;
+  for (; index < args.size() && args[index].size() > 1 && args[index][0] == '-'; ++index) {
+    const std::string& option = args[index];
+    if (option == "-n") {
+      quiet = true;
+    } else if (option == "-G") {
+      // Current zone only: there is only one zone here.
+    } else if (option == "-a" && index + 1 < args.size()) {
+      adminPath = args[++index];
+    } else if (option == "-d" && index + 1 < args.size()) {
+      device = args[++index];
+    } else {
+      std::cerr << "usage: pkgadd [-n] [-G] [-a admin] -d device all|pkginst...\n";
+      return 1;
+    }
+  }
+  if (device.empty()) {
+    std::cerr << "usage: pkgadd [-n] [-G] [-a admin] -d device all|pkginst...\n";
+    return 1;
+  }
+  Admin admin;
+  if (!adminPath.empty()) admin.values = ReadAdminFile(adminPath);
+  Args names(args.begin() + static_cast<long>(index), args.end());
+  if (names.empty()) throw NeedsInteraction("no package was named");
+
+  auto packages = ReadPackageSource(device);
+  std::vector<const Package*> selected;
+  for (const auto& name : names) {
+    bool found = false;
+    for (const auto& package : packages)
+      if (name == "all" || MatchesInstance(name, package.inst)) {
+        found = true;
+        if (std::find(selected.begin(), selected.end(), &package) == selected.end()) selected.push_back(&package);
+      }
+    if (!found) throw Failure(1, "no package " + name + " in " + device);
+  }
+  for (const auto* package : selected) {
+    std::string inst = package->inst;
+    try {
+      inst = PackageInstall(*package, admin, quiet).Run();
+    } catch (const Failure& failure) {
+      std::cout.flush();
+      std::cerr << "pkgadd: ERROR: " << failure.what() << "\n";
+      std::cerr << "Installation of <" << inst << "> failed.\n";
+      return failure.status;
+    }
+    std::cout << "Installation of <" << inst << "> was successful.\n";
+  }
+  return 0;
+}
+
+}  // namespace standin

@@ -1,0 +1,152 @@
+// pkgrm: removes installed packages: their scripts run, their files go unless another installed
+// package lists them too, and their record under <root>/var/sadm/pkg disappears.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "package.h"
+
+namespace standin {
+
+namespace {
+
+std::string RemovalScript(const std::string& record, const std::string& cls) {
+  std::string own = record + "/install/r." + cls;
+  if (access(own.c_str(), R_OK) == 0) return own;
+  std::string shared = RootPath("/usr/sadm/install/scripts/r." + cls);
+  return access(shared.c_str(), R_OK) == 0 ? shared : "";
+}
+
+void CheckDependents(const InstalledPackage& package, const KeyValues& admin) {
+  std::string pkg = Lookup(package.info, "PKG", package.inst);
+  for (const auto& other : InstalledInstances()) {
+    if (other == package.inst) continue;
+    std::string depend;
+    if (!ReadFile(PackageRecordsDir() + "/" + other + "/install/depend", depend)) continue;
+    for (const auto& line : SplitLines(depend)) {
+      auto words = SplitWords(line);
+      if (words.size() < 2 || words[0] != "P" || words[1] != pkg) continue;
+      std::string mode = Lookup(admin, "rdepend", "ask");
+      if (mode == "nocheck") return;
+      std::string problem = "the installed package " + other + " depends on " + pkg;
+      if (mode == "quit") throw Failure(4, problem);
+      throw Failure(5, problem + "; the admin file asks for an answer that cannot be given");
+    }
+  }
+}
+
+void RemovePackage(const std::string& inst, const KeyValues& admin) {
+  auto package = LoadInstalled(inst);
+  CheckDependents(package, admin);
+  std::string record = PackageRecordsDir() + "/" + inst;
+  std::string basedir = Lookup(package.info, "BASEDIR", "/");
+  Args environment = ScriptEnvironment(package.info, inst, basedir, false);
+  std::string preremove = record + "/install/preremove";
+  if (access(preremove.c_str(), R_OK) == 0) RunPackageScript("preremove of " + inst, preremove, environment, nullptr);
+
+  auto shared = PathsOfOtherPackages(inst);
+  auto isShared = [&shared](const std::string& client) {
+    return std::binary_search(shared.begin(), shared.end(), client);
+  };
+  std::vector<std::string> classes = SplitWords(Lookup(package.info, "CLASSES", ""));
+  for (const auto& entry : package.map.entries)
+    if (entry.type != 'i' && std::find(classes.begin(), classes.end(), entry.cls) == classes.end())
+      classes.push_back(entry.cls);
+
+  std::vector<bool> handed(package.map.entries.size(), false);
+  for (auto cls = classes.rbegin(); cls != classes.rend(); ++cls) {
+    std::string script = *cls == "none" ? "" : RemovalScript(record, *cls);
+    if (script.empty()) continue;
+    std::string paths;
+    for (size_t i = package.map.entries.size(); i-- > 0;) {
+      const auto& entry = package.map.entries[i];
+      std::string client = ClientPath(entry, basedir);
+      if (entry.cls != *cls || !IsContentType(entry.type) || isShared(client)) continue;
+      std::string real = RootPath(client);
+      EnsureParentInsideRoot(real);
+      paths += real + "\n";
+      handed[i] = true;
+    }
+    if (!paths.empty()) RunPackageScript("class action script r." + *cls + " of " + inst, script, environment, &paths);
+  }
+  for (size_t i = package.map.entries.size(); i-- > 0;) {
+    const auto& entry = package.map.entries[i];
+    if (entry.type == 'i' || handed[i]) continue;
+    std::string client = ClientPath(entry, basedir);
+    if (!isShared(client)) RemoveInstalledPath(client, entry.type);
+  }
+
+  std::string postremove = record + "/install/postremove";
+  std::string postremoveCopy;
+  bool hasPostremove = ReadFile(postremove, postremoveCopy);
+  // The record goes before postremove runs: the files are gone, so the package is no longer
+  // installed whatever the script reports.
+  std::string kept = PackageRecordsDir() + "/.postremove-" + inst + "-" + std::to_string(getpid());
+  if (hasPostremove) WriteFileAtomic(kept, postremoveCopy, 0644);
+  RemoveTree(record);
+  if (hasPostremove) {
+    try {
+      RunPackageScript("postremove of " + inst, kept, environment, nullptr);
+    } catch (...) {
+      unlink(kept.c_str());
+      throw;
+    }
+    unlink(kept.c_str());
+  }
+}
+
+}  // namespace
+
+int PkgrmMain(const Args& args) {
+  bool nonInteractive = false;
+  std::string adminPath;
+  size_t index = 0;
+  for (; index < args.size() && args[index].size() > 1 && args[index][0] == '-'; ++index) {
+    const std::string& option = args[index];
+    if (option == "-n") {
+      nonInteractive = true;
+    } else if (option == "-a" && index + 1 < args.size()) {
+      adminPath = args[++index];
+    } else {
+      std::cerr << "usage: pkgrm [-n] [-a admin] pkginst...\n";
+      return 1;
+    }
+  }
+  KeyValues admin;
+  if (!adminPath.empty()) admin = ReadAdminFile(adminPath);
+  Args names(args.begin() + static_cast<long>(index), args.end());
+  if (names.empty()) throw Failure(5, "no package was named; it would have to be asked for");
+
+  auto installed = InstalledInstances();
+  std::vector<std::string> selected;
+  for (const auto& name : names) {
+    bool found = false;
+    for (const auto& inst : installed)
+      if (MatchesInstance(name, inst)) {
+        found = true;
+        if (std::find(selected.begin(), selected.end(), inst) == selected.end()) selected.push_back(inst);
+      }
+    if (!found) {
+      std::cerr << "pkgrm: ERROR: no package associated with <" << name << ">\n";
+      return 1;
+    }
+  }
+  // Interactive removal asks for a confirmation first, and the stand-ins read no input.
+  if (!nonInteractive) throw Failure(5, "removal needs a confirmation; run pkgrm with -n");
+  for (const auto& inst : selected) {
+    try {
+      RemovePackage(inst, admin);
+    } catch (const Failure& failure) {
+      std::cout.flush();
+      std::cerr << "pkgrm: ERROR: " << failure.what() << "\n";
+      std::cerr << "Removal of <" << inst << "> failed.\n";
+      return failure.status;
+    }
+    std::cout << "Removal of <" << inst << "> was successful.\n";
+  }
+  return 0;
+}
+
+}  // namespace standin

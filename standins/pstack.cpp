@@ -1,0 +1,44 @@
+// pstack: the stacks of a process's threads, taken with gdb in batch mode when gdb is installed.
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "standin.h"
+
+namespace standin {
+
+int PstackMain(const Args& args) {
+  if (args.size() != 1 || args[0].empty() || args[0].size() > 9 ||
+      args[0].find_first_not_of("0123456789") != std::string::npos) {
+    std::cerr << "usage: pstack <pid>\n";
+    return 2;
+  }
+  const std::string& pid = args[0];
+  std::string commandLine;
+  if (!ReadFile("/proc/" + pid + "/cmdline", commandLine)) {
+    std::cerr << "pstack: cannot examine " << pid << ": no such process\n";
+    return 1;
+  }
+  for (char& c : commandLine)
+    if (c == '\0') c = ' ';
+  std::cout << pid << ":\t" << Trim(commandLine) << "\n";
+
+  // Started with an empty environment, so gdb is looked for in the usual places, not in PATH.
+  std::string gdb;
+  for (const char* candidate : {"/usr/bin/gdb", "/bin/gdb", "/usr/local/bin/gdb"})
+    if (access(candidate, X_OK) == 0) {
+      gdb = candidate;
+      break;
+    }
+  if (gdb.empty()) {
+    std::cout << "pstack: no tracer available (gdb is not installed)\n";
+    return 1;
+  }
+  // No network lookups of debug information: a crashing process waits for this.
+  return RunProgram({gdb, "-batch", "-nx", "-q", "-iex", "set debuginfod enabled off", "-p", pid, "-ex",
+                     "thread apply all bt"},
+                    {"PATH=/usr/bin:/bin"}, nullptr);
+}
+
+}  // namespace standin

@@ -1,0 +1,96 @@
+#pragma once
+
+// Shared code of the stand-ins for the Solaris commands. One program plays every command; it
+// finds its system root from where it is installed (<root>/usr/lib/oskel-standin), so it needs no
+// environment, and it never touches a path outside that root.
+
+#include <sys/types.h>
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace standin {
+
+// A failure that ends the command: the text goes to standard error, the status is the exit status.
+struct Failure : std::runtime_error {
+  Failure(int status, const std::string& message) : std::runtime_error(message), status(status) {}
+  int status;
+};
+
+using Args = std::vector<std::string>;
+
+// The command entry points, given the arguments after the command name.
+int PkginfoMain(const Args& args);
+int PkgaddMain(const Args& args);
+int PkgrmMain(const Args& args);
+int PkgtransMain(const Args& args);
+int SvcadmMain(const Args& args);
+int UnameMain(const Args& args);
+int ZonenameMain(const Args& args);
+int ZoneadmMain(const Args& args);
+int SmbiosMain(const Args& args);
+int PstackMain(const Args& args);
+
+// --- System root -------------------------------------------------------------------------------
+
+// The physical path of the system root, without a trailing '/' ("" when installed at "/").
+const std::string& SystemRoot();
+// `absolute` ("/var/sadm/pkg") under the system root.
+std::string RootPath(const std::string& absolute);
+
+// --- Text --------------------------------------------------------------------------------------
+
+std::vector<std::string> SplitLines(const std::string& text);
+std::vector<std::string> SplitWords(const std::string& text);
+std::string Trim(const std::string& text);
+bool StartsWith(const std::string& text, const std::string& prefix);
+bool EndsWith(const std::string& text, const std::string& suffix);
+
+// key=value text in file order; blank lines and '#' comments skipped, the last value of a key wins
+// on lookup. Values may be quoted with '"' as pkginfo files allow.
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+KeyValues ParseKeyValues(const std::string& text);
+bool HasKey(const KeyValues& values, const std::string& key);
+std::string Lookup(const KeyValues& values, const std::string& key, const std::string& fallback = "");
+void SetValue(KeyValues& values, const std::string& key, const std::string& value);
+
+// --- Files -------------------------------------------------------------------------------------
+
+// False when the file does not exist; other failures throw.
+bool ReadFile(const std::string& path, std::string& content);
+std::string ReadFileOrFail(const std::string& path);
+// Writes through a temporary file in the same directory and renames it into place.
+void WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode);
+// Creates `path` and its missing parents (mode 0755); the path must be under the system root.
+void MakeDirs(const std::string& path);
+// Removes a file tree without following symbolic links; a missing path is not an error.
+void RemoveTree(const std::string& path);
+
+// --- Paths -------------------------------------------------------------------------------------
+
+// "a/./b//c/" -> "a/b/c"; keeps a leading '/'; ".." components are kept as they are.
+std::string NormalizePath(const std::string& path);
+// True when a '/'-separated path has a ".." component.
+bool HasDotDot(const std::string& path);
+std::string DirName(const std::string& path);
+std::string BaseName(const std::string& path);
+// Package instance names: a letter, then letters, digits, '+', '-' and '.' (at most 64).
+bool IsValidPkgInst(const std::string& name);
+
+// --- Host facts --------------------------------------------------------------------------------
+
+// The settings file of the host-fact commands (uname, zonename, zoneadm, smbios); missing keys
+// and a missing file give the defaults of a Solaris 11.4 global zone.
+KeyValues HostSettings();
+std::string HostValue(const KeyValues& settings, const std::string& key);
+
+// --- Processes ---------------------------------------------------------------------------------
+
+// Runs `argv` (argv[0] a full path) with exactly `environment`, standard output and error shared
+// with this process, and `input` on standard input (or /dev/null when null). Returns the exit
+// status, or 128 + the signal number.
+int RunProgram(const Args& argv, const Args& environment, const std::string* input);
+
+}  // namespace standin

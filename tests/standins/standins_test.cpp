@@ -1,0 +1,603 @@
+// The stand-ins for the Solaris commands, run as the installer runs them: with an empty
+// environment, from a system root. Tests that change state work in a private root of their own
+// (a copy of the installed program with its command links), so they never disturb the build's.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "text/system_root.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCommands[] = {"usr/bin/pkginfo", "usr/sbin/pkgadd",  "usr/sbin/pkgrm",  "usr/bin/pkgtrans",
+                                 "usr/sbin/svcadm", "usr/bin/uname",    "usr/bin/zonename", "usr/sbin/zoneadm",
+                                 "usr/sbin/smbios", "bin/pstack"};
+
+const char kAdmin[] =
+    "mail=\ninstance=overwrite\npartial=quit\nrunlevel=quit\nidepend=quit\nrdepend=quit\nspace=quit\n"
+    "setuid=nocheck\nconflict=quit\naction=nocheck\nbasedir=default\n";
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const std::string& path, const std::string& content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Runs `program` as `env -i` would: no environment at all.
+Result RunEmptyEnvironment(const std::string& program, const std::vector<std::string>& args) {
+  char outName[] = "/tmp/standins-out-XXXXXX";
+  char errName[] = "/tmp/standins-err-XXXXXX";
+  int out = mkstemp(outName), err = mkstemp(errName);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out, 1);
+    dup2(err, 2);
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    char* environment[] = {nullptr};
+    execve(program.c_str(), argv.data(), environment);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(out);
+  close(err);
+  Result result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = ReadAll(outName);
+  result.err = ReadAll(errName);
+  unlink(outName);
+  unlink(errName);
+  return result;
+}
+
+unsigned long Checksum(const std::string& data) {
+  unsigned long sum = 0;
+  for (unsigned char c : data) sum += c;
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return (sum & 0xFFFF) + (sum >> 16);
+}
+
+// One pkgmap entry of a package made by a test; `path` relative to BASEDIR or absolute.
+struct Item {
+  char type;
+  std::string path;
+  std::string mode;  // empty for links
+  std::string content;
+  std::string cls = "none";
+};
+
+struct PackageSpec {
+  std::string pkg = "oskeltest";
+  std::string version = "1.0";
+  std::string classes = "none";
+  std::vector<Item> items;
+  std::map<std::string, std::string> scripts;  // install/<name> -> text
+};
+
+PackageSpec DefaultPackage() {
+  PackageSpec spec;
+  spec.items = {{'d', "bin", "0755", ""},
+                {'f', "bin/tool", "0750", "#!/bin/sh\necho tool\n"},
+                {'f', "etc.conf", "0640", "key=value\n"},
+                {'s', "bin/link=tool", "", ""}};
+  spec.scripts["postinstall"] = "echo DEPLOY_INFO: hello\nexit 0\n";
+  return spec;
+}
+
+// Writes a package directory: pkginfo, pkgmap with sizes and checksums, reloc/ or root/ and install/.
+void WritePackageDirectory(const std::string& dir, const PackageSpec& spec) {
+  fs::remove_all(dir);
+  WriteAll(dir + "/pkginfo", "PKG=" + spec.pkg + "\nNAME=Oskel test package\nARCH=i386\nVERSION=" +
+                                 spec.version + "\nCATEGORY=application\nBASEDIR=/opt/oskeltest\nVENDOR=Oskel\n"
+                                 "DESC=Package made by the stand-in tests\nPSTAMP=test\nCLASSES=" + spec.classes + "\n");
+  std::string pkgmap = ": 1 10\n";
+  for (const auto& item : spec.items) {
+    std::string line = "1 " + std::string(1, item.type) + " " + item.cls + " " + item.path;
+    if (!item.mode.empty()) line += " " + item.mode + " root bin";
+    if (item.type == 'f') {
+      line += " " + std::to_string(item.content.size()) + " " + std::to_string(Checksum(item.content)) + " 0";
+      WriteAll(dir + (item.path[0] == '/' ? "/root" : "/reloc/") + item.path, item.content);
+    }
+    pkgmap += line + "\n";
+  }
+  for (const auto& script : spec.scripts) {
+    WriteAll(dir + "/install/" + script.first, script.second);
+    pkgmap += "1 i " + script.first + " " + std::to_string(script.second.size()) + " " +
+              std::to_string(Checksum(script.second)) + " 0\n";
+  }
+  WriteAll(dir + "/pkgmap", pkgmap);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+class StandinRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/standins-root-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    root_ = name;
+    fs::create_directories(root_ + "/usr/lib");
+    fs::copy_file(util::system_path("/usr/lib/oskel-standin"), root_ + "/usr/lib/oskel-standin");
+    for (const std::string command : kCommands) {
+      fs::path link = root_ + "/" + command;
+      fs::create_directories(link.parent_path());
+      fs::create_symlink(fs::relative(root_ + "/usr/lib/oskel-standin", link.parent_path()), link);
+    }
+    WriteAll(root_ + "/var/svc/services", ReadAll(util::system_path("/var/svc/services")));
+    WriteAll(root_ + "/admin", kAdmin);
+  }
+
+  void TearDown() override { fs::remove_all(root_); }
+
+  Result Tool(const std::string& command, const std::vector<std::string>& args) {
+    return RunEmptyEnvironment(root_ + "/" + command, args);
+  }
+
+  // Builds the package directory and its datastream file; returns the file's path.
+  std::string MakeDatastream(const PackageSpec& spec) {
+    std::string dir = root_ + "/build/" + spec.pkg;
+    WritePackageDirectory(dir, spec);
+    std::string file = root_ + "/build/" + spec.pkg + "-" + spec.version + ".pkg";
+    Result made = Tool("usr/bin/pkgtrans", {"-s", dir, file, spec.pkg});
+    EXPECT_EQ(made.status, 0) << made.err;
+    return file;
+  }
+
+  Result Add(const std::string& file) { return Tool("usr/sbin/pkgadd", {"-n", "-a", root_ + "/admin", "-d", file, "all"}); }
+  Result Remove(const std::string& name) { return Tool("usr/sbin/pkgrm", {"-n", "-a", root_ + "/admin", name}); }
+
+  std::vector<std::string> Records() {
+    std::vector<std::string> names;
+    if (fs::exists(root_ + "/var/sadm/pkg"))
+      for (const auto& entry : fs::directory_iterator(root_ + "/var/sadm/pkg"))
+        names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  std::string root_;
+};
+
+// --- The build's system root -------------------------------------------------------------------
+
+TEST(StandinsInBuiltRoot, EveryCommandIsInstalledAndRunsWithoutEnvironment) {
+  for (const std::string command : kCommands)
+    EXPECT_EQ(access(util::system_path("/" + command).c_str(), X_OK), 0) << command;
+  Result uname = RunEmptyEnvironment(util::system_path("/usr/bin/uname"), {"-s"});
+  EXPECT_EQ(uname.status, 0);
+  EXPECT_EQ(uname.out, "SunOS\n");
+  EXPECT_NE(ReadAll(util::system_path("/var/svc/services")).find("svc:/application/oskelsvc:default"),
+            std::string::npos);
+}
+
+// --- Host facts --------------------------------------------------------------------------------
+
+TEST_F(StandinRoot, HostFactsHaveSolarisDefaults) {
+  struct Case {
+    std::string command;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {"usr/bin/uname", {"-r"}, "5.11\n"},
+      {"usr/bin/uname", {"-v"}, "11.4.0.15.0\n"},
+      {"usr/bin/uname", {}, "SunOS\n"},
+      {"usr/bin/uname", {"-m"}, "i86pc\n"},
+      {"usr/bin/uname", {"-p"}, "i386\n"},
+      {"usr/bin/uname", {"-s", "-r"}, "SunOS 5.11\n"},
+      {"usr/bin/zonename", {}, "global\n"},
+      {"usr/sbin/zoneadm", {"list", "-cp"}, "0:global:running:/::solaris:shared:-:none:\n"},
+  };
+  for (const auto& c : cases) {
+    Result result = Tool(c.command, c.args);
+    EXPECT_EQ(result.status, 0) << c.command;
+    EXPECT_EQ(result.out, c.out) << c.command;
+  }
+  Result smbios = Tool("usr/sbin/smbios", {"-t", "SMB_TYPE_SYSTEM"});
+  EXPECT_EQ(smbios.status, 0);
+  EXPECT_NE(smbios.out.find("SMB_TYPE_SYSTEM"), std::string::npos);
+  EXPECT_NE(smbios.out.find("\n  UUID: 5c1e8a2f-3b7d-4e09-a6c4-19d2f0b7e835\n"), std::string::npos) << smbios.out;
+}
+
+TEST_F(StandinRoot, HostFactsFollowTheSettingsFile) {
+  WriteAll(root_ + "/etc/standins/host.conf",
+           "release=5.10\nversion=11.3\nnodename=solhost\nzonename=z1\n"
+           "zoneuuid=0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0\nuuid=\n");
+  EXPECT_EQ(Tool("usr/bin/uname", {"-r"}).out, "5.10\n");
+  EXPECT_EQ(Tool("usr/bin/uname", {"-v"}).out, "11.3\n");
+  EXPECT_EQ(Tool("usr/bin/uname", {"-n"}).out, "solhost\n");
+  EXPECT_EQ(Tool("usr/bin/zonename", {}).out, "z1\n");
+  EXPECT_EQ(Tool("usr/sbin/zoneadm", {"list", "-cp"}).out,
+            "1:z1:running:/:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0:solaris:excl:-:none:\n");
+  Result smbios = Tool("usr/sbin/smbios", {"-t", "SMB_TYPE_SYSTEM"});
+  EXPECT_EQ(smbios.status, 0);
+  EXPECT_EQ(smbios.out.find("UUID:"), std::string::npos);
+
+  // Listed zones replace the derived line, in their order.
+  WriteAll(root_ + "/etc/standins/host.conf", "zone=0:global:running:/::solaris:shared:-:none:\nzone=3:z10:running:/z/z10:u10:solaris:excl:-:none:\n");
+  EXPECT_EQ(Tool("usr/sbin/zoneadm", {"list", "-cp"}).out,
+            "0:global:running:/::solaris:shared:-:none:\n3:z10:running:/z/z10:u10:solaris:excl:-:none:\n");
+}
+
+// --- Service manager ---------------------------------------------------------------------------
+
+TEST_F(StandinRoot, SvcadmRecordsTheStateOfAKnownService) {
+  std::string services = root_ + "/var/svc/services";
+  Result enabled = Tool("usr/sbin/svcadm", {"enable", "-s", "oskelsvc"});
+  EXPECT_EQ(enabled.status, 0) << enabled.err;
+  EXPECT_NE(ReadAll(services).find("svc:/application/oskelsvc:default online\n"), std::string::npos);
+  Result disabled = Tool("usr/sbin/svcadm", {"disable", "svc:/application/oskelsvc:default"});
+  EXPECT_EQ(disabled.status, 0) << disabled.err;
+  EXPECT_NE(ReadAll(services).find("svc:/application/oskelsvc:default disabled\n"), std::string::npos);
+}
+
+TEST_F(StandinRoot, SvcadmRefusesAnUnknownService) {
+  std::string before = ReadAll(root_ + "/var/svc/services");
+  Result result = Tool("usr/sbin/svcadm", {"enable", "nosuchsvc"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "svcadm: Pattern 'nosuchsvc' doesn't match any instances\n");
+  EXPECT_EQ(ReadAll(root_ + "/var/svc/services"), before);
+}
+
+// --- pstack ------------------------------------------------------------------------------------
+
+TEST_F(StandinRoot, PstackPrintsTheStacksOfAProcess) {
+  pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  usleep(200000);
+  Result result = Tool("bin/pstack", {std::to_string(child)});
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(result.out.rfind(std::to_string(child) + ":\tsleep 30\n", 0), 0u) << result.out;
+  if (access("/usr/bin/gdb", X_OK) == 0) {
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("#0"), std::string::npos) << result.out;
+  } else {
+    EXPECT_NE(result.out.find("pstack: no tracer available"), std::string::npos) << result.out;
+  }
+}
+
+// --- Packages made by the tests ----------------------------------------------------------------
+
+TEST_F(StandinRoot, PackageMadeWithPkgtransInstallsListsAndRemoves) {
+  std::string file = MakeDatastream(DefaultPackage());
+
+  Result spooled = Tool("usr/bin/pkginfo", {"-l", "-d", file});
+  EXPECT_EQ(spooled.status, 0) << spooled.err;
+  EXPECT_EQ(spooled.out.rfind("   PKGINST:  oskeltest\n      NAME:  Oskel test package\n  CATEGORY:  application\n"
+                              "      ARCH:  i386\n   VERSION:  1.0\n   BASEDIR:  /opt/oskeltest\n",
+                              0),
+            0u)
+      << spooled.out;
+  EXPECT_NE(spooled.out.find("    STATUS:  spooled\n"), std::string::npos);
+  EXPECT_EQ(spooled.out.find("INSTDATE"), std::string::npos);
+
+  Result added = Add(file);
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.out, "DEPLOY_INFO: hello\nInstallation of <oskeltest> was successful.\n");
+  std::string base = root_ + "/opt/oskeltest";
+  EXPECT_EQ(ModeOf(base + "/bin"), S_IFDIR | 0755);
+  EXPECT_EQ(ModeOf(base + "/bin/tool"), S_IFREG | 0750);
+  EXPECT_EQ(ModeOf(base + "/etc.conf"), S_IFREG | 0640);
+  EXPECT_EQ(ReadAll(base + "/bin/tool"), "#!/bin/sh\necho tool\n");
+  EXPECT_EQ(fs::read_symlink(base + "/bin/link"), "tool");
+  if (geteuid() == 0) {
+    struct stat info {};
+    stat((base + "/bin/tool").c_str(), &info);
+    EXPECT_EQ(info.st_gid, getgrnam("bin")->gr_gid);
+  }
+
+  Result listed = Tool("usr/bin/pkginfo", {"-l", "oskeltest*"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("  INSTDATE:  "), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("    STATUS:  completely installed\n"), std::string::npos) << listed.out;
+
+  Result removed = Remove("oskeltest");
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(removed.out, "Removal of <oskeltest> was successful.\n");
+  for (const char* path : {"/bin/tool", "/bin/link", "/bin", "/etc.conf"}) EXPECT_EQ(ModeOf(base + path), 0u) << path;
+  EXPECT_TRUE(Records().empty());
+}
+
+TEST_F(StandinRoot, DatastreamWithSeveralPackages) {
+  PackageSpec one = DefaultPackage(), two = DefaultPackage();
+  one.pkg = "oskelone";
+  two.pkg = "oskeltwo";
+  two.version = "2.0";
+  WritePackageDirectory(root_ + "/build/spool/oskelone", one);
+  WritePackageDirectory(root_ + "/build/spool/oskeltwo", two);
+  std::string file = root_ + "/build/both.pkg";
+  Result made = Tool("usr/bin/pkgtrans", {"-s", root_ + "/build/spool", file, "all"});
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  Result listed = Tool("usr/bin/pkginfo", {"-l", "-d", file});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  auto second = listed.out.find("\n\n   PKGINST:  oskeltwo\n");
+  EXPECT_NE(second, std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.rfind("   PKGINST:  oskelone\n", 0), 0u) << listed.out;
+
+  Result added = Tool("usr/sbin/pkgadd", {"-n", "-a", root_ + "/admin", "-d", file, "oskeltwo"});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(Records(), std::vector<std::string>{"oskeltwo"});
+}
+
+TEST_F(StandinRoot, MissingPackagesGiveTheToolsOwnErrors) {
+  Result info = Tool("usr/bin/pkginfo", {"-l", "oskel*"});
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.err, "ERROR: information for \"oskel*\" was not found\n");
+  EXPECT_EQ(info.out, "");
+  Result removed = Remove("oskel*");
+  EXPECT_EQ(removed.status, 1);
+  EXPECT_EQ(removed.err, "pkgrm: ERROR: no package associated with <oskel*>\n");
+}
+
+TEST_F(StandinRoot, OverwriteReplacesTheInstalledVersion) {
+  ASSERT_EQ(Add(MakeDatastream(DefaultPackage())).status, 0);
+  PackageSpec second = DefaultPackage();
+  second.version = "2.0";
+  second.items.erase(second.items.begin() + 2);  // etc.conf is gone in 2.0
+  second.items[1].content = "#!/bin/sh\necho tool 2\n";
+  Result updated = Add(MakeDatastream(second));
+  EXPECT_EQ(updated.status, 0) << updated.err;
+
+  EXPECT_EQ(Records(), std::vector<std::string>{"oskeltest"});
+  Result listed = Tool("usr/bin/pkginfo", {"-l", "oskeltest"});
+  EXPECT_NE(listed.out.find("   VERSION:  2.0\n"), std::string::npos) << listed.out;
+  EXPECT_EQ(ReadAll(root_ + "/opt/oskeltest/bin/tool"), "#!/bin/sh\necho tool 2\n");
+  EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/etc.conf"));
+}
+
+TEST_F(StandinRoot, InstanceSettingsOfTheAdminFile) {
+  std::string file = MakeDatastream(DefaultPackage());
+  ASSERT_EQ(Add(file).status, 0);
+
+  WriteAll(root_ + "/admin", "instance=unique\nconflict=nocheck\n");
+  EXPECT_EQ(Add(file).out, "DEPLOY_INFO: hello\nInstallation of <oskeltest.2> was successful.\n");
+  EXPECT_EQ(Records(), (std::vector<std::string>{"oskeltest", "oskeltest.2"}));
+
+  // A question would be needed: the stand-ins never read standard input.
+  WriteAll(root_ + "/admin", "instance=ask\n");
+  EXPECT_EQ(Add(file).status, 5);
+  EXPECT_EQ(Tool("usr/sbin/pkgrm", {"oskeltest.2"}).status, 5);
+
+  Result noAdmin = Tool("usr/sbin/pkgadd", {"-n", "-a", root_ + "/missing", "-d", file, "all"});
+  EXPECT_EQ(noAdmin.status, 4);
+  EXPECT_NE(noAdmin.err.find(root_ + "/missing"), std::string::npos);
+}
+
+TEST_F(StandinRoot, FilesOfAnotherPackageAreAConflict) {
+  ASSERT_EQ(Add(MakeDatastream(DefaultPackage())).status, 0);
+  PackageSpec other = DefaultPackage();
+  other.pkg = "oskelother";
+  Result refused = Add(MakeDatastream(other));
+  EXPECT_EQ(refused.status, 4);
+  EXPECT_EQ(refused.err,
+            "pkgadd: ERROR: /opt/oskeltest/bin/tool is already installed by another package\n"
+            "Installation of <oskelother> failed.\n");
+  EXPECT_EQ(Records(), std::vector<std::string>{"oskeltest"});
+}
+
+TEST_F(StandinRoot, FailingScriptLeavesThePreviousStateInstalled) {
+  ASSERT_EQ(Add(MakeDatastream(DefaultPackage())).status, 0);
+  PackageSpec broken = DefaultPackage();
+  broken.version = "2.0";
+  broken.items[1].content = "#!/bin/sh\necho broken\n";
+  broken.items.push_back({'f', "new.txt", "0644", "new\n"});
+  broken.scripts["postinstall"] = "echo DEPLOY_ERROR: no way\nexit 1\n";
+  Result failed = Add(MakeDatastream(broken));
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "DEPLOY_ERROR: no way\n");
+  EXPECT_EQ(failed.err,
+            "pkgadd: ERROR: postinstall of oskeltest failed with exit status 1\n"
+            "Installation of <oskeltest> failed.\n");
+
+  EXPECT_EQ(ReadAll(root_ + "/opt/oskeltest/bin/tool"), "#!/bin/sh\necho tool\n");
+  EXPECT_EQ(ModeOf(root_ + "/opt/oskeltest/bin/tool"), S_IFREG | 0750);
+  EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/new.txt"));
+  EXPECT_NE(Tool("usr/bin/pkginfo", {"-l", "oskeltest"}).out.find("   VERSION:  1.0\n"), std::string::npos);
+  EXPECT_EQ(Records(), std::vector<std::string>{"oskeltest"});
+}
+
+TEST_F(StandinRoot, ClassActionScriptsInstallAndRemoveTheirFiles) {
+  PackageSpec spec = DefaultPackage();
+  spec.classes = "none sample";
+  spec.items.push_back({'f', "sample.conf", "0600", "sample\n", "sample"});
+  spec.scripts["i.sample"] = "while read src dest; do cp \"$src\" \"$dest\"; echo \"DEPLOY_INFO: installed $dest\"; done\n";
+  spec.scripts["r.sample"] = "while read dest; do rm -f \"$dest\"; echo \"DEPLOY_INFO: removed $dest\"; done\n";
+  Result added = Add(MakeDatastream(spec));
+  std::string dest = root_ + "/opt/oskeltest/sample.conf";
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.out.find("DEPLOY_INFO: installed " + dest + "\n"), std::string::npos) << added.out;
+  EXPECT_EQ(ReadAll(dest), "sample\n");
+  EXPECT_EQ(ModeOf(dest), S_IFREG | 0600);
+
+  Result removed = Remove("oskeltest");
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_NE(removed.out.find("DEPLOY_INFO: removed " + dest + "\n"), std::string::npos) << removed.out;
+  EXPECT_FALSE(fs::exists(dest));
+}
+
+TEST_F(StandinRoot, ScriptsSeeTheStandardVariables) {
+  PackageSpec spec = DefaultPackage();
+  spec.scripts["postinstall"] =
+      "echo \"PKGINST=$PKGINST\"\necho \"PKG_INSTALL_ROOT=$PKG_INSTALL_ROOT\"\necho \"BASEDIR=$BASEDIR\"\n"
+      "echo \"CLIENT_BASEDIR=$CLIENT_BASEDIR\"\necho \"VERSION=$VERSION\"\necho \"uname=$(uname -r)\"\n";
+  Result added = Add(MakeDatastream(spec));
+  EXPECT_EQ(added.status, 0) << added.err;
+  std::string physical = fs::canonical(root_).string();
+  EXPECT_EQ(added.out, "PKGINST=oskeltest\nPKG_INSTALL_ROOT=" + physical + "\nBASEDIR=" + physical +
+                           "/opt/oskeltest\nCLIENT_BASEDIR=/opt/oskeltest\nVERSION=1.0\nuname=5.11\n"
+                           "Installation of <oskeltest> was successful.\n");
+}
+
+// --- Damaged and hostile packages --------------------------------------------------------------
+
+TEST_F(StandinRoot, DamagedOrHostilePackagesInstallNothing) {
+  std::string good = ReadAll(MakeDatastream(DefaultPackage()));
+  // Same-length edits keep the cpio headers valid, so only the edited meaning is wrong.
+  auto replaced = [&good](const std::string& from, const std::string& to) {
+    std::string bytes = good;
+    for (auto at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+      bytes.replace(at, from.size(), to);
+    EXPECT_NE(bytes, good) << from;
+    return bytes;
+  };
+  PackageSpec linkOut = DefaultPackage();
+  linkOut.items.push_back({'s', "bin/out=../../../../../../../etc/passwd", "", ""});
+  PackageSpec lacking = DefaultPackage();
+
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"truncated header", good.substr(0, 40), "truncated datastream header"},
+      {"bad cpio magic", good.substr(0, 512) + "171717" + good.substr(518), "bad cpio magic at offset 512"},
+      {"truncated archive", good.substr(0, good.size() - 1024), "truncated"},
+      {"damaged file", replaced("echo tool", "echo TOOL"), "the file bin/tool is damaged"},
+      {"path with dot-dot", replaced("none etc.conf", "none ../a.cnf"), "unsafe path \"../a.cnf\""},
+      {"link leaving the root", ReadAll(MakeDatastream(linkOut)), "points outside the system root"},
+  };
+  for (const auto& c : cases) {
+    std::string file = root_ + "/build/" + c.name + ".pkg";
+    WriteAll(file, c.bytes);
+    Result result = Add(file);
+    EXPECT_NE(result.status, 0) << c.name;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.name << ": " << result.err;
+    EXPECT_TRUE(Records().empty()) << c.name;
+    EXPECT_FALSE(fs::exists(root_ + "/opt")) << c.name;
+    EXPECT_FALSE(fs::exists(root_ + "/opt/a.cnf")) << c.name;
+  }
+
+  // The pkgmap names a file that the package lacks.
+  std::string dir = root_ + "/build/lacking";
+  WritePackageDirectory(dir, lacking);
+  fs::remove(dir + "/reloc/etc.conf");
+  Result made = Tool("usr/bin/pkgtrans", {"-s", dir, root_ + "/build/lacking.pkg", "oskeltest"});
+  EXPECT_NE(made.status, 0);
+  EXPECT_NE(made.err.find("no file for etc.conf"), std::string::npos) << made.err;
+  Result added = Tool("usr/sbin/pkgadd", {"-n", "-a", root_ + "/admin", "-d", dir, "all"});
+  EXPECT_EQ(added.status, 1);
+  EXPECT_NE(added.err.find("the package lacks the file etc.conf"), std::string::npos) << added.err;
+  EXPECT_TRUE(Records().empty());
+  EXPECT_FALSE(fs::exists(root_ + "/opt"));
+}
+
+// --- Real packages -----------------------------------------------------------------------------
+
+class RealPackages : public StandinRoot {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kFixtures)) GTEST_SKIP() << "sample packages not found at " << kFixtures;
+    StandinRoot::SetUp();
+  }
+  const std::string kFixtures = OSKEL_SVR4_FIXTURES;
+};
+
+TEST_F(RealPackages, ListAsSpooled) {
+  Result result = Tool("usr/bin/pkginfo", {"-l", "-d", kFixtures + "/CSWcommon.pkg"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("   PKGINST:  CSWcommon\n      NAME:  common - common files and dirs for CSW packages\n"
+                             "  CATEGORY:  system\n      ARCH:  i386\n   VERSION:  1.5,REV=2010.12.11\n",
+                             0),
+            0u)
+      << result.out;
+  EXPECT_NE(result.out.find("    STATUS:  spooled\n"), std::string::npos);
+
+  Result other = Tool("usr/bin/pkginfo", {"-l", "-d", kFixtures + "/CSWcas-cpsampleconf.pkg", "CSWcas-cpsampleconf"});
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_NE(other.out.find("   VERSION:  1.42,REV=2010.11.26\n"), std::string::npos) << other.out;
+}
+
+TEST_F(RealPackages, InstallEveryPathOfTheirPkgmapAndRemoveCleanly) {
+  std::string common = kFixtures + "/CSWcommon.pkg", cas = kFixtures + "/CSWcas-cpsampleconf.pkg";
+  // The class-action package depends on CSWcommon, and the admin file says idepend=quit.
+  Result early = Add(cas);
+  EXPECT_EQ(early.status, 4);
+  EXPECT_NE(early.err.find("the prerequisite package CSWcommon is not installed"), std::string::npos) << early.err;
+
+  ASSERT_EQ(Add(common).status, 0);
+  Result added = Add(cas);
+  ASSERT_EQ(added.status, 0) << added.err;
+
+  uid_t bin = getpwnam("bin")->pw_uid;
+  gid_t binGroup = getgrnam("bin")->gr_gid, sys = getgrnam("sys")->gr_gid;
+  struct Expected {
+    std::string path;
+    mode_t mode;
+    uid_t uid;
+    gid_t gid;
+  } expected[] = {
+      {"/opt/csw/share/locale/zh_TW.Big5/LC_MESSAGES", S_IFDIR | 0755, 0, binGroup},
+      {"/opt/csw/share/locale/locale.alias", S_IFREG | 0644, 0, binGroup},
+      {"/usr/sadm/install/scripts/i.cswcpsampleconf", S_IFREG | 0555, bin, sys},
+      {"/opt/csw/share/doc/cas_cpsampleconf/license", S_IFREG | 0644, 0, binGroup},
+  };
+  for (const auto& e : expected) {
+    struct stat info {};
+    ASSERT_EQ(lstat((root_ + e.path).c_str(), &info), 0) << e.path;
+    EXPECT_EQ(info.st_mode, e.mode) << e.path;
+    if (geteuid() == 0) {
+      EXPECT_EQ(info.st_uid, e.uid) << e.path;
+      EXPECT_EQ(info.st_gid, e.gid) << e.path;
+    }
+  }
+  EXPECT_EQ(fs::read_symlink(root_ + "/opt/csw/lib/locale"), "../share/locale");
+  EXPECT_EQ(fs::read_symlink(root_ + "/opt/csw/lib/32"), ".");
+  // Every path of both pkgmaps is there, and goes with pkgrm.
+  std::vector<std::string> paths;
+  for (const std::string pkg : {"CSWcommon", "CSWcas-cpsampleconf"}) {
+    std::istringstream pkgmap(ReadAll(root_ + "/var/sadm/pkg/" + pkg + "/pkgmap"));
+    for (std::string part, type, cls, path; pkgmap >> part >> type;) {
+      std::string rest;
+      std::getline(pkgmap, rest);
+      if (type == "i" || part == ":") continue;
+      std::istringstream(rest) >> cls >> path;
+      paths.push_back(root_ + path.substr(0, path.find('=')));
+    }
+  }
+  EXPECT_EQ(paths.size(), 140u);
+  for (const auto& path : paths) EXPECT_NE(ModeOf(path), 0u) << path;
+
+  EXPECT_EQ(Remove("CSWcas-cpsampleconf").status, 0);
+  EXPECT_EQ(Remove("CSWcommon").status, 0);
+  for (const auto& path : paths) EXPECT_EQ(ModeOf(path), 0u) << path;
+  EXPECT_TRUE(Records().empty());
+}
+
+}  // namespace
