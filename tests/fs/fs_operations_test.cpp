@@ -1,0 +1,317 @@
+#include "fs/fs_operations.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exc/runtime_exc.h"
+#include "fs/fs_objects.h"
+#include "options/common_lib_ctx.h"
+#include "posix/errno_exc.h"
+#include "scoped_temp_dir.h"
+
+namespace bfs = boost::filesystem;
+
+namespace {
+
+void write_file(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> entries(const std::string& directory) {
+  std::vector<std::string> names;
+  for (bfs::directory_iterator it(directory), end; it != end; ++it)
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::wstring wide(const std::string& path) { return bfs::path(path).wstring(); }
+
+// Runs the scope in another working directory.
+class scoped_cwd_t {
+ public:
+  explicit scoped_cwd_t(const std::string& directory) : old_(bfs::current_path()) {
+    bfs::current_path(directory);
+  }
+  ~scoped_cwd_t() { bfs::current_path(old_); }
+
+ private:
+  bfs::path old_;
+};
+
+// Refuses every path that contains "forbidden" while installed.
+class refusing_permissions_t : public security::IFilesAccessPermissions {
+ public:
+  void CheckAccess(const util::str_t& path) override {
+    if (path.get_utf8().find("forbidden") != std::string::npos) {
+      throw exc::runtime_exc_t("Access denied: [%1]", path.get_utf8());
+    }
+  }
+};
+
+class scoped_refusal_t {
+ public:
+  scoped_refusal_t() {
+    CCommonLibCtx::Instance()->SetFilesAccessPermissions(boost::make_shared<refusing_permissions_t>());
+  }
+  ~scoped_refusal_t() {
+    CCommonLibCtx::Instance()->SetFilesAccessPermissions(
+        boost::make_shared<security::CUnrestrictedFilesAccessPermissions>());
+  }
+};
+
+std::string message_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no exception";
+}
+
+// A tree holding a link to a directory outside it, as both removals must meet it.
+struct tree_with_outside_link_t {
+  scoped_temp_dir_t dir;
+  std::string tree = dir.file("tree");
+  std::string outside = dir.file("outside");
+
+  tree_with_outside_link_t() {
+    bfs::create_directories(tree + "/sub");
+    bfs::create_directories(outside);
+    write_file(outside + "/keep.txt", "keep");
+    write_file(tree + "/sub/file", "x");
+    bfs::create_symlink(outside, tree + "/sub/link");
+    bfs::create_symlink(outside + "/keep.txt", tree + "/file-link");
+  }
+};
+
+TEST(FsPathExists, NotFoundCases) {
+  scoped_temp_dir_t dir;
+  write_file(dir.file("file"), "x");
+  bfs::create_symlink(dir.file("missing"), dir.file("dangling"));
+  EXPECT_TRUE(util::fs_path_exists(dir.file("file")));
+  EXPECT_TRUE(util::fs_path_exists(wide(dir.path())));
+  EXPECT_FALSE(util::fs_path_exists(std::string()));
+  EXPECT_FALSE(util::fs_path_exists(dir.file("dangling")));
+  EXPECT_FALSE(util::fs_path_exists(dir.file("file") + "/x"));
+}
+
+TEST(FsParentExists, TestsTheTextBeforeTheLastSlash) {
+  scoped_temp_dir_t dir;
+  EXPECT_TRUE(util::fs_parent_exists(dir.file("anything")));
+  EXPECT_TRUE(util::fs_parent_exists(wide(dir.file("anything"))));
+  EXPECT_FALSE(util::fs_parent_exists(dir.file("missing/x")));
+  EXPECT_FALSE(util::fs_parent_exists("hosts"));
+  EXPECT_FALSE(util::fs_parent_exists("/hosts"));
+}
+
+TEST(FsRemoveFile, FilesLinksAndEmptyDirectories) {
+  scoped_temp_dir_t dir;
+  write_file(dir.file("target"), "t");
+  bfs::create_symlink(dir.file("target"), dir.file("link"));
+  util::fs_remove_file(dir.file("link"));
+  EXPECT_FALSE(bfs::exists(bfs::symlink_status(dir.file("link"))));
+  EXPECT_EQ("t", read_file(dir.file("target")));
+
+  EXPECT_NO_THROW(util::fs_remove_file(dir.file("missing")));
+  util::fs_remove_file(wide(dir.file("target")));
+  EXPECT_FALSE(bfs::exists(dir.file("target")));
+
+  bfs::create_directories(dir.file("full"));
+  write_file(dir.file("full/x"), "x");
+  EXPECT_THROW(util::fs_remove_file(dir.file("full")), bfs::filesystem_error);
+}
+
+TEST(FsFileRename, ReplacesAnExistingTarget) {
+  scoped_temp_dir_t dir;
+  write_file(dir.file("a"), "new");
+  write_file(dir.file("b"), "old");
+  util::fs_file_rename(dir.file("a"), dir.file("b"));
+  EXPECT_EQ("new", read_file(dir.file("b")));
+  EXPECT_EQ(std::vector<std::string>{"b"}, entries(dir.path()));
+}
+
+TEST(FsFileRename, RefusedTargetChangesNothing) {
+  scoped_temp_dir_t dir;
+  write_file(dir.file("a"), "a");
+  scoped_refusal_t refusal;
+  EXPECT_EQ("Access denied: [" + dir.file("forbidden") + "]",
+            message_of([&] { util::fs_file_rename(dir.file("a"), dir.file("forbidden")); }));
+  EXPECT_EQ(std::vector<std::string>{"a"}, entries(dir.path()));
+}
+
+TEST(FsCopyFile, WithoutOverwriteAnExistingTargetStays) {
+  scoped_temp_dir_t dir;
+  write_file(dir.file("source"), "source");
+  write_file(dir.file("target"), "target");
+  EXPECT_EQ("Destination file already exists",
+            message_of([&] { util::fs_copy_file(dir.file("source"), dir.file("target"), false); }));
+  EXPECT_EQ("target", read_file(dir.file("target")));
+}
+
+TEST(FsCopyFile, CopiesBytesAndPermissionBits) {
+  scoped_temp_dir_t dir;
+  const std::string source = dir.file("source");
+  write_file(source, std::string("bytes\0more", 10));
+  ASSERT_EQ(0, ::chmod(source.c_str(), 0640));
+
+  util::fs_copy_file(source, dir.file("new"), false);
+  EXPECT_EQ(std::string("bytes\0more", 10), read_file(dir.file("new")));
+
+  write_file(dir.file("target"), "old target, longer than the source");
+  ASSERT_EQ(0, ::chmod(dir.file("target").c_str(), 0604));
+  util::fs_copy_file(wide(source), wide(dir.file("target")), true);
+  EXPECT_EQ(std::string("bytes\0more", 10), read_file(dir.file("target")));
+  EXPECT_EQ(bfs::perms(0640), bfs::status(dir.file("target")).permissions());
+  EXPECT_EQ((std::vector<std::string>{"new", "source", "target"}), entries(dir.path()));
+}
+
+TEST(FsCopyFile, FailedOverwriteKeepsTheOldTargetAndLeavesNoTemporary) {
+  scoped_temp_dir_t dir;
+  write_file(dir.file("target"), "old");
+  // A directory cannot be read as a file.
+  bfs::create_directories(dir.file("source-dir"));
+  EXPECT_THROW(util::fs_copy_file(dir.file("source-dir"), dir.file("target"), true), std::exception);
+  EXPECT_EQ("old", read_file(dir.file("target")));
+  EXPECT_EQ((std::vector<std::string>{"source-dir", "target"}), entries(dir.path()));
+
+  // The copy succeeds but cannot replace a non-empty directory: the copy made so far goes again.
+  write_file(dir.file("source"), "new");
+  bfs::create_directories(dir.file("full"));
+  write_file(dir.file("full/x"), "x");
+  EXPECT_THROW(util::fs_copy_file(dir.file("source"), dir.file("full"), true), bfs::filesystem_error);
+  EXPECT_EQ(std::vector<std::string>{"x"}, entries(dir.file("full")));
+  EXPECT_EQ((std::vector<std::string>{"full", "source", "source-dir", "target"}), entries(dir.path()));
+}
+
+TEST(FsRemoveDirectory, LinksInsideTheTreeAreNotFollowed) {
+  tree_with_outside_link_t fixture;
+  util::fs_remove_directory(fixture.tree);
+  EXPECT_FALSE(bfs::exists(bfs::symlink_status(fixture.tree)));
+  EXPECT_EQ("keep", read_file(fixture.outside + "/keep.txt"));
+
+  tree_with_outside_link_t quiet;
+  util::fs_try_remove_directory(quiet.tree, false, false);
+  EXPECT_FALSE(bfs::exists(bfs::symlink_status(quiet.tree)));
+  EXPECT_EQ("keep", read_file(quiet.outside + "/keep.txt"));
+}
+
+TEST(FsRemoveDirectory, ErrorsNameTheQuotedAbsolutePath) {
+  scoped_temp_dir_t dir;
+  write_file(dir.file("file"), "x");
+  EXPECT_EQ("[\"" + dir.file("file") + "\"] is not a directory",
+            message_of([&] { util::fs_remove_directory(dir.file("file")); }));
+  scoped_cwd_t cwd(dir.path());
+  EXPECT_EQ("Path [\"" + dir.file("x") + "\"] not found", message_of([] { util::fs_remove_directory("x"); }));
+  EXPECT_EQ("Path [\"" + dir.path() + "/a&\"&&b\"] not found",
+            message_of([] { util::fs_remove_directory(util::str_t(std::string("a\"&b"))); }));
+}
+
+bool make_immutable(const std::string& path) {
+  try {
+    util::fs_set_immutable(path, true);
+    return true;
+  } catch (const posix::errno_exc_t&) {
+    return false;
+  }
+}
+
+TEST(FsRemoveDirectory, FailureDeepInTheTreeNamesEveryLevel) {
+  scoped_temp_dir_t dir;
+  const std::string stuck = dir.file("tree/sub/stuck");
+  bfs::create_directories(dir.file("tree/sub"));
+  write_file(stuck, "x");
+  if (!make_immutable(stuck)) GTEST_SKIP() << "no immutable flag here";
+  std::string library_error;
+  try {
+    bfs::remove(stuck);
+  } catch (const bfs::filesystem_error& e) {
+    library_error = e.what();
+  }
+  const std::string message = message_of([&] { util::fs_remove_directory(dir.file("tree")); });
+  util::fs_set_immutable(stuck, false);
+  EXPECT_EQ(
+      library_error + "\nFailed to remove [" + stuck + "]\nFailed to remove [" + dir.file("tree/sub") + "]",
+      message);
+}
+
+TEST(FsTryRemoveDirectory, KeepRootAndSkippedFailures) {
+  scoped_temp_dir_t dir;
+  bfs::create_directories(dir.file("tree/sub/deeper"));
+  write_file(dir.file("tree/.hidden"), "x");
+  write_file(dir.file("tree/sub/deeper/f"), "x");
+  util::fs_try_remove_directory(wide(dir.file("tree")), true, false);
+  EXPECT_TRUE(bfs::is_directory(dir.file("tree")));
+  EXPECT_TRUE(util::fs_is_directory_empty(dir.file("tree")));
+
+  bfs::create_directories(dir.file("tree/a"));
+  write_file(dir.file("tree/a/stuck"), "x");
+  write_file(dir.file("tree/b"), "x");
+  if (!make_immutable(dir.file("tree/a/stuck"))) GTEST_SKIP() << "no immutable flag here";
+  EXPECT_NO_THROW(util::fs_try_remove_directory(dir.file("tree"), false, true));
+  util::fs_set_immutable(dir.file("tree/a/stuck"), false);
+  EXPECT_EQ(std::vector<std::string>{"a"}, entries(dir.file("tree")));
+  EXPECT_EQ(std::vector<std::string>{"stuck"}, entries(dir.file("tree/a")));
+}
+
+TEST(FsTryRemoveDirectory, ErrorsNameThePathAsGiven) {
+  scoped_temp_dir_t dir;
+  write_file(dir.file("file"), "x");
+  scoped_cwd_t cwd(dir.path());
+  EXPECT_EQ("Path [x] not found", message_of([] { util::fs_try_remove_directory("x", false, false); }));
+  EXPECT_EQ("[file] is not a directory",
+            message_of([] { util::fs_try_remove_directory("file", true, false); }));
+  EXPECT_EQ("Path [x] not found", message_of([] { util::fs_is_directory_empty(std::wstring(L"x")); }));
+  EXPECT_EQ("[file] is not a directory", message_of([] { util::fs_is_directory_empty("file"); }));
+}
+
+TEST(FsTryRemoveDirectory, AccessCheckCanBeSkipped) {
+  scoped_temp_dir_t dir;
+  const std::string tree = dir.file("forbidden");
+  bfs::create_directories(tree);
+  write_file(tree + "/x", "x");
+  scoped_refusal_t refusal;
+  EXPECT_EQ("Access denied: [" + tree + "]",
+            message_of([&] { util::fs_try_remove_directory(tree, false, false); }));
+  EXPECT_EQ(std::vector<std::string>{"x"}, entries(tree));
+  util::fs_try_remove_directory(tree, false, true);
+  EXPECT_FALSE(bfs::exists(tree));
+}
+
+TEST(FsIsDirectoryEmpty, HiddenFilesCount) {
+  scoped_temp_dir_t dir;
+  EXPECT_TRUE(util::fs_is_directory_empty(dir.path()));
+  write_file(dir.file(".hidden"), "");
+  EXPECT_FALSE(util::fs_is_directory_empty(util::str_t(dir.path())));
+}
+
+TEST(FsGetFilenamesList, RegularFilesWithTheExtensionIgnoringCase) {
+  scoped_temp_dir_t dir;
+  for (const char* name : {"a.log", "b.Log", "c.log.1", "dot."}) write_file(dir.file(name), "x");
+  bfs::create_directories(dir.file("d.log"));
+  bfs::create_symlink(dir.file("a.log"), dir.file("e.LOG"));
+  bfs::create_symlink(dir.file("missing"), dir.file("f.log"));
+
+  std::vector<std::wstring> names = util::fs_get_filenames_list(dir.path(), "LOG");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::wstring>{L"a.log", L"b.Log", L"e.LOG"}), names);
+
+  EXPECT_EQ(std::vector<std::wstring>{L"dot."}, util::fs_get_filenames_list(wide(dir.path()), L""));
+  EXPECT_TRUE(util::fs_get_filenames_list(dir.file("missing"), "log").empty());
+  EXPECT_TRUE(util::fs_get_filenames_list(dir.file("a.log"), "log").empty());
+}
+
+}  // namespace
