@@ -1,0 +1,41 @@
+#include "options/common_lib_ctx.h"
+
+#include <boost/make_shared.hpp>
+#include <boost/thread/locks.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+
+namespace {
+
+boost::recursive_mutex& instance_lock() {
+  static boost::recursive_mutex lock;
+  return lock;
+}
+
+// Built during static initialisation, before main, so that threads started later never race the lock's
+// own construction.
+[[maybe_unused]] boost::recursive_mutex& g_instance_lock = instance_lock();
+
+}  // namespace
+
+boost::shared_ptr<CCommonLibCtx> CCommonLibCtx::Instance() {
+  boost::lock_guard<boost::recursive_mutex> guard(instance_lock());
+  static boost::shared_ptr<CCommonLibCtx> instance(new CCommonLibCtx());
+  return instance;
+}
+
+CCommonLibCtx::CCommonLibCtx()
+    : files_access_permissions_(boost::make_shared<security::CUnrestrictedFilesAccessPermissions>()) {}
+
+CCommonLibCtx::~CCommonLibCtx() = default;
+
+void CCommonLibCtx::CheckFilesAccess(const util::str_t& path) {
+  boost::lock_guard<boost::mutex> guard(mutex_);
+  files_access_permissions_->CheckAccess(path);
+}
+
+void CCommonLibCtx::SetFilesAccessPermissions(
+    boost::shared_ptr<security::IFilesAccessPermissions> permissions) {
+  boost::lock_guard<boost::mutex> guard(mutex_);
+  files_access_permissions_.swap(permissions);
+  permissions.reset();
+}

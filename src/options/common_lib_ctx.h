@@ -1,0 +1,30 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/mutex.hpp>
+
+#include "fs/files_access_permissions.h"
+#include "text/str.h"
+
+// The process-wide context of the common library, created on first use and kept until exit. The file
+// layers below it reach up to it for one thing only: the files-access check before a file operation.
+class CCommonLibCtx {
+ public:
+  static boost::shared_ptr<CCommonLibCtx> Instance();
+
+  ~CCommonLibCtx();
+  CCommonLibCtx(const CCommonLibCtx&) = delete;
+  CCommonLibCtx& operator=(const CCommonLibCtx&) = delete;
+
+  // Runs the installed permissions object's check under the context mutex; its refusal passes to
+  // the caller.
+  void CheckFilesAccess(const util::str_t& path);
+  // Replaces the permissions object; the old one is released while the mutex is held.
+  void SetFilesAccessPermissions(boost::shared_ptr<security::IFilesAccessPermissions> permissions);
+
+ private:
+  CCommonLibCtx();
+
+  boost::mutex mutex_;
+  boost::shared_ptr<security::IFilesAccessPermissions> files_access_permissions_;
+};

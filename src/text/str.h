@@ -1,0 +1,34 @@
+#pragma once
+
+#include <boost/optional.hpp>
+
+#include <string>
+
+namespace util {
+
+// The path and name type of the file layers: a text held as UTF-8, as wide text (one code point per
+// element) or both. Each layer asks for the form it needs; the missing form is derived once, on the
+// first request, and kept. Because that first request writes from a const accessor, one value must
+// not be shared between threads while a form is still missing.
+class str_t {
+ public:
+  // Both forms present and empty.
+  str_t();
+  str_t(const std::string& utf8);
+  str_t(const std::wstring& wide);
+
+  // The wide form is encoded without validation; failure adds the trace entry
+  // "Failed to get Utf8 string.".
+  const std::string& get_utf8() const;
+  // The UTF-8 form is decoded strictly; text that is not valid UTF-8 fails with the trace entry
+  // "Failed to get Utf16 string." and the wide form stays absent.
+  const std::wstring& get_utf16() const;
+  // The UTF-8 form, or empty text when the value holds no form at all.
+  std::string utf8_copy() const;
+
+ private:
+  mutable boost::optional<std::string> utf8_;
+  mutable boost::optional<std::wstring> wide_;
+};
+
+}  // namespace util
