@@ -24,7 +24,8 @@ void close_gz(gzFile handle) {
   const int result = ::gzclose(handle);
   if (result == Z_OK) return;
   const int error = errno;
-  if (result == Z_ERRNO && error != 0) throw posix::errno_exc_t("Error code: %1", std::to_string(result), error);
+  if (result == Z_ERRNO && error != 0)
+    throw posix::errno_exc_t("Error code: %1", std::to_string(result), error);
   throw exc::runtime_exc_t("Error code: %1", result);
 }
 

@@ -430,9 +430,9 @@ size_t posix_file_t::Read(void* buffer, size_t size) {
     if (error == EINTR) continue;
     const off_t position = ::lseek(m_fd, 0, SEEK_CUR);
     if (m_tracking) m_tracked_pos = position;
-    logging::default_section().error(util::format_message(
-        "POSIX: Failed to read data. Offset [%1]. Required size [%2].", static_cast<int64_t>(position),
-        static_cast<uint64_t>(size - total)));
+    logging::default_section().error(
+        util::format_message("POSIX: Failed to read data. Offset [%1]. Required size [%2].",
+                             static_cast<int64_t>(position), static_cast<uint64_t>(size - total)));
     throw errno_exc_t("POSIX: Failed to read data from the file [%1].", m_path.get_utf8(), error);
   }
   if (m_perf_flags.read) perf::WriteEvent(kEvtReadExit, m_fd);

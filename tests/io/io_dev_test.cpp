@@ -191,10 +191,10 @@ TEST(CloseDevice, LogsWhatItCouldNotClose) {
   io::close_device(boost::make_shared<closeable_test_dev_t>(100));
   log->set_receiver(logging::receiver_ptr_t());
 
-  EXPECT_EQ((std::vector<std::string>{"         | IO device does not support close method. Type: [N2io8io_dev_tE]",
-                                      "         | ERR |close attempt 2 failed",
-                                      "         | ERR |Failed to close I/O device",
-                                      "         | ERR |close attempt 1 failed"}),
+  EXPECT_EQ((std::vector<std::string>{
+                "         | IO device does not support close method. Type: [N2io8io_dev_tE]",
+                "         | ERR |close attempt 2 failed", "         | ERR |Failed to close I/O device",
+                "         | ERR |close attempt 1 failed"}),
             logging_test::record_bodies(*receiver));
 }
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -13,8 +15,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "exc/exc_base.h"
+#include "logging/memory_receiver.h"
+#include "logging/standard_sections.h"
 #include "scoped_temp_dir.h"
 
 namespace {
@@ -158,6 +163,25 @@ TEST(ZipWriter, FullDeviceFailsAddDataOrFinish) {
     }
     writer.finish();  // already ended: nothing more to report
   }
+}
+
+TEST(ZipWriter, DestructorLogsAFailedClose) {
+  const auto receiver = boost::make_shared<logging_test::memory_receiver_t>();
+  const auto log = logging::log_t::instance();
+  log->set_receiver(receiver);
+  logging::default_section().info("start");  // flushes what this process logged before
+  receiver->records.clear();
+  {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    ASSERT_NE(-1, fd);
+    util::zip_writer_t writer(fd, "/dev/full", 9);
+    writer.add_data("small", 5);
+  }
+  log->set_receiver(logging::receiver_ptr_t());
+  EXPECT_EQ((std::vector<std::string>{"         | ERR |Cannot close GZ archive [/dev/full].",
+                                      "         | ERR |" + std::string(std::strerror(ENOSPC)),
+                                      "         | >>  |Error code: -1"}),
+            logging_test::record_bodies(*receiver));
 }
 
 }  // namespace

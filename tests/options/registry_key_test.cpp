@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
+
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "exc/exc_base.h"
+#include "io/process_clock.h"
+#include "logging/memory_receiver.h"
+#include "logging/standard_sections.h"
 #include "options/etc_config.h"
 #include "scoped_temp_dir.h"
 
@@ -114,6 +120,44 @@ TEST_F(OptionsFile, UnreadableOrMissingFileGivesAClosedKey) {
     EXPECT_FALSE(key.GetInt64(L"broken", value));
     EXPECT_EQ(9, value);
   }
+}
+
+TEST_F(OptionsFile, RegistryKeyLogsWhatItCouldNotRead) {
+  const std::string broken = write("broken\n");
+  std::ofstream(dir_.file("empty")) << "Empty =\n";
+  std::string empty_failure;
+  std::string thread_text = "n/a";
+  try {
+    uint64_t value = 0;
+    lin::lin_etcconfig_t::Parse(dir_.file("empty"))->GetUInt64(L"Empty", value);
+  } catch (const std::exception& e) {
+    empty_failure = e.what();
+    if (exc::get_exception_thread_id(e) != 0) {
+      thread_text = util::thread_id_to_string(exc::get_exception_thread_id(e));
+    }
+  }
+  const auto receiver = boost::make_shared<logging_test::memory_receiver_t>();
+  const auto log = logging::log_t::instance();
+  log->set_receiver(receiver);
+  logging::default_section().info("start");  // flushes what this process logged before
+  receiver->records.clear();
+  { const lin::registry_key_t key(broken); }
+  const lin::registry_key_t key(dir_.file("empty"));
+  int64_t value = 0;
+  EXPECT_FALSE(key.GetInt64(L"Empty", value));
+  log->set_receiver(logging::receiver_ptr_t());
+
+  std::vector<std::string> expected{"         | " + broken + " was found.",
+                                    "         | WARN|Unable to read configuration",
+                                    "         | >>  |Incorrect string at line 1: 'broken'",
+                                    "         | >>  |--tr:Failed to parse configuration file",
+                                    "         | " + dir_.file("empty") + " was found.",
+                                    "         | ERR |Unable to retrieve registry option 'Empty'"};
+  for (const std::string& line : logging_test::split_lines(empty_failure)) {
+    expected.push_back("         | >>  |" + line);
+  }
+  expected.push_back("         | >>  |An exception was thrown from thread [" + thread_text + "].");
+  EXPECT_EQ(expected, logging_test::record_bodies(*receiver));
 }
 
 }  // namespace

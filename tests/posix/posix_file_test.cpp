@@ -17,6 +17,8 @@
 
 #include "exc/exc_base.h"
 #include "exc/runtime_exc.h"
+#include "logging/memory_receiver.h"
+#include "logging/standard_sections.h"
 #include "options/common_lib_ctx.h"
 #include "posix/errno_exc.h"
 #include "scoped_temp_dir.h"
@@ -420,6 +422,35 @@ TEST(PosixFilePaths, PermissionsAndOwner) {
             failure_of([&] { posix_file_t::GetPermissions(dir.file("m")); }));
   EXPECT_EQ(error_text(ENOENT) + "\nchmod(" + dir.file("m") + ") has failed.",
             failure_of([&] { posix_file_t::SetPermissions(dir.file("m"), 0600); }));
+}
+
+TEST(PosixFileLog, DirectIoReadErrorsAndPreallocationAreLogged) {
+  scoped_temp_dir_t dir;
+  const auto receiver = boost::make_shared<logging_test::memory_receiver_t>();
+  const auto log = logging::log_t::instance();
+  log->set_receiver(receiver);
+  logging::default_section().info("start");  // flushes what this process logged before
+  receiver->records.clear();
+  file_open_params_t params;
+  params.disposition = posix::file_open_always;
+  params.access = posix::file_access_read | posix::file_access_write;
+  params.flags = posix::file_flag_direct;
+  params.preallocation = 100;
+  posix_file_t::Open(dir.file("a"), params, 0);
+  posix_file_t::CreateWithoutCache(dir.file("b"), 0);
+  char buffer[16];
+  EXPECT_THROW(posix_file_t::Open4Read(dir.path(), false, false)->Read(buffer, sizeof(buffer)),
+               exc::exc_base_t);
+  log->set_receiver(logging::receiver_ptr_t());
+
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "         | WARN|Couldn't open file '" + dir.file("a") + "' with O_DIRECT. Ignore the flag.",
+          "         | Preallocating [100] bytes for the file [" + dir.file("a") + "].",
+          "         | Preallocating [100] bytes for the file [" + dir.file("a") + "]. ok.",
+          "         | WARN|Couldn't create file '" + dir.file("b") + "' with O_DIRECT. Creating without",
+          "         | ERR |POSIX: Failed to read data. Offset [0]. Required size [16]."}),
+      logging_test::record_bodies(*receiver));
 }
 
 }  // namespace

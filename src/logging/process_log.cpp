@@ -1,0 +1,238 @@
+#include "logging/process_log.h"
+
+#include <exception>
+
+#include "exc/runtime_exc.h"
+#include "logging/line_format.h"
+#include "logging/log_file.h"
+#include "logging/log_rotation.h"
+
+namespace logging {
+
+namespace {
+
+int32_t* depth_value(thread_depth_t& counter) {
+  int32_t* value = counter.get();
+  if (value == nullptr) {
+    counter.reset(new int32_t(0));
+    value = counter.get();
+  }
+  return value;
+}
+
+// Sets a flag for the lifetime of the scope and puts back its earlier value, also on an exception.
+class flag_scope_t {
+ public:
+  flag_scope_t(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
+  ~flag_scope_t() { m_flag = m_saved; }
+  flag_scope_t(const flag_scope_t&) = delete;
+  flag_scope_t& operator=(const flag_scope_t&) = delete;
+
+ private:
+  bool& m_flag;
+  bool m_saved;
+};
+
+const char kResumeLine[] = "LOG: Resuming log session";
+const std::string::size_type kResumeRuleWidth = 84;
+
+}  // namespace
+
+int32_t get_thread_depth(thread_depth_t& counter) {
+  try {
+    return *depth_value(counter);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+void increment_thread_depth(thread_depth_t& counter) {
+  try {
+    ++*depth_value(counter);
+  } catch (const std::exception&) {
+  }
+}
+
+void decrement_thread_depth(thread_depth_t& counter) {
+  try {
+    int32_t* value = depth_value(counter);
+    if (*value > 0) {
+      --*value;
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+boost::shared_ptr<log_t> log_t::instance() {
+  static const boost::shared_ptr<log_t> holder(new log_t());
+  return holder;
+}
+
+log_t::log_t() : log_t(receiver_ptr_t()) {}
+
+log_t::log_t(const receiver_ptr_t& receiver)
+    : m_receiver(receiver),
+      m_line_mode(0),
+      m_record_count(0),
+      m_stopped(false),
+      m_rotation(false),
+      m_masking(false),
+      m_max_size(0xF00000),
+      m_max_count(10),
+      m_flushing(false) {}
+
+log_t::~log_t() = default;
+
+void log_t::write(int32_t level, int32_t depth, const line_format_ptr_t& line_format,
+                  const std::string& text) {
+  try {
+    boost::recursive_mutex::scoped_lock guard(m_lock);
+    if (m_stopped || !line_format) {
+      return;
+    }
+    const std::string terminator = m_receiver ? m_receiver->terminator() : std::string("\n");
+    const log_filter_ptr_t filter = m_filter;
+    std::string record = line_format->format_record(m_line_mode, level, depth, terminator, text, filter);
+    if (!m_receiver) {
+      m_pending.push_back(std::move(record));
+      return;
+    }
+    if (!m_flushing) {
+      flush_pending();
+    }
+    write_line(record);
+  } catch (const std::exception&) {
+    // Logging never makes the program fail; the record, or what was left of it, is lost.
+  }
+}
+
+void log_t::flush_pending() {
+  flag_scope_t flushing(m_flushing, true);
+  while (!m_pending.empty()) {
+    const receiver_ptr_t receiver = m_receiver;
+    receiver->write(m_pending.front());
+    // Only a record the receiver has taken leaves the list: after a failure the unwritten ones stay,
+    // in order, and none is written twice.
+    m_pending.pop_front();
+    count_record();
+  }
+}
+
+void log_t::write_line(const std::string& record) {
+  const receiver_ptr_t receiver = m_receiver;
+  receiver->write(record);
+  count_record();
+}
+
+void log_t::count_record() {
+  if (!m_rotation) {
+    return;
+  }
+  if (++m_record_count < kRecordsPerSizeCheck) {
+    return;
+  }
+  // Reset before the check: a failing check is tried again 1000 records later, not after every record.
+  m_record_count = 0;
+  try {
+    check_rotation();
+  } catch (const std::exception&) {
+    // The record itself has been written; the size check is retried later.
+  }
+}
+
+void log_t::check_rotation() {
+  boost::recursive_mutex::scoped_lock guard(m_lock);
+  if (!m_receiver) {
+    return;
+  }
+  const receiver_ptr_t receiver = m_receiver;
+  if (receiver::rotate_if_needed(receiver)) {
+    write_header(false);
+  }
+}
+
+void log_t::write_header(bool header_only) {
+  // The block is neither counted nor able to start another size check.
+  flag_scope_t rotation(m_rotation, false);
+  const line_format_ptr_t line_format(new format::line_format_t());
+  if (!header_only) {
+    write(level_info, 0, line_format, kResumeLine);
+    write(level_info, 0, line_format, std::string(kResumeRuleWidth, '='));
+  }
+  if (m_header_lines.empty()) {
+    return;
+  }
+  write(level_info, 0, line_format, "{");
+  for (const std::string& line : m_header_lines) {
+    write(level_info, 1, line_format, line);
+  }
+  write(level_info, 0, line_format, "}");
+}
+
+void log_t::set_receiver(const receiver_ptr_t& receiver) {
+  boost::recursive_mutex::scoped_lock guard(m_lock);
+  m_receiver = receiver;
+}
+
+receiver_ptr_t log_t::get_receiver() {
+  boost::recursive_mutex::scoped_lock guard(m_lock);
+  return m_receiver;
+}
+
+void log_t::set_filter(const log_filter_ptr_t& filter) {
+  boost::recursive_mutex::scoped_lock guard(m_lock);
+  m_filter = filter;
+}
+
+log_filter_ptr_t log_t::get_filter() {
+  boost::recursive_mutex::scoped_lock guard(m_lock);
+  return m_filter;
+}
+
+void log_t::set_masking(bool masking) {
+  boost::recursive_mutex::scoped_lock guard(m_lock);
+  m_masking = masking;
+}
+
+bool log_t::is_masking() const { return m_masking; }
+
+void log_t::set_rotation(bool rotation) {
+  boost::recursive_mutex::scoped_lock guard(m_lock);
+  m_rotation = rotation;
+}
+
+void log_t::stop() { m_stopped = true; }
+
+void log_t::set_limits(uint64_t max_size, uint32_t max_count) {
+  m_max_size = max_size;
+  m_max_count = max_count;
+}
+
+std::pair<uint64_t, uint32_t> log_t::get_limits() const { return {m_max_size, m_max_count}; }
+
+int32_t log_t::line_mode() const { return m_line_mode; }
+
+void log_t::set_line_mode(int32_t mode) { m_line_mode = mode; }
+
+void log_t::add_header_line(const std::string& text) {
+  boost::recursive_mutex::scoped_lock guard(m_lock);
+  m_header_lines.push_back(text);
+  write_header(true);
+}
+
+std::string log_t::get_log_path() {
+  boost::recursive_mutex::scoped_lock guard(m_lock);
+  if (!m_receiver) {
+    throw exc::runtime_exc_t("Value of the log path is unavailable: log is not initialized yet.");
+  }
+  return m_receiver->path();
+}
+
+void log_t::add_pending(const std::string& record) {
+  boost::recursive_mutex::scoped_lock guard(m_lock);
+  m_pending.push_back(record);
+}
+
+thread_depth_t& log_t::depth_counter() { return m_depth; }
+
+}  // namespace logging

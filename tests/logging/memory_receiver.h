@@ -1,0 +1,94 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "logging/log_file.h"
+
+namespace logging_test {
+
+// A receiver that keeps every record in memory and can be told to fail.
+class memory_receiver_t : public logging::receiver::log_file_t {
+ public:
+  explicit memory_receiver_t(const std::string& path = "") : log_file_t(path) {}
+
+  void write(const std::string& text) override {
+    if (++writes == fail_at_write) {
+      throw std::runtime_error("receiver write failed");
+    }
+    if (fail_writes > 0) {
+      --fail_writes;
+      throw std::runtime_error("receiver write failed");
+    }
+    records.push_back(text);
+  }
+  std::string path() const override { return m_path; }
+  std::string terminator() const override { return "\n"; }
+  uint64_t size() const override {
+    ++size_calls;
+    if (fail_size) {
+      throw std::runtime_error("size failed");
+    }
+    return 0;
+  }
+  void compress_to(const boost::shared_ptr<util::zip_writer_t>&) override {}
+
+  std::vector<std::string> records;
+  int writes = 0;
+  // The write with this number (from 1) fails; 0: none.
+  int fail_at_write = 0;
+  // So many of the next writes fail.
+  int fail_writes = 0;
+  bool fail_size = false;
+  mutable int size_calls = 0;
+};
+
+inline std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A log line without its time stamp and thread column: the prefix, the tag and the text.
+inline std::string body(const std::string& line) {
+  const std::string::size_type end_of_thread = line.find("> ");
+  return end_of_thread == std::string::npos ? line : line.substr(end_of_thread + 2);
+}
+
+inline std::vector<std::string> bodies(const std::vector<std::string>& lines) {
+  std::vector<std::string> result;
+  for (const std::string& line : lines) {
+    result.push_back(body(line));
+  }
+  return result;
+}
+
+// Every line of every record, time stamp and thread column removed.
+inline std::vector<std::string> record_bodies(const memory_receiver_t& receiver) {
+  std::vector<std::string> result;
+  for (const std::string& record : receiver.records) {
+    for (const std::string& line : split_lines(record)) {
+      result.push_back(body(line));
+    }
+  }
+  return result;
+}
+
+}  // namespace logging_test

@@ -1,0 +1,262 @@
+#include "logging/process_log.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <boost/make_shared.hpp>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exc/exc_base.h"
+#include "logging/line_format.h"
+#include "logging/log_limits.h"
+#include "memory_receiver.h"
+#include "posix/posix_log_file.h"
+#include "scoped_temp_dir.h"
+
+namespace {
+
+using logging_test::bodies;
+using logging_test::body;
+using logging_test::memory_receiver_t;
+using logging_test::record_bodies;
+using logging_test::split_lines;
+
+const std::string kEmptyPrefix = "         | ";
+
+struct private_log_t {
+  boost::shared_ptr<logging::log_t> log = boost::make_shared<logging::log_t>();
+  boost::shared_ptr<memory_receiver_t> receiver = boost::make_shared<memory_receiver_t>();
+  logging::line_format_ptr_t format = boost::make_shared<logging::format::line_format_t>("t");
+
+  void info(const std::string& text) { log->write(logging::log_t::level_info, 0, format, text); }
+};
+
+std::string time_stamp(const std::string& record) { return record.substr(0, record.find(']') + 1); }
+
+std::string gunzip(const std::string& path) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    return "<cannot open " + path + ">";
+  }
+  std::string text;
+  char buffer[65536];
+  for (int read = 0; (read = gzread(file, buffer, sizeof(buffer))) > 0;) {
+    text.append(buffer, static_cast<std::string::size_type>(read));
+  }
+  gzclose(file);
+  return text;
+}
+
+TEST(ProcessLog, PendingRecordsComeOutInOrderAheadOfTheFirstLaterRecord) {
+  private_log_t p;
+  p.info("one");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  p.info("two");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  p.log->set_receiver(p.receiver);
+  EXPECT_TRUE(p.receiver->records.empty()) << "attaching a receiver writes nothing by itself";
+
+  p.info("three");
+  ASSERT_EQ(3u, p.receiver->records.size());
+  EXPECT_EQ((std::vector<std::string>{"t        | one", "t        | two", "t        | three"}),
+            record_bodies(*p.receiver));
+  // Each pended record keeps the time of its writing, not of its flush.
+  EXPECT_NE(time_stamp(p.receiver->records[0]), time_stamp(p.receiver->records[1]));
+  EXPECT_NE(time_stamp(p.receiver->records[1]), time_stamp(p.receiver->records[2]));
+}
+
+TEST(ProcessLog, ReceiverFailingDuringTheFlushWritesEachPendingRecordOnce) {
+  private_log_t p;
+  for (const char* text : {"1", "2", "3", "4", "5"}) {
+    p.info(text);
+  }
+  // Records 1 and 2 are taken, 3 fails; the record that started the flush is lost with it.
+  p.receiver->fail_at_write = 3;
+  p.log->set_receiver(p.receiver);
+  p.info("lost");
+  p.info("7");
+
+  EXPECT_EQ((std::vector<std::string>{"t        | 1", "t        | 2", "t        | 3", "t        | 4",
+                                      "t        | 5", "t        | 7"}),
+            record_bodies(*p.receiver));
+}
+
+TEST(ProcessLog, ReceiverWhoseWriteThrowsLosesOnlyThatRecord) {
+  private_log_t p;
+  p.log->set_receiver(p.receiver);
+  p.receiver->fail_writes = 1;
+  p.info("lost");
+  p.info("kept");
+  EXPECT_EQ((std::vector<std::string>{"t        | kept"}), record_bodies(*p.receiver));
+}
+
+TEST(ProcessLog, DropsRecordsWhenStoppedOrWithoutLineFormat) {
+  private_log_t p;
+  p.log->write(logging::log_t::level_info, 0, logging::line_format_ptr_t(), "no format");
+  p.log->set_receiver(p.receiver);
+  p.log->write(logging::log_t::level_info, 0, logging::line_format_ptr_t(), "no format");
+  EXPECT_TRUE(p.receiver->records.empty());
+
+  // Stopped before any receiver: neither the pended nor the later records are ever written.
+  private_log_t q;
+  q.info("pended");
+  q.log->stop();
+  q.info("after stop");
+  q.log->set_receiver(q.receiver);
+  q.info("with receiver");
+  EXPECT_TRUE(q.receiver->records.empty());
+}
+
+TEST(ProcessLog, SizeCheckRunsEvery1000RecordsWithRotationOn) {
+  private_log_t p;
+  // Pending records flushed at once count one by one.
+  for (int i = 0; i < 998; ++i) {
+    p.info("pended");
+  }
+  p.log->set_receiver(p.receiver);
+  p.log->set_rotation(true);
+  p.info("999th");
+  EXPECT_EQ(0, p.receiver->size_calls);
+  p.info("1000th");
+  EXPECT_EQ(1, p.receiver->size_calls);
+  for (int i = 0; i < 999; ++i) {
+    p.info("x");
+  }
+  EXPECT_EQ(1, p.receiver->size_calls);
+  p.info("2000th");
+  EXPECT_EQ(2, p.receiver->size_calls);
+
+  private_log_t off;
+  off.log->set_receiver(off.receiver);
+  for (int i = 0; i < 2000; ++i) {
+    off.info("x");
+  }
+  EXPECT_EQ(0, off.receiver->size_calls);
+}
+
+TEST(ProcessLog, FailingSizeCheckIsTriedAgain1000RecordsLater) {
+  private_log_t p;
+  p.log->set_receiver(p.receiver);
+  p.log->set_rotation(true);
+  p.receiver->fail_size = true;
+  for (int i = 0; i < 1000; ++i) {
+    p.info("x");
+  }
+  EXPECT_EQ(1, p.receiver->size_calls);
+  for (int i = 0; i < 999; ++i) {
+    p.info("y");
+  }
+  EXPECT_EQ(1, p.receiver->size_calls);
+  p.info("z");
+  EXPECT_EQ(2, p.receiver->size_calls);
+  // The failing check cost no record.
+  EXPECT_EQ(2000u, p.receiver->records.size());
+}
+
+TEST(ProcessLog, CheckRotationCalledDirectlyPassesTheFailureOn) {
+  private_log_t p;
+  p.log->check_rotation();  // no receiver: nothing to check
+  p.receiver = boost::make_shared<memory_receiver_t>("/x/y.log");
+  p.receiver->fail_size = true;
+  p.log->set_receiver(p.receiver);
+  try {
+    p.log->check_rotation();
+    FAIL() << "no exception";
+  } catch (const exc::exc_base_t& e) {
+    EXPECT_EQ("size failed\nUnable to validate log size limit. Log path: [/x/y.log].", std::string(e.what()));
+  }
+}
+
+// Records of about 1.1 KiB: the 1000th of them takes the file past 1 MiB.
+std::string big_record(int index) { return "r" + std::to_string(index) + " " + std::string(1100, 'x'); }
+
+TEST(ProcessLog, RotationStartsTheNewFileWithTheResumeBlockAndHeaderLines) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("x.log");
+  logging::receiver::log_limits_t::instance().set_max_size(0x100000);
+
+  private_log_t p;
+  p.log->set_receiver(boost::make_shared<posix::posix_log_file_t>(path));
+  p.log->set_rotation(true);
+  p.log->add_header_line("h1");
+  for (int i = 0; i < 1001; ++i) {
+    p.info(big_record(i));
+  }
+
+  const std::vector<std::string> archived = split_lines(gunzip(path + ".gz"));
+  ASSERT_EQ(1003u, archived.size());
+  EXPECT_EQ((std::vector<std::string>{kEmptyPrefix + "{", kEmptyPrefix + "  h1", kEmptyPrefix + "}"}),
+            bodies(std::vector<std::string>(archived.begin(), archived.begin() + 3)));
+  EXPECT_EQ("t        | " + big_record(999), body(archived.back()));
+
+  const std::vector<std::string> fresh = split_lines(logging_test::read_file(path));
+  EXPECT_EQ(
+      (std::vector<std::string>{kEmptyPrefix + "LOG: Resuming log session",
+                                kEmptyPrefix + std::string(84, '='), kEmptyPrefix + "{",
+                                kEmptyPrefix + "  h1", kEmptyPrefix + "}", "t        | " + big_record(1000)}),
+      bodies(fresh));
+}
+
+TEST(ProcessLog, RotationWhileFlushingPendingRecordsKeepsEachOnceAndInOrder) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("x.log");
+  logging::receiver::log_limits_t::instance().set_max_size(0x100000);
+
+  private_log_t p;
+  for (int i = 0; i < 1500; ++i) {
+    p.info(big_record(i));
+  }
+  p.log->set_receiver(boost::make_shared<posix::posix_log_file_t>(path));
+  p.log->set_rotation(true);
+  p.info("last");
+
+  const std::vector<std::string> archived = bodies(split_lines(gunzip(path + ".gz")));
+  ASSERT_EQ(1000u, archived.size());
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ("t        | " + big_record(i), archived[i]);
+  }
+  const std::vector<std::string> fresh = bodies(split_lines(logging_test::read_file(path)));
+  ASSERT_EQ(503u, fresh.size());
+  EXPECT_EQ(kEmptyPrefix + "LOG: Resuming log session", fresh[0]);
+  EXPECT_EQ(kEmptyPrefix + std::string(84, '='), fresh[1]);
+  for (int i = 1000; i < 1500; ++i) {
+    ASSERT_EQ("t        | " + big_record(i), fresh[i - 998]);
+  }
+  EXPECT_EQ("t        | last", fresh.back());
+}
+
+TEST(ProcessLog, DepthNeverGoesBelowZeroAndStartsAtZeroOnEveryThread) {
+  logging::log_t log;
+  logging::thread_depth_t& counter = log.depth_counter();
+  EXPECT_EQ(0, logging::get_thread_depth(counter));
+  logging::decrement_thread_depth(counter);
+  logging::decrement_thread_depth(counter);
+  EXPECT_EQ(0, logging::get_thread_depth(counter));
+  logging::increment_thread_depth(counter);
+  logging::increment_thread_depth(counter);
+  EXPECT_EQ(2, logging::get_thread_depth(counter));
+
+  int other_thread_depth = -1;
+  std::thread([&] { other_thread_depth = logging::get_thread_depth(counter); }).join();
+  EXPECT_EQ(0, other_thread_depth);
+  EXPECT_EQ(2, logging::get_thread_depth(counter));
+}
+
+TEST(ProcessLog, LogPathNeedsAReceiver) {
+  private_log_t p;
+  try {
+    p.log->get_log_path();
+    FAIL() << "no exception";
+  } catch (const exc::exc_base_t& e) {
+    EXPECT_EQ("Value of the log path is unavailable: log is not initialized yet.", std::string(e.what()));
+  }
+  p.log->set_receiver(boost::make_shared<memory_receiver_t>("/a/b.log"));
+  EXPECT_EQ("/a/b.log", p.log->get_log_path());
+}
+
+}  // namespace
