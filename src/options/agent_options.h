@@ -15,10 +15,20 @@ class CAgentOptions {
   uint32_t GetPosixFileWriteRetryCount() const;
   // Reads and writes between two flushes of the performance log.
   int32_t GetMaxRwFlushCntr() const;
+  // Seconds one socket connect attempt may take; negative: no limit of our own.
+  int32_t GetPosixSocketConnectionTimeoutSec() const;
+
+  // Largest blob or text length the byte-buffer reader (cnt::CBufReader) accepts.
+  uint32_t GetBufReaderMaxDataSize() const;
 
  private:
+  // Lets tests set single options before the options loader exists.
+  friend struct CAgentOptionsTestAccess;
+
   CAgentOptions();
 
   int32_t m_MaxRwFlushCntr;
   uint32_t m_PosixFileWriteRetryCount;
+  int32_t m_PosixSocketConnectionTimeoutSec;
+  uint32_t m_BufReaderMaxDataSize = 524288000;
 };

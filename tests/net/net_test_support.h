@@ -1,0 +1,141 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exc/log_capture.h"
+#include "io/io_dev.h"
+#include "logging/memory_receiver.h"
+#include "net/socket_address.h"
+#include "options/agent_options.h"
+
+// Sets single agent options in tests; befriended by CAgentOptions.
+struct CAgentOptionsTestAccess {
+  static void SetPosixSocketConnectionTimeoutSec(int32_t seconds) {
+    CAgentOptions::Instance().m_PosixSocketConnectionTimeoutSec = seconds;
+  }
+};
+
+namespace net_test {
+
+// A device over bytes in memory; reads deliver at most `readable` bytes in all.
+class memory_dev_t : public io::io_dev_t {
+ public:
+  explicit memory_dev_t(std::vector<unsigned char> bytes = {}) : bytes(std::move(bytes)) {}
+
+  size_t read(void* buffer, size_t size) override {
+    const size_t limit = std::min(bytes.size(), readable);
+    const size_t count = std::min(size, position < limit ? limit - position : 0);
+    std::memcpy(buffer, bytes.data() + position, count);
+    position += count;
+    return count;
+  }
+  size_t write(const void* data, size_t size) override {
+    const unsigned char* first = static_cast<const unsigned char*>(data);
+    bytes.insert(bytes.end(), first, first + size);
+    return size;
+  }
+
+  std::vector<unsigned char> bytes;
+  size_t position = 0;
+  size_t readable = static_cast<size_t>(-1);
+};
+
+// The bodies (prefix, tag and text, without time and thread) of the captured log lines that hold `text`.
+inline std::vector<std::string> lines_with(const exc_test::log_capture_t& capture, const std::string& text) {
+  std::vector<std::string> found;
+  for (const std::string& record : capture.records_with(text)) {
+    for (const std::string& line : logging_test::split_lines(record)) {
+      if (line.find(text) != std::string::npos) found.push_back(logging_test::body(line));
+    }
+  }
+  return found;
+}
+
+// Runs `check` in a forked child so that process-wide switches it turns on stay there. The check
+// returns "" when it passed, else what went wrong; the parent gets that text back.
+inline std::string run_in_child(const std::function<std::string()>& check) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    std::string result;
+    try {
+      result = check();
+    } catch (const std::exception& e) {
+      result = std::string("exception: ") + e.what();
+    }
+    const ssize_t ignored = write(fds[1], result.data(), result.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string result;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child did not exit cleanly";
+  return result;
+}
+
+// Socket addresses from literals.
+inline io::net::SSockAddrStorage ipv4_sockaddr(const std::string& address, uint16_t port) {
+  io::net::SSockAddrStorage storage;
+  sockaddr_in* in = reinterpret_cast<sockaddr_in*>(storage.Get());
+  in->sin_family = AF_INET;
+  in->sin_port = htons(port);
+  inet_pton(AF_INET, address.c_str(), &in->sin_addr);
+  return storage;
+}
+
+inline io::net::SSockAddrStorage ipv6_sockaddr(const std::string& address, uint16_t port, uint32_t scope = 0,
+                                               uint32_t flow = 0) {
+  io::net::SSockAddrStorage storage;
+  sockaddr_in6* in6 = reinterpret_cast<sockaddr_in6*>(storage.Get());
+  in6->sin6_family = AF_INET6;
+  in6->sin6_port = htons(port);
+  in6->sin6_scope_id = scope;
+  in6->sin6_flowinfo = flow;
+  inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr);
+  return storage;
+}
+
+}  // namespace net_test
+
+namespace net_test {
+
+// what() of the exception that `action` throws; "nothing thrown" when it returns.
+inline std::string failure_text(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "nothing thrown";
+}
+
+}  // namespace net_test
+
+namespace net_test {
+
+// The bytes of a 32-bit value as the host stores it.
+inline std::vector<unsigned char> host_order_bytes(uint32_t value) {
+  std::vector<unsigned char> bytes(sizeof value);
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return bytes;
+}
+
+}  // namespace net_test

@@ -1,0 +1,118 @@
+#include "text/singleton_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/shared_ptr.hpp>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "exc/runtime_exc.h"
+
+namespace {
+
+using util::CSingletonManager;
+
+std::string failure_text(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "nothing thrown";
+}
+
+struct first_t {
+  int value = 1;
+};
+struct second_t {
+  int value = 2;
+};
+
+int failing_constructions = 0;
+struct failing_t {
+  failing_t() {
+    ++failing_constructions;
+    throw std::runtime_error("constructor failed");
+  }
+};
+
+std::string recursive_failure;
+struct recursive_t {
+  recursive_t() {
+    recursive_failure = failure_text([] { CSingletonManager::GetInstance<recursive_t>(); });
+    // Other types may be requested while this one is being built.
+    CSingletonManager::GetInstance<first_t>();
+  }
+};
+
+TEST(SingletonManager, RequestsBeforeInitFail) {
+  EXPECT_EQ(
+      "Singleton manager is not initialized\n--tr:Failed to get singleton. Type: [N12_GLOBAL__N_17first_tE]",
+      failure_text([] { CSingletonManager::GetInstance<first_t>(); }));
+  EXPECT_THROW(CSingletonManager::GetInstance<first_t>(), util::CSingletonManagerIsNotInitializedExc);
+  EXPECT_EQ("Singleton manager is not initialized\n--tr:Failed to dispose singleton manager",
+            failure_text([] { CSingletonManager::Dispose(); }));
+}
+
+TEST(SingletonManager, OneInstancePerTypeUntilDispose) {
+  CSingletonManager::Init();
+  const auto first = CSingletonManager::GetInstance<first_t>();
+  EXPECT_EQ(first, CSingletonManager::GetInstance<first_t>());
+  EXPECT_EQ(2, CSingletonManager::GetInstance<second_t>()->value);
+  EXPECT_EQ("Singleton manager is already initialized", failure_text([] { CSingletonManager::Init(); }));
+  EXPECT_EQ(first, CSingletonManager::GetInstance<first_t>());
+
+  CSingletonManager::Dispose();
+  EXPECT_EQ(1, first->value);  // still alive for its holder
+  EXPECT_THROW(CSingletonManager::Dispose(), util::CSingletonManagerIsNotInitializedExc);
+
+  CSingletonManager::Init();
+  EXPECT_NE(first, CSingletonManager::GetInstance<first_t>());
+  CSingletonManager::Dispose();
+}
+
+TEST(SingletonManager, FailedCreationIsNotRetried) {
+  CSingletonManager::Init();
+  EXPECT_EQ("constructor failed\n--tr:Failed to get singleton. Type: [N12_GLOBAL__N_19failing_tE]",
+            failure_text([] { CSingletonManager::GetInstance<failing_t>(); }));
+  EXPECT_EQ(
+      "Singleton is not created. Type: [N12_GLOBAL__N_19failing_tE]\n"
+      "--tr:Failed to get singleton. Type: [N12_GLOBAL__N_19failing_tE]",
+      failure_text([] { CSingletonManager::GetInstance<failing_t>(); }));
+  EXPECT_THROW(CSingletonManager::GetInstance<failing_t>(), util::CSingletonIsNotInitializedExc);
+  EXPECT_EQ(1, failing_constructions);
+  CSingletonManager::Dispose();
+}
+
+TEST(SingletonManager, TypeRequestingItselfWhileBeingBuiltFails) {
+  CSingletonManager::Init();
+  CSingletonManager::GetInstance<recursive_t>();
+  EXPECT_EQ(
+      "Singleton is not created. Type: [N12_GLOBAL__N_111recursive_tE]\n"
+      "--tr:Failed to get singleton. Type: [N12_GLOBAL__N_111recursive_tE]",
+      recursive_failure);
+  CSingletonManager::Dispose();
+}
+
+TEST(SingletonManager, RequestsDuringInitOrDisposeFailAtOnce) {
+  boost::unique_lock<boost::shared_mutex> held(CSingletonManager::GetGlobalLock());
+  EXPECT_EQ(
+      "Singleton manager is locked for initializion\n--tr:Failed to get singleton. Type: "
+      "[N12_GLOBAL__N_17first_tE]",
+      failure_text([] { CSingletonManager::GetInstance<first_t>(); }));
+}
+
+TEST(SingletonManager, ExceptionsKeepTheirClassWhenCopied) {
+  const util::CSingletonIsNotInitializedExc not_created("a");
+  const util::CSingletonManagerIsNotInitializedExc not_initialized("b");
+  EXPECT_THROW(not_created.throw_copy(), util::CSingletonIsNotInitializedExc);
+  EXPECT_THROW(not_initialized.throw_copy(), util::CSingletonManagerIsNotInitializedExc);
+  EXPECT_TRUE(boost::dynamic_pointer_cast<util::CSingletonIsNotInitializedExc>(not_created.clone()));
+  EXPECT_TRUE(
+      boost::dynamic_pointer_cast<util::CSingletonManagerIsNotInitializedExc>(not_initialized.clone()));
+  EXPECT_EQ("b", std::string(not_initialized.clone()->what()));
+}
+
+}  // namespace
