@@ -1,0 +1,371 @@
+#include "posix/child_process.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/make_shared.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "exc/format_keeping_errno.h"
+#include "exc/rethrow.h"
+#include "exc/runtime_exc.h"
+#include "exc/time_is_out_exc.h"
+#include "io/process_clock.h"
+#include "logging/log_section.h"
+#include "posix/child_setup.h"
+#include "posix/command_line_text.h"
+#include "posix/errno_exc.h"
+#include "posix/pipe_io_dev.h"
+#include "text/format_text.h"
+#include "text/number_text.h"
+#include "text/split_join.h"
+
+extern char** environ;
+
+namespace posix {
+
+namespace {
+
+using pipe_dev_t = io::TPipeIoDev<boost::shared_ptr<CPipe>>;
+
+// NUL-terminated texts and the null-ended pointer array over them, as exec wants them. Built before
+// fork: the child of a threaded process should allocate as little as it can before exec.
+class CTextArray {
+ public:
+  explicit CTextArray(std::vector<std::string> texts) : m_texts(std::move(texts)) {
+    for (std::string& text : m_texts) m_pointers.push_back(text.data());
+    m_pointers.push_back(nullptr);
+  }
+  char** Get() { return m_pointers.data(); }
+
+ private:
+  std::vector<std::string> m_texts;
+  std::vector<char*> m_pointers;
+};
+
+// The inherited environment with the overrides applied in ascending name order, as setenv would
+// apply them in the child: an existing name keeps its place, a new one is appended, and a name that
+// setenv refuses (empty or holding '=') is skipped.
+std::vector<std::string> BuildEnvironment(const std::map<std::string, std::string>& overrides) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  for (const auto& [name, value] : overrides) {
+    if (name.empty() || name.find('=') != std::string::npos) continue;
+    const std::string prefix = name + "=";
+    std::string assignment = prefix + value;
+    bool replaced = false;
+    for (std::string& entry : entries) {
+      if (entry.compare(0, prefix.size(), prefix) == 0) {
+        entry = assignment;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) entries.push_back(std::move(assignment));
+  }
+  return entries;
+}
+
+void WriteToStdErr(const std::string& text) {
+  const char* position = text.data();
+  size_t remaining = text.size();
+  while (remaining > 0) {
+    const ssize_t written = write(STDERR_FILENO, position, remaining);
+    if (written == -1 && errno == EINTR) continue;
+    if (written <= 0) return;
+    position += written;
+    remaining -= static_cast<size_t>(written);
+  }
+}
+
+struct SChildPipes {
+  boost::shared_ptr<CPipe> stdIn;
+  boost::shared_ptr<CPipe> stdOut;
+  boost::shared_ptr<CPipe> stdErr;
+  // The ends the child keeps when it closes its other descriptors.
+  std::vector<int> childEnds;
+};
+
+// The child's side between fork and exec. Never returns: a failure before exec is told on standard
+// error and in the exit code (the exec error number, or 1).
+[[noreturn]] void RunChild(const std::string& path, const SChildProcessParams& params,
+                           const SChildPipes& pipes, char** argv, char** envp) {
+  try {
+    if (envp != nullptr) environ = envp;
+    if (params.closeOtherDescriptors) {
+      CloseOtherDescriptors(pipes.childEnds);
+    }
+    if (params.redirectStdio) {
+      pipes.stdOut->AttachToStdOut();
+      pipes.stdErr->AttachToStdErr();
+      pipes.stdIn->AttachToStdIn();
+      pipes.stdOut->Close();
+      pipes.stdIn->Close();
+      pipes.stdErr->Close();
+    } else {
+      pipes.stdOut->CloseReadEnd();
+      pipes.stdIn->CloseWriteEnd();
+    }
+    if (params.runAsUser) throw exc::runtime_exc_t("Dropping privileges is not supported.");
+    if (params.umask) umask(static_cast<mode_t>(*params.umask));
+    if (params.resetSignals) ResetSignalHandlers();
+    execvp(path.c_str(), argv);
+    const int error = errno;
+    WriteToStdErr(util::format_text("Failed to execute [%1] in child process (errno: %2): %3.", path,
+                                    util::to_string(error), errno_exc_t::GetErrorText(error)));
+    _exit(error);
+  } catch (const std::exception& e) {
+    WriteToStdErr(std::string(e.what()) + "\n");
+  } catch (...) {
+  }
+  _exit(1);
+}
+
+// waitpid, asked again when a signal interrupted it.
+pid_t WaitForPid(pid_t pid, int* status, int options) {
+  for (;;) {
+    const pid_t result = waitpid(pid, status, options);
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+[[noreturn]] void ThrowWaitFailed(pid_t pid, int error) {
+  throw errno_exc_t("waitpid(%1)  failed.", util::to_string(pid), error);
+}
+
+[[noreturn]] void ThrowTerminatedBySignal(int signalNumber) {
+  throw exc::runtime_exc_t("Child process has been terminated by signal [%1].", signalNumber);
+}
+
+}  // namespace
+
+CChildProcess::CIodevReader::CIodevReader(const boost::shared_ptr<io::io_dev_t>& device,
+                                          const boost::shared_ptr<std::string>& target,
+                                          logging::log_section_t& logSection)
+    : m_device(device), m_target(target), m_logSection(logSection), m_thread(&CIodevReader::Run, this) {}
+
+CChildProcess::CIodevReader::~CIodevReader() {
+  try {
+    if (m_thread.joinable()) m_thread.join();
+  } catch (const std::exception& e) {
+    m_logSection.error_exception(e);
+  }
+}
+
+void CChildProcess::CIodevReader::Run() {
+  try {
+    std::string collected;
+    char c = 0;
+    while (m_device->read(&c, 1) == 1) {
+      if (c == '\0') {
+        // The text ends here, but a child that writes on after the NUL must not block on a full
+        // pipe, so the rest is read and dropped until end of data or the interrupt.
+        *m_target = std::move(collected);
+        char discarded[4096];
+        while (m_device->read(discarded, sizeof(discarded)) > 0) {
+        }
+        return;
+      }
+      if (c != '\r') collected += c;
+    }
+    *m_target = std::move(collected);
+  } catch (const std::exception& e) {
+    m_logSection.error_with_exception("Failed to read data from the child process output stream.", e);
+  }
+}
+
+CChildProcess::CChildProcess(const std::string& path, const SChildProcessParams& params)
+    : m_pid(-1), m_exitCode(-1), m_logSection(params.logSection), m_reaped(false), m_termSignal(0) {
+  m_interrupt = boost::make_shared<CPipeInterrupt>();
+  SChildPipes pipes;
+  pipes.stdIn = CreatePipe(m_interrupt);
+  pipes.stdOut = CreatePipe(m_interrupt);
+  pipes.stdErr = CreatePipe(m_interrupt);
+  pipes.childEnds = {pipes.stdIn->GetReadFd(), pipes.stdOut->GetWriteFd(), pipes.stdErr->GetWriteFd()};
+
+  std::vector<std::string> argumentTexts;
+  argumentTexts.reserve(params.args.size() + 3);
+  argumentTexts.push_back(path);
+  argumentTexts.insert(argumentTexts.end(), params.args.begin(), params.args.end());
+  if (!params.pipeFdsArgName.empty()) {
+    argumentTexts.push_back(params.pipeFdsArgName);
+    argumentTexts.push_back(util::format_text("%1:%2", util::to_string(pipes.stdIn->GetReadFd()),
+                                              util::to_string(pipes.stdOut->GetWriteFd())));
+  }
+  CTextArray argv(std::move(argumentTexts));
+  std::unique_ptr<CTextArray> envp;
+  if (!params.env.empty()) envp = std::make_unique<CTextArray>(BuildEnvironment(params.env));
+
+  if (!params.suppressCommandLog) {
+    // The pipe-descriptor arguments are never shown.
+    const std::vector<std::string> masked = MaskPasswordArguments(params.args);
+    if (params.logAsShellLine) {
+      m_logSection.info(
+          exc::format_keeping_errno("Creating child process: %1", FormatCommandLine(path, masked)));
+    } else {
+      m_logSection.info(exc::format_keeping_errno("Creating child process: %1 with arguments: %2", path,
+                                                  util::join(masked, ", ")));
+    }
+  }
+
+  const pid_t pid = fork();
+  if (pid == -1) {
+    const int error = errno;
+    throw errno_exc_t("Failed to fork child process.", error);
+  }
+  if (pid == 0) RunChild(path, params, pipes, argv.Get(), envp ? envp->Get() : nullptr);
+
+  m_pid = pid;
+  pipes.stdOut->CloseWriteEnd();
+  pipes.stdErr->CloseWriteEnd();
+  pipes.stdIn->CloseReadEnd();
+  m_stdInPipe = pipes.stdIn;
+  m_stdIoDevice = boost::make_shared<pipe_dev_t>(pipes.stdOut, pipes.stdIn);
+  m_stdErrDevice = boost::make_shared<pipe_dev_t>(pipes.stdErr, boost::shared_ptr<CPipe>());
+}
+
+CChildProcess::~CChildProcess() {
+  try {
+    if (IsRunning()) {
+      if (kill(m_pid, SIGTERM) == -1) {
+        const int error = errno;
+        // ESRCH: the child has gone meanwhile.
+        if (error != ESRCH) throw errno_exc_t("Failed to send SIGTERM to child process.", error);
+      }
+      Wait();
+    }
+  } catch (const std::exception& e) {
+    m_logSection.error_exception(e);
+  }
+  try {
+    // A reader still here belongs to a child that has gone without a wait that stopped the readers;
+    // whatever it wrote is in the pipes already, and a process it left behind may hold the pipes
+    // open, so the readers are told not to wait for more before they are joined.
+    if (m_stdOutReader || m_stdErrReader) m_interrupt->Signal();
+  } catch (const std::exception& e) {
+    m_logSection.error_exception(e);
+  }
+  m_stdErrReader.reset();
+  m_stdOutReader.reset();
+  m_interrupt.reset();
+  m_stdErrDevice.reset();
+  m_stdIoDevice.reset();
+}
+
+boost::shared_ptr<io::io_dev_t> CChildProcess::GetStdIoDevice() const { return m_stdIoDevice; }
+
+boost::shared_ptr<io::io_dev_t> CChildProcess::GetStdErrDevice() const {
+  if (!m_stdErrDevice) throw exc::runtime_exc_t("No pipe was attached to stderr stream.");
+  return m_stdErrDevice;
+}
+
+void CChildProcess::CloseStdIn() {
+  if (m_stdInPipe) m_stdInPipe->CloseWriteEnd();
+}
+
+pid_t CChildProcess::GetPid() const { return m_pid; }
+
+bool CChildProcess::IsRunning() const {
+  if (m_pid <= 0 || m_reaped) return false;
+  // The kernel's own process table, not an installed file: no system root applies.
+  struct stat info;
+  return stat(util::format_text("/proc/%1", util::to_string(m_pid)).c_str(), &info) == 0;
+}
+
+void CChildProcess::StartOutputReaders(const boost::shared_ptr<std::string>& stdOutText,
+                                       const boost::shared_ptr<std::string>& stdErrText) {
+  StartStdOutReader(stdOutText);
+  StartStdErrReader(stdErrText);
+}
+
+void CChildProcess::StartStdOutReader(const boost::shared_ptr<std::string>& stdOutText) {
+  if (m_pid == -1) throw exc::runtime_exc_t("Child process has already been stopped.");
+  if (m_stdOutReader)
+    throw exc::runtime_exc_t("Child process standard output reading has already been started.");
+  m_stdOutReader = boost::make_shared<CIodevReader>(m_stdIoDevice, stdOutText, m_logSection);
+}
+
+void CChildProcess::StartStdErrReader(const boost::shared_ptr<std::string>& stdErrText) {
+  if (m_pid == -1) throw exc::runtime_exc_t("Child process has already been stopped.");
+  if (m_stdErrReader) {
+    throw exc::runtime_exc_t("Child process standard error output reading has already been started.");
+  }
+  if (!m_stdErrDevice) return;
+  m_stdErrReader = boost::make_shared<CIodevReader>(m_stdErrDevice, stdErrText, m_logSection);
+}
+
+void CChildProcess::StopOutputReaders() {
+  m_interrupt->Signal();
+  m_stdOutReader.reset();
+  m_stdErrReader.reset();
+}
+
+int32_t CChildProcess::Wait() {
+  if (m_pid == -1) return m_exitCode;
+  if (m_reaped) ThrowTerminatedBySignal(m_termSignal);
+  struct sigaction current;
+  std::memset(&current, 0, sizeof(current));
+  if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+    throw exc::runtime_exc_t(
+        "Cannot wait for child process(%1) to be completed since SIGCHLD handler is configured to ignore the "
+        "signal.",
+        m_pid);
+  }
+  int status = 0;
+  if (WaitForPid(m_pid, &status, 0) == -1) ThrowWaitFailed(m_pid, errno);
+  return TakeWaitStatus(status, true);
+}
+
+int32_t CChildProcess::WaitWithTimeout(int32_t timeoutMs, int32_t stepMs) {
+  if (m_pid == -1) return m_exitCode;
+  if (m_reaped) ThrowTerminatedBySignal(m_termSignal);
+  int status = 0;
+  pid_t result = WaitForPid(m_pid, &status, WNOHANG);
+  while (result == 0 && timeoutMs > 0) {
+    util::sleep_ms(stepMs);
+    timeoutMs -= stepMs;
+    result = WaitForPid(m_pid, &status, WNOHANG);
+    // The poll after the time has run out still counts when it saw the exit.
+    if (timeoutMs <= 0) break;
+  }
+  if (result == -1) ThrowWaitFailed(m_pid, errno);
+  if (result == 0) throw exc::CTimeIsOutExc("Child process wait timeout.");
+  return TakeWaitStatus(status, false);
+}
+
+int32_t CChildProcess::TakeWaitStatus(int status, bool stopReadersOnSignal) {
+  if (WIFEXITED(status)) {
+    m_reaped = true;
+    m_exitCode = WEXITSTATUS(status);
+    StopOutputReaders();
+    m_pid = -1;
+    return m_exitCode;
+  }
+  if (WIFSIGNALED(status)) {
+    m_reaped = true;
+    m_termSignal = WTERMSIG(status);
+    if (stopReadersOnSignal) StopOutputReaders();
+    ThrowTerminatedBySignal(m_termSignal);
+  }
+  exc::runtime_exc_t unexpected("Unexpected status: [%1].", status);
+  unexpected.set_code(status);
+  throw unexpected;
+}
+
+std::string CChildProcess::GetSelfExecPath() {
+  try {
+    throw exc::runtime_exc_t("CChildProcess::GetSelfExecPath() is not implemented");
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace_fmt1("%1: Failed to get self path.", "CChildProcess", e);
+  }
+}
+
+}  // namespace posix

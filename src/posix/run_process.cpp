@@ -1,0 +1,105 @@
+#include "posix/run_process.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "exc/format_keeping_errno.h"
+#include "exc/rethrow.h"
+#include "exc/runtime_exc.h"
+#include "logging/standard_sections.h"
+#include "logging/trace.h"
+#include "posix/child_process.h"
+#include "posix/child_process_params.h"
+#include "posix/errno_exc.h"
+#include "text/string_helpers.h"
+
+namespace posix {
+
+namespace {
+
+const int32_t kWaitStepMs = 100;
+
+}  // namespace
+
+void RunProcess(const std::string& path, const std::vector<std::string>& args, std::string& stdErr,
+                std::string& stdOut, int32_t timeoutMs, const std::optional<int32_t>& umask, bool logCommand,
+                bool resetSignals) {
+  try {
+    SChildProcessParams params(args, logging::default_section());
+    params.SetUmask(umask).SetLogCommand(logCommand).SetResetSignals(resetSignals);
+    int32_t exitCode = 0;
+    {
+      // Left inside this block so that, on the way out of a time-out, the child is terminated and its
+      // end logged before the exception leaves.
+      CChildProcess child(path, params);
+      // Nothing is ever written to the child: it must see end of file rather than wait for input.
+      child.CloseStdIn();
+      const boost::shared_ptr<std::string> outText = boost::make_shared<std::string>();
+      const boost::shared_ptr<std::string> errText = boost::make_shared<std::string>();
+      child.StartOutputReaders(outText, errText);
+      exitCode = timeoutMs < 1 ? child.Wait() : child.WaitWithTimeout(timeoutMs, kWaitStepMs);
+      stdOut = util::trim_right(*outText, "\n");
+      stdErr = util::trim_right(*errText, "\n");
+    }
+    if (exitCode != 0) {
+      const std::string failure =
+          exc::format_keeping_errno("Child process has failed. Exit code: [%1].", exitCode);
+      exc::runtime_exc_t error(stdErr.empty() ? failure : stdErr);
+      if (!stdErr.empty()) error.add_trace(failure);
+      error.set_code(exitCode);
+      throw error;
+    }
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace_fmt2("Failed to run command [%1] %2.", path,
+                                 args.empty() ? "without arguments" : "with arguments", e);
+  }
+}
+
+std::string RunProcessLogged(const std::string& path, const std::vector<std::string>& args,
+                             bool throwOnStdErr, int32_t timeoutMs, const std::optional<int32_t>& umask,
+                             bool logCommand, bool resetSignals) {
+  logging::log_section_t& section = logging::default_section();
+  logging::trace_t trace(section, exc::format_keeping_errno("Running [%1]", path));
+  std::string stdErr;
+  std::string stdOut;
+  RunProcess(path, args, stdErr, stdOut, timeoutMs, umask, logCommand, resetSignals);
+  if (!stdOut.empty()) section.info(stdOut);
+  if (!stdErr.empty()) {
+    if (throwOnStdErr) throw exc::runtime_exc_t(stdErr);
+    section.warning(stdErr);
+  }
+  trace.finish();
+  return stdOut;
+}
+
+std::string GetCommandOutput(const std::string& command) {
+  // Running a shell command line is the job here: callers pass only texts of their own.
+  std::unique_ptr<FILE, int (*)(FILE*)> stream(popen(command.c_str(), "r"), pclose);
+  if (!stream) {
+    const int error = errno;
+    throw errno_exc_t("Failed to execute %1.", command, error);
+  }
+  std::string output;
+  char c = 0;
+  while (fread(&c, 1, 1, stream.get()) == 1) output += c;
+  // The command's wait status plays no part.
+  stream.reset();
+  return output;
+}
+
+void LogOpenFilesOfPath(const std::string& path) {
+  if (path.empty()) return;
+  try {
+    // The path is one argument of lsof, after "--": it never reaches a shell and cannot pass for an
+    // option.
+    RunProcessLogged("lsof", {"--", path}, false, 0, std::nullopt, true, true);
+  } catch (const std::exception& e) {
+    logging::default_section().warning_with_exception_fmt1("Failed to run lsof for path: [%1].", path, e);
+  }
+}
+
+}  // namespace posix

@@ -1,0 +1,422 @@
+#include "posix/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/make_shared.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exc/runtime_exc.h"
+#include "exc/time_is_out_exc.h"
+#include "logging/log_section.h"
+#include "logging/memory_receiver.h"
+#include "posix/errno_exc.h"
+#include "scoped_temp_dir.h"
+
+namespace {
+
+using logging_test::memory_receiver_t;
+using logging_test::record_bodies;
+using lines_t = std::vector<std::string>;
+using clock_type = std::chrono::steady_clock;
+
+struct SRun {
+  int32_t exitCode;
+  std::string out;
+  std::string err;
+};
+
+class ChildProcess : public ::testing::Test {
+ protected:
+  ChildProcess() : log(boost::make_shared<logging::log_t>(receiver)), section("T", log) {}
+
+  posix::SChildProcessParams Params(const std::vector<std::string>& args) {
+    return posix::SChildProcessParams(args, section);
+  }
+
+  // Runs the child to its end with both readers on.
+  SRun Run(const std::string& path, const posix::SChildProcessParams& params) {
+    posix::CChildProcess child(path, params);
+    child.CloseStdIn();
+    auto out = boost::make_shared<std::string>();
+    auto err = boost::make_shared<std::string>();
+    child.StartOutputReaders(out, err);
+    const int32_t code = child.Wait();
+    return SRun{code, *out, *err};
+  }
+
+  SRun Shell(const std::string& script) { return Run("/bin/sh", Params({"-c", script})); }
+
+  // Log lines without time stamp and thread column.
+  lines_t Lines() const { return record_bodies(*receiver); }
+
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : Lines()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  boost::shared_ptr<memory_receiver_t> receiver = boost::make_shared<memory_receiver_t>();
+  boost::shared_ptr<logging::log_t> log;
+  logging::log_section_t section;
+};
+
+template <class Exception, class Action>
+std::string WhatOf(Action action) {
+  try {
+    action();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "nothing was thrown";
+  return "";
+}
+
+TEST_F(ChildProcess, ProgramThatDoesNotExistExitsWithTheExecErrorAndSaysWhy) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("no-such-program");
+  const SRun run = Run(path, Params({"x"}));
+  EXPECT_EQ(2, run.exitCode);
+  EXPECT_EQ("Failed to execute [" + path + "] in child process (errno: 2): " + std::strerror(ENOENT) + ".",
+            run.err);
+  EXPECT_EQ("", run.out);
+}
+
+TEST_F(ChildProcess, ProgramWithoutSlashIsFoundThroughPath) {
+  const SRun run = Run("printf", Params({"found"}));
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_EQ("found", run.out);
+}
+
+TEST_F(ChildProcess, ReadersDropCarriageReturnsAndEndTheTextAtTheFirstNul) {
+  struct Case {
+    std::string script;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"printf 'a\\r\\nb\\n'", "a\nb\n", ""},
+      {"printf 'abc\\000def'", "abc", ""},
+      {"printf 'e1\\r\\n' >&2; printf 'o'", "o", "e1\n"},
+      {"printf 'x\\000y' >&2", "", "x"},
+      // Far more than a pipe holds after the NUL: the child must still be able to finish.
+      {"printf '\\000'; head -c 1048576 /dev/zero | tr '\\000' x", "", ""},
+      {"true", "", ""},
+  };
+  for (const Case& c : cases) {
+    const SRun run = Shell(c.script);
+    EXPECT_EQ(0, run.exitCode) << c.script;
+    EXPECT_EQ(c.out, run.out) << c.script;
+    EXPECT_EQ(c.err, run.err) << c.script;
+  }
+}
+
+TEST_F(ChildProcess, LargeOutputArrivesWhole) {
+  const SRun run = Shell("head -c 300000 /dev/zero | tr '\\000' y");
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_EQ(std::string(300000, 'y'), run.out);
+}
+
+TEST_F(ChildProcess, StartLineMasksPasswords) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"-o", "v", "--password", "s3cret"},
+       "Creating child process: /bin/true with arguments: -o, v, --password, ***"},
+      {{"--password=s3cret", "x"}, "Creating child process: /bin/true with arguments: --password=***, x"},
+      {{"--password", "--password", "z"},
+       "Creating child process: /bin/true with arguments: --password, ***, ***"},
+      {{}, "Creating child process: /bin/true with arguments: "},
+  };
+  for (const Case& c : cases) {
+    receiver->records.clear();
+    Run("/bin/true", Params(c.args));
+    EXPECT_EQ((lines_t{"T        | " + c.line}), Lines());
+  }
+}
+
+TEST_F(ChildProcess, StartLineAsShellLineQuotesWhatTheShellWouldRead) {
+  posix::SChildProcessParams params = Params({"a b", "it's", "plain-1.0_%+,./:=@", "", "--password", "pw"});
+  params.SetLogAsShellLine(true);
+  Run("/bin/true", params);
+  EXPECT_EQ(
+      (lines_t{
+          "T        | Creating child process: /bin/true 'a b' 'it'\"'\"'s' plain-1.0_%+,./:=@  --password "
+          "'***'"}),
+      Lines());
+}
+
+TEST_F(ChildProcess, NoStartLineWhenLoggingIsOff) {
+  posix::SChildProcessParams params = Params({});
+  params.SetLogCommand(false);
+  Run("/bin/true", params);
+  EXPECT_EQ(lines_t{}, Lines());
+}
+
+TEST_F(ChildProcess, PipeDescriptorArgumentsReachTheChildButNotTheLog) {
+  posix::SChildProcessParams params = Params({"-c", "printf '%s|' \"$@\"", "sh"});
+  params.SetPipeFdsArgName("--fds");
+  const SRun run = Run("/bin/sh", params);
+  EXPECT_TRUE(std::regex_match(run.out, std::regex("--fds\\|[0-9]+:[0-9]+\\|"))) << run.out;
+  EXPECT_EQ(
+      (lines_t{"T        | Creating child process: /bin/sh with arguments: -c, printf '%s|' \"$@\", sh"}),
+      Lines());
+}
+
+TEST_F(ChildProcess, ChildGetsDefaultSignalDispositionsUnlessTold) {
+  ASSERT_NE(SIG_ERR, signal(SIGTERM, SIG_IGN));
+  {
+    posix::CChildProcess child("/bin/sh", Params({"-c", "kill -TERM $$"}));
+    EXPECT_EQ("Child process has been terminated by signal [15].",
+              WhatOf<exc::runtime_exc_t>([&] { child.Wait(); }));
+  }
+  posix::SChildProcessParams keep = Params({"-c", "kill -TERM $$; printf alive"});
+  keep.SetResetSignals(false);
+  const SRun run = Run("/bin/sh", keep);
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_EQ("alive", run.out);
+}
+
+TEST_F(ChildProcess, ChildGetsAnEmptySignalMask) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &blocked, nullptr));
+  posix::CChildProcess child("/bin/sh", Params({"-c", "kill -USR1 $$; sleep 5"}));
+  EXPECT_EQ("Child process has been terminated by signal [10].",
+            WhatOf<exc::runtime_exc_t>([&] { child.Wait(); }));
+}
+
+TEST_F(ChildProcess, RunAsUserFailsInTheChild) {
+  posix::SChildProcessParams params = Params({"-c", "printf started"});
+  params.SetRunAsUser("nobody");
+  const SRun run = Run("/bin/sh", params);
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_EQ("Dropping privileges is not supported.\n", run.err);
+  EXPECT_EQ("", run.out);
+}
+
+TEST_F(ChildProcess, EnvironmentOverridesInheritedValuesAndKeepsTheRest) {
+  ASSERT_EQ(0, setenv("OSKEL_TEST_INHERITED", "kept", 1));
+  ASSERT_EQ(0, setenv("OSKEL_TEST_REPLACED", "old", 1));
+  posix::SChildProcessParams params =
+      Params({"-c", "printf '%s %s %s %s' \"$A\" \"$B\" \"$OSKEL_TEST_INHERITED\" \"$OSKEL_TEST_REPLACED\""});
+  params.env["B"] = "2";
+  params.env["A"] = "1";
+  params.env["OSKEL_TEST_REPLACED"] = "new";
+  EXPECT_EQ("1 2 kept new", Run("/bin/sh", params).out);
+  // The parent's own environment is untouched.
+  EXPECT_EQ(nullptr, getenv("A"));
+  EXPECT_STREQ("old", getenv("OSKEL_TEST_REPLACED"));
+}
+
+TEST_F(ChildProcess, UmaskIsSetInTheChildOnlyWhenGiven) {
+  const mode_t previous = umask(022);
+  posix::SChildProcessParams params = Params({"-c", "umask"});
+  EXPECT_EQ("0022\n", Run("/bin/sh", params).out);
+  params.SetUmask(077);
+  EXPECT_EQ("0077\n", Run("/bin/sh", params).out);
+  umask(previous);
+}
+
+TEST_F(ChildProcess, OtherDescriptorsAreClosedOnlyWhenAsked) {
+  const int fd = open("/dev/null", O_RDONLY);
+  ASSERT_GE(fd, 3);
+  const std::string script =
+      "if [ -e /proc/$$/fd/" + std::to_string(fd) + " ]; then printf open; else printf closed; fi";
+  posix::SChildProcessParams params = Params({"-c", script});
+  EXPECT_EQ("open", Run("/bin/sh", params).out);
+  params.SetCloseOtherDescriptors(true);
+  EXPECT_EQ("closed", Run("/bin/sh", params).out);
+  close(fd);
+}
+
+TEST_F(ChildProcess, StandardInputIsFedThroughTheDevice) {
+  posix::CChildProcess child("cat", Params({}));
+  auto out = boost::make_shared<std::string>();
+  child.StartStdOutReader(out);
+  const std::string text = "line 1\nline 2\n";
+  EXPECT_EQ(text.size(), child.GetStdIoDevice()->write(text.data(), text.size()));
+  child.CloseStdIn();
+  EXPECT_EQ(0, child.Wait());
+  EXPECT_EQ(text, *out);
+}
+
+TEST_F(ChildProcess, OutputCanBeReadThroughTheDevicesWithoutReaders) {
+  posix::CChildProcess child("/bin/sh", Params({"-c", "printf out; printf err >&2"}));
+  char buffer[16] = {};
+  EXPECT_EQ(3u, child.GetStdIoDevice()->read(buffer, sizeof(buffer)));
+  EXPECT_EQ("out", std::string(buffer, 3));
+  EXPECT_EQ(3u, child.GetStdErrDevice()->read(buffer, sizeof(buffer)));
+  EXPECT_EQ("err", std::string(buffer, 3));
+  EXPECT_EQ(0, child.Wait());
+}
+
+TEST_F(ChildProcess, WaitReturnsTheExitCodeAgainWithoutWaiting) {
+  posix::CChildProcess child("/bin/sh", Params({"-c", "exit 7"}));
+  const pid_t pid = child.GetPid();
+  EXPECT_GT(pid, 0);
+  EXPECT_EQ(7, child.Wait());
+  EXPECT_EQ(-1, child.GetPid());
+  EXPECT_FALSE(child.IsRunning());
+  EXPECT_EQ(7, child.Wait());
+  EXPECT_EQ(7, child.WaitWithTimeout(0, 100));
+}
+
+TEST_F(ChildProcess, ReadersStartOnceAndOnlyBeforeTheWait) {
+  posix::CChildProcess child("/bin/true", Params({}));
+  auto text = boost::make_shared<std::string>();
+  child.StartOutputReaders(text, text);
+  EXPECT_EQ("Child process standard output reading has already been started.",
+            WhatOf<exc::runtime_exc_t>([&] { child.StartStdOutReader(text); }));
+  EXPECT_EQ("Child process standard error output reading has already been started.",
+            WhatOf<exc::runtime_exc_t>([&] { child.StartStdErrReader(text); }));
+  EXPECT_EQ(0, child.Wait());
+  EXPECT_EQ("Child process has already been stopped.",
+            WhatOf<exc::runtime_exc_t>([&] { child.StartStdOutReader(text); }));
+  EXPECT_EQ("Child process has already been stopped.",
+            WhatOf<exc::runtime_exc_t>([&] { child.StartStdErrReader(text); }));
+}
+
+TEST_F(ChildProcess, WaitEndsWhenABackgroundProcessStillHoldsTheOutput) {
+  const clock_type::time_point start = clock_type::now();
+  const SRun run = Shell("sleep 3 & printf done");
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_EQ("done", run.out);
+  EXPECT_LT(clock_type::now() - start, std::chrono::milliseconds(2000));
+}
+
+TEST_F(ChildProcess, TimeOutLeavesTheChildRunningAndDestructionTerminatesIt) {
+  {
+    posix::CChildProcess child("sleep", Params({"10"}));
+    const clock_type::time_point start = clock_type::now();
+    EXPECT_EQ("Child process wait timeout.",
+              WhatOf<exc::CTimeIsOutExc>([&] { child.WaitWithTimeout(300, 100); }));
+    const auto elapsed = clock_type::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(280));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+    EXPECT_TRUE(child.IsRunning());
+    EXPECT_GT(child.GetPid(), 0);
+    EXPECT_EQ("Child process wait timeout.",
+              WhatOf<exc::CTimeIsOutExc>([&] { child.WaitWithTimeout(0, 100); }));
+  }
+  const lines_t lines = Lines();
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_EQ("T        | Creating child process: sleep with arguments: 10", lines[0]);
+  EXPECT_EQ("T        | ERR |Child process has been terminated by signal [15].", lines[1]);
+  EXPECT_EQ(0u, lines[2].find("T        | >>  |An exception was thrown from thread [")) << lines[2];
+}
+
+TEST_F(ChildProcess, WaitWithTimeoutReturnsTheExitCodeOfAFastChild) {
+  posix::CChildProcess child("/bin/sh", Params({"-c", "exit 4"}));
+  EXPECT_EQ(4, child.WaitWithTimeout(5000, 10));
+  EXPECT_EQ(-1, child.GetPid());
+}
+
+TEST_F(ChildProcess, FailedWaitpidIsAnErrorNotAnExitCode) {
+  for (const bool withTimeout : {true, false}) {
+    posix::CChildProcess child("/bin/true", Params({}));
+    const pid_t pid = child.GetPid();
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    const std::string expected =
+        posix::errno_exc_t::GetErrorText(ECHILD) + "\nwaitpid(" + std::to_string(pid) + ")  failed.";
+    if (withTimeout) {
+      EXPECT_EQ(expected, WhatOf<posix::errno_exc_t>([&] { child.WaitWithTimeout(1000, 100); }));
+    } else {
+      EXPECT_EQ(expected, WhatOf<posix::errno_exc_t>([&] { child.Wait(); }));
+    }
+  }
+}
+
+void IgnoreSignal(int) {}
+
+TEST_F(ChildProcess, SignalThatInterruptsTheWaitDoesNotEndIt) {
+  // Without SA_RESTART the handler makes the blocked waitpid fail with EINTR.
+  struct sigaction action;
+  std::memset(&action, 0, sizeof(action));
+  action.sa_handler = IgnoreSignal;
+  ASSERT_EQ(0, sigaction(SIGUSR2, &action, nullptr));
+  posix::CChildProcess child("/bin/sh", Params({"-c", "sleep 0.5; exit 6"}));
+  const pthread_t waiter = pthread_self();
+  std::thread interrupter([waiter] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    pthread_kill(waiter, SIGUSR2);
+  });
+  std::string failure;
+  int32_t code = -1;
+  try {
+    code = child.Wait();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  interrupter.join();
+  EXPECT_EQ(6, code);
+  EXPECT_EQ("", failure);
+}
+
+TEST_F(ChildProcess, ChildKilledBySignalKeepsItsPidAndIsNeverSignalledAgain) {
+  {
+    posix::CChildProcess child("/bin/sh", Params({"-c", "kill -KILL $$"}));
+    const pid_t pid = child.GetPid();
+    const std::string expected = "Child process has been terminated by signal [9].";
+    EXPECT_EQ(expected, WhatOf<exc::runtime_exc_t>([&] { child.Wait(); }));
+    EXPECT_EQ(pid, child.GetPid());
+    EXPECT_FALSE(child.IsRunning());
+    // Asked again, it answers from what it saw: the pid may belong to someone else by now.
+    EXPECT_EQ(expected, WhatOf<exc::runtime_exc_t>([&] { child.Wait(); }));
+    EXPECT_EQ(expected, WhatOf<exc::runtime_exc_t>([&] { child.WaitWithTimeout(100, 10); }));
+  }
+  EXPECT_EQ((lines_t{"T        | Creating child process: /bin/sh with arguments: -c, kill -KILL $$"}),
+            Lines());
+}
+
+TEST_F(ChildProcess, DestructionDoesNotWaitForWhatAKilledChildLeftBehind) {
+  const clock_type::time_point start = clock_type::now();
+  {
+    // The background sleep keeps the output pipes open after the shell itself is gone.
+    posix::CChildProcess child("/bin/sh", Params({"-c", "sleep 3 & kill -KILL $$"}));
+    auto text = boost::make_shared<std::string>();
+    child.StartOutputReaders(text, text);
+    EXPECT_EQ("Child process has been terminated by signal [9].",
+              WhatOf<exc::runtime_exc_t>([&] { child.WaitWithTimeout(2000, 10); }));
+  }
+  EXPECT_LT(clock_type::now() - start, std::chrono::milliseconds(2000));
+}
+
+TEST_F(ChildProcess, WaitRefusesWhenSigchldIsIgnored) {
+  // cat waits for its input, so it is still running when the disposition changes back.
+  posix::CChildProcess child("cat", Params({}));
+  const pid_t pid = child.GetPid();
+  ASSERT_NE(SIG_ERR, signal(SIGCHLD, SIG_IGN));
+  EXPECT_EQ("Cannot wait for child process(" + std::to_string(pid) +
+                ") to be completed since SIGCHLD handler is configured to ignore the signal.",
+            WhatOf<exc::runtime_exc_t>([&] { child.Wait(); }));
+  EXPECT_EQ(pid, child.GetPid());
+  ASSERT_NE(SIG_ERR, signal(SIGCHLD, SIG_DFL));
+  child.CloseStdIn();
+  EXPECT_EQ(0, child.Wait());
+}
+
+TEST(ChildProcessSelfPath, IsNotAvailable) {
+  EXPECT_EQ(
+      "CChildProcess::GetSelfExecPath() is not implemented\n--tr:CChildProcess: Failed to get self path.",
+      WhatOf<exc::runtime_exc_t>([] { posix::CChildProcess::GetSelfExecPath(); }));
+}
+
+}  // namespace
