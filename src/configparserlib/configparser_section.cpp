@@ -1,0 +1,15 @@
+#include "configparserlib/configparser_section.h"
+
+namespace configparserlib {
+
+logging::log_section_t& configparser_section() {
+  static logging::log_section_t section("configparser");
+  return section;
+}
+
+namespace {
+// Builds the section before main, as the library's other static sections are.
+logging::log_section_t& g_section = configparser_section();
+}  // namespace
+
+}  // namespace configparserlib

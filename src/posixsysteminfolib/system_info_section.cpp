@@ -1,0 +1,14 @@
+#include "posixsysteminfolib/system_info_section.h"
+
+namespace posixsysteminfolib {
+
+logging::log_section_t& system_info_section() {
+  static logging::log_section_t section("posix_system_info");
+  return section;
+}
+
+namespace {
+logging::log_section_t& g_section = system_info_section();
+}  // namespace
+
+}  // namespace posixsysteminfolib
