@@ -4,8 +4,11 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/make_shared.hpp>
 
+#include <stdexcept>
+
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
+#include "fs/file_info.h"
 #include "fs/files_access_check.h"
 #include "fs/fs_objects.h"
 #include "fs/path_text.h"
@@ -18,6 +21,11 @@ namespace bfs = boost::filesystem;
 namespace util {
 
 namespace {
+
+// The directory listing into records was never written for this platform.
+void addFilesFromDir(const std::string& /*directory*/, std::list<FileInfo>& /*files*/) {
+  throw std::logic_error("linux addFilesFromDir not implemented");
+}
 
 // Entries are classified without following links, so a link inside the tree goes as a link and what
 // it points to, possibly outside the tree, stays.
@@ -216,6 +224,13 @@ std::vector<std::wstring> fs_get_filenames_list(const std::wstring& directory,
 
 std::vector<std::wstring> fs_get_filenames_list(const std::string& directory, const std::string& extension) {
   return fs_get_filenames_list(utf8_to_unicode(directory), utf8_to_unicode(extension));
+}
+
+std::list<FileInfo> fs_get_files_info(const std::string& directory) {
+  const impersonation_session_ptr_t session = fs_open_impersonation_session();
+  std::list<FileInfo> files;
+  addFilesFromDir(directory, files);
+  return files;
 }
 
 }  // namespace util

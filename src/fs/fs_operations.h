@@ -1,10 +1,13 @@
 #pragma once
 
 #include <boost/shared_ptr.hpp>
+#include <list>
 #include <string>
 #include <vector>
 
 #include "text/str.h"
+
+class FileInfo;
 
 // Existence, removal, rename, copy and listing over the file-system library. Each operation first asks
 // the process context whether the path may be touched (the check is made with the path as the caller
@@ -68,5 +71,9 @@ bool fs_is_directory_empty(const util::str_t& path);
 // directory. No access check. The narrow form decodes both arguments strictly first.
 std::vector<std::wstring> fs_get_filenames_list(const std::wstring& directory, const std::wstring& extension);
 std::vector<std::wstring> fs_get_filenames_list(const std::string& directory, const std::string& extension);
+
+// Not available on this platform: always throws std::logic_error "linux addFilesFromDir not
+// implemented" once the session is open.
+std::list<FileInfo> fs_get_files_info(const std::string& directory);
 
 }  // namespace util

@@ -24,9 +24,14 @@ boost::shared_ptr<CCommonLibCtx> CCommonLibCtx::Instance() {
 }
 
 CCommonLibCtx::CCommonLibCtx()
-    : files_access_permissions_(boost::make_shared<security::CUnrestrictedFilesAccessPermissions>()) {}
+    : cout_multiplexor_(boost::make_shared<io::CCoutMultiplexor>()),
+      files_access_permissions_(boost::make_shared<security::CUnrestrictedFilesAccessPermissions>()) {}
 
 CCommonLibCtx::~CCommonLibCtx() = default;
+
+boost::shared_ptr<io::CCoutMultiplexor> CCommonLibCtx::GetCoutMultiplexor() const {
+  return cout_multiplexor_;
+}
 
 void CCommonLibCtx::CheckFilesAccess(const util::str_t& path) {
   boost::lock_guard<boost::mutex> guard(mutex_);

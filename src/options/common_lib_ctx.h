@@ -4,6 +4,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "fs/files_access_permissions.h"
+#include "io/cout_multiplexor.h"
 #include "text/str.h"
 
 // The process-wide context of the common library, created on first use and kept until exit. The file
@@ -22,9 +23,13 @@ class CCommonLibCtx {
   // Replaces the permissions object; the old one is released while the mutex is held.
   void SetFilesAccessPermissions(boost::shared_ptr<security::IFilesAccessPermissions> permissions);
 
+  // The registry of standard-output redirectors; set once at construction, so read without the lock.
+  boost::shared_ptr<io::CCoutMultiplexor> GetCoutMultiplexor() const;
+
  private:
   CCommonLibCtx();
 
   boost::mutex mutex_;
+  boost::shared_ptr<io::CCoutMultiplexor> cout_multiplexor_;
   boost::shared_ptr<security::IFilesAccessPermissions> files_access_permissions_;
 };

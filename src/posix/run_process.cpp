@@ -28,9 +28,14 @@ const int32_t kWaitStepMs = 100;
 void RunProcess(const std::string& path, const std::vector<std::string>& args, std::string& stdErr,
                 std::string& stdOut, int32_t timeoutMs, const std::optional<int32_t>& umask, bool logCommand,
                 bool resetSignals) {
+  SChildProcessParams params(args, logging::default_section());
+  params.SetUmask(umask).SetLogCommand(logCommand).SetResetSignals(resetSignals);
+  RunProcess(path, params, stdErr, stdOut, timeoutMs);
+}
+
+void RunProcess(const std::string& path, const SChildProcessParams& params, std::string& stdErr,
+                std::string& stdOut, int32_t timeoutMs) {
   try {
-    SChildProcessParams params(args, logging::default_section());
-    params.SetUmask(umask).SetLogCommand(logCommand).SetResetSignals(resetSignals);
     int32_t exitCode = 0;
     {
       // Left inside this block so that, on the way out of a time-out, the child is terminated and its
@@ -55,7 +60,7 @@ void RunProcess(const std::string& path, const std::vector<std::string>& args, s
     }
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt2("Failed to run command [%1] %2.", path,
-                                 args.empty() ? "without arguments" : "with arguments", e);
+                                 params.args.empty() ? "without arguments" : "with arguments", e);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "posix/child_process_params.h"
+
 // Single calls that run a program to its end and hand back what it wrote. Lines go to the default log
 // section. Each call blocks its thread until the child has ended and keeps no state, so several
 // threads may run commands at once.
@@ -19,6 +21,11 @@ namespace posix {
 void RunProcess(const std::string& path, const std::vector<std::string>& args, std::string& stdErr,
                 std::string& stdOut, int32_t timeoutMs, const std::optional<int32_t>& umask, bool logCommand,
                 bool resetSignals);
+
+// The same with parameters the caller prepared (for example with environment overrides); the
+// arguments for the failure text are `params.args`.
+void RunProcess(const std::string& path, const SChildProcessParams& params, std::string& stdErr,
+                std::string& stdOut, int32_t timeoutMs);
 
 // RunProcess inside the trace "Running [path]"; logs the standard output as info. Standard error
 // raises with `throwOnStdErr`, else it is logged as a warning. Returns the standard output.

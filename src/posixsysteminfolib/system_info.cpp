@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <boost/make_shared.hpp>
-#include <boost/shared_ptr.hpp>
-
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -14,8 +11,8 @@
 #include "exc/runtime_exc.h"
 #include "logging/standard_sections.h"
 #include "logging/trace.h"
-#include "posix/child_process.h"
 #include "posix/child_process_params.h"
+#include "posix/run_process.h"
 #include "posixsysteminfolib/distribution_detector.h"
 #include "posixsysteminfolib/system_info_section.h"
 #include "text/number_text.h"
@@ -40,44 +37,19 @@ std::string CallerPath() {
   return fallback;
 }
 
-// Runs `which` as the command runner runs a tool (standard streams collected, trailing line feeds
-// removed, a non-zero exit code raised with the same texts). It is started here rather than through
-// the runner because a development build must hand it a PATH that leads to the system root first;
-// with an empty root the environment is inherited unchanged.
+// Runs `which` through the command runner. A development build hands it a PATH that leads to the
+// system root first; with an empty root the environment is inherited unchanged.
 std::string RunWhich(const std::string& name) {
-  const std::vector<std::string> args{name};
-  try {
-    posix::SChildProcessParams params(args, logging::default_section());
-    params.SetUmask(std::nullopt).SetLogCommand(true).SetResetSignals(true);
-    if (!util::system_root().empty()) {
-      params.env["PATH"] =
-          util::system_path("/usr/sbin") + ":" + util::system_path("/usr/bin") + ":" + CallerPath();
-    }
-    std::string stdOut;
-    std::string stdErr;
-    int32_t exitCode = 0;
-    {
-      posix::CChildProcess child(kWhich, params);
-      child.CloseStdIn();
-      const boost::shared_ptr<std::string> outText = boost::make_shared<std::string>();
-      const boost::shared_ptr<std::string> errText = boost::make_shared<std::string>();
-      child.StartOutputReaders(outText, errText);
-      exitCode = child.Wait();
-      stdOut = util::trim_right(*outText, "\n");
-      stdErr = util::trim_right(*errText, "\n");
-    }
-    if (exitCode != 0) {
-      const std::string failure =
-          exc::format_keeping_errno("Child process has failed. Exit code: [%1].", exitCode);
-      exc::runtime_exc_t error(stdErr.empty() ? failure : stdErr);
-      if (!stdErr.empty()) error.add_trace(failure);
-      error.set_code(exitCode);
-      throw error;
-    }
-    return stdOut;
-  } catch (const std::exception& e) {
-    exc::rethrow_with_trace_fmt2("Failed to run command [%1] %2.", kWhich, "with arguments", e);
+  posix::SChildProcessParams params(std::vector<std::string>{name}, logging::default_section());
+  params.SetUmask(std::nullopt).SetLogCommand(true).SetResetSignals(true);
+  if (!util::system_root().empty()) {
+    params.env["PATH"] =
+        util::system_path("/usr/sbin") + ":" + util::system_path("/usr/bin") + ":" + CallerPath();
   }
+  std::string stdOut;
+  std::string stdErr;
+  posix::RunProcess(kWhich, params, stdErr, stdOut, 0);
+  return stdOut;
 }
 
 }  // namespace

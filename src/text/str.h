@@ -26,9 +26,27 @@ class str_t {
   // The UTF-8 form, or empty text when the value holds no form at all.
   std::string utf8_copy() const;
 
+  // Both forms present if and only if asked for; used to pick the form in which two values meet.
+  bool has_utf8() const { return static_cast<bool>(utf8_); }
+  bool has_utf16() const { return static_cast<bool>(wide_); }
+
  private:
   mutable boost::optional<std::string> utf8_;
   mutable boost::optional<std::wstring> wide_;
 };
+
+// Orderings for containers keyed by str_t. Both wide forms present: compare those; else both UTF-8
+// forms present: compare those; else the wide forms, derived as needed (which may throw). Code units
+// in order, UTF-8 bytes unsigned.
+struct str_t_less {
+  bool operator()(const str_t& left, const str_t& right) const;
+};
+// The same without regard to letter case.
+struct str_t_iless {
+  bool operator()(const str_t& left, const str_t& right) const;
+};
+
+// Holds only the concatenation in the form chosen as the comparators choose.
+str_t operator+(const str_t& left, const str_t& right);
 
 }  // namespace util

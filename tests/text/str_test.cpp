@@ -45,4 +45,49 @@ TEST(StrT, InvalidUtf8FailsOnlyTheWideFormAndCanBeAskedAgain) {
   EXPECT_EQ("\xC3", value.get_utf8());
 }
 
+TEST(StrT, ComparatorsPickTheSharedFormOrDeriveWide) {
+  struct Case {
+    util::str_t left;
+    util::str_t right;
+    bool less;
+    bool iless;
+  };
+  const Case cases[] = {
+      // Wide against UTF-8: both compared wide; 'a' (0x61) sorts after 'B' (0x42) unless case is ignored.
+      {util::str_t(std::string("a")), util::str_t(std::wstring(L"B")), false, true},
+      {util::str_t(std::wstring(L"a")), util::str_t(std::wstring(L"B")), false, true},
+      {util::str_t(std::string("a")), util::str_t(std::string("B")), false, true},
+      {util::str_t(std::string("ab")), util::str_t(std::string("abc")), true, true},
+      {util::str_t(std::string("x")), util::str_t(std::string("X")), false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.less, util::str_t_less()(c.left, c.right))
+        << c.left.utf8_copy() << " " << c.right.utf8_copy();
+    EXPECT_EQ(c.iless, util::str_t_iless()(c.left, c.right))
+        << c.left.utf8_copy() << " " << c.right.utf8_copy();
+  }
+}
+
+TEST(StrT, Utf8BytesCompareUnsigned) {
+  // e-acute (C3 A9) after 'z'.
+  EXPECT_TRUE(util::str_t_less()(util::str_t(std::string("z")), util::str_t(std::string("\xC3\xA9"))));
+}
+
+TEST(StrT, ComparingWithInvalidUtf8AgainstWideTextThrows) {
+  EXPECT_THROW(util::str_t_less()(util::str_t(std::string("\xC3")), util::str_t(std::wstring(L"a"))),
+               exc::exc_base_t);
+}
+
+TEST(StrT, ConcatenationKeepsOnlyTheChosenForm) {
+  const util::str_t narrow = util::str_t(std::string("a")) + util::str_t(std::string("b"));
+  EXPECT_TRUE(narrow.has_utf8());
+  EXPECT_FALSE(narrow.has_utf16());
+  EXPECT_EQ("ab", narrow.get_utf8());
+
+  const util::str_t mixed = util::str_t(std::string("a")) + util::str_t(std::wstring(L"b"));
+  EXPECT_FALSE(mixed.has_utf8());
+  EXPECT_TRUE(mixed.has_utf16());
+  EXPECT_EQ(L"ab", mixed.get_utf16());
+}
+
 }  // namespace

@@ -1,0 +1,132 @@
+#include "posix/posix_file_security.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+#include "exc/exc_base.h"
+#include "posix/errno_exc.h"
+#include "scoped_temp_dir.h"
+
+namespace {
+
+std::vector<char> Record(int64_t owner, int64_t group, uint64_t mode) {
+  std::vector<char> bytes = {'N', 'I', 'X'};
+  const char* parts[] = {reinterpret_cast<const char*>(&owner), reinterpret_cast<const char*>(&group),
+                         reinterpret_cast<const char*>(&mode)};
+  for (const char* part : parts) bytes.insert(bytes.end(), part, part + 8);
+  return bytes;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  EXPECT_EQ(0, ::lstat(path.c_str(), &info));
+  return info.st_mode & 07777;
+}
+
+TEST(PosixFileSecurity, SerialisesTagThenThreeHostOrderWords) {
+  std::vector<char> out = {'o', 'l', 'd'};
+  const posix::posix_file_security security(0, 3, 0755);
+  security.serialize(out);
+  EXPECT_EQ(Record(0, 3, 493), out);
+  EXPECT_EQ(27u, security.serialized_size());
+}
+
+TEST(PosixFileSecurity, HighUserIdIsSignExtendedAndReadBack) {
+  const int owner = static_cast<int>(0x80000001u);
+  std::vector<char> bytes;
+  posix::posix_file_security(owner, 7, 04755).serialize(bytes);
+  EXPECT_EQ(Record(static_cast<int64_t>(owner), 7, 04755), bytes);
+  const auto back = posix::posix_file_security::deserialize(bytes);
+  EXPECT_EQ(owner, back->get_owner());
+  EXPECT_EQ(7, back->get_group());
+  EXPECT_EQ(04755u, back->get_mode());
+}
+
+TEST(PosixFileSecurity, RefusesWrongSizeAndHeader) {
+  struct Case {
+    std::vector<char> bytes;
+    std::string expected;
+  } cases[] = {
+      {std::vector<char>(26, 'N'), "Invalid security buffer size: 26 != 27"},
+      {std::vector<char>(28, 'N'), "Invalid security buffer size: 28 != 27"},
+      {[] {
+         std::vector<char> bytes = Record(1, 2, 3);
+         bytes[0] = 'A';
+         bytes[1] = 'B';
+         bytes[2] = 'C';
+         return bytes;
+       }(),
+       "Invalid security buffer data, header: 41 42 43."},
+  };
+  for (const Case& c : cases) {
+    try {
+      posix::posix_file_security::deserialize(c.bytes);
+      ADD_FAILURE() << c.expected;
+    } catch (const exc::exc_base_t& e) {
+      EXPECT_EQ(c.expected + "\n--tr:posix_file_security failed to deserialize.", std::string(e.what()));
+    }
+  }
+}
+
+TEST(PosixFileSecurity, ReadingAMissingPathNamesItTwice) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("missing");
+  try {
+    posix::posix_file_security::get_file_security(path);
+    FAIL() << "no exception";
+  } catch (const posix::errno_exc_t& e) {
+    EXPECT_EQ(ENOENT, e.GetErrno());
+    EXPECT_EQ(std::string(strerror(ENOENT)) + "\nstat64(" + path +
+                  ") has failed.\n--tr:posix_file_security failed to get file security, path: " + path,
+              e.what());
+  }
+}
+
+TEST(PosixFileSecurity, ReadsAndAppliesOwnerGroupAndMode) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("file");
+  std::ofstream(path) << "x";
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
+  const auto security = posix::posix_file_security::get_file_security(path);
+  EXPECT_EQ(static_cast<int>(::getuid()), security->get_owner());
+  EXPECT_EQ(0640u, security->get_mode());
+
+  posix::posix_file_security(static_cast<int>(::getuid()), static_cast<int>(::getgid()), 0604)
+      .apply_file_security(path);
+  EXPECT_EQ(0604u, ModeOf(path));
+}
+
+// A link in place of the file must not carry the mode change to whatever it points at.
+TEST(PosixFileSecurity, ApplyingToALinkLeavesItsTargetAlone) {
+  scoped_temp_dir_t dir;
+  const std::string target = dir.file("target");
+  const std::string link = dir.file("link");
+  std::ofstream(target) << "x";
+  ASSERT_EQ(0, ::chmod(target.c_str(), 0600));
+  ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+  posix::posix_file_security(static_cast<int>(::getuid()), static_cast<int>(::getgid()), 0777)
+      .apply_file_security(link);
+  EXPECT_EQ(0600u, ModeOf(target));
+}
+
+TEST(PosixFileSecurity, ApplyingToAMissingPathAddsTheTrace) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("missing");
+  try {
+    posix::posix_file_security(0, 0, 0644).apply_file_security(path);
+    FAIL() << "no exception";
+  } catch (const posix::errno_exc_t& e) {
+    EXPECT_EQ(std::string(strerror(ENOENT)) + "\nchown(" + path +
+                  ") has failed.\n--tr:posix_file_security failed to apply security for file: " + path + ".",
+              e.what());
+  }
+}
+
+}  // namespace
