@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "posix/posix_file.h"
+
 namespace monitoring {
 
 // What one registered thread is doing: its role and the stack of functions (trace texts) it is
@@ -25,11 +27,26 @@ class CThreadState {
   // Removes the innermost entry; callers pop exactly what they pushed, in reverse order.
   void PopFunction();
 
+  // True when an entry has been on the stack for more than `seconds` seconds; false for an empty stack.
+  bool HasFunctionsOlderThan(uint32_t seconds) const;
+
+  // "Thread: <id>. Role: <role>" and one "    Function: ..." line per function, each ending in CR LF,
+  // in one write at the file's position. A null file writes nothing.
+  void DumpToFile(const posix::posix_file_ptr_t& file) const;
+
   // "Thread: <id>. Role: <role>." and one line per function, outermost first, as message lines on
   // the default log section.
   void LogState() const;
 
+  // Test seam: ages are measured with this clock instead of util::get_tick_count; null restores it.
+  using tick_source_t = uint32_t (*)();
+  static void SetTickSource(tick_source_t source);
+
  private:
+  // Milliseconds since the entry was pushed, modulo 2^32, so that a tick-count wrap
+  // between push and reading does not distort the age.
+  static uint32_t AgeMs(const SFunctionEntry& entry);
+
   std::string m_role;
   uint32_t m_thread_id;
   std::vector<SFunctionEntry> m_functions;

@@ -3,7 +3,9 @@
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 
+#include "fs/fs_operations.h"
 #include "io/process_clock.h"
+#include "posix/posix_file.h"
 
 namespace monitoring {
 
@@ -44,5 +46,29 @@ void CThreadStatesCollection::RemoveThreadState(const boost::shared_ptr<CThreadS
 bool CThreadStatesCollection::IsLoggingEnabled() const { return m_logging_enabled; }
 
 void CThreadStatesCollection::SetLoggingEnabled(bool enabled) { m_logging_enabled = enabled; }
+
+void CThreadStatesCollection::LogThreadStates() {
+  boost::shared_lock<boost::shared_mutex> guard(m_lock);
+  for (const auto& entry : m_states) {
+    entry.second->LogState();
+  }
+}
+
+void CThreadStatesCollection::SetTraceFile(const std::string& base) {
+  boost::unique_lock<boost::shared_mutex> guard(m_lock);
+  m_trace_path = base.empty() ? std::string() : base + ".trace";
+}
+
+void CThreadStatesCollection::DumpThreadStates() {
+  boost::shared_lock<boost::shared_mutex> guard(m_lock);
+  if (m_trace_path.empty() || !util::fs_path_exists(m_trace_path)) {
+    return;
+  }
+  const posix::posix_file_ptr_t file = posix::posix_file_t::Open4ReadWrite(m_trace_path, true, true);
+  file->set_size(0);
+  for (const auto& entry : m_states) {
+    entry.second->DumpToFile(file);
+  }
+}
 
 }  // namespace monitoring

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "monitoring/thread_state.h"
 
@@ -29,11 +30,20 @@ class CThreadStatesCollection {
   bool IsLoggingEnabled() const;
   void SetLoggingEnabled(bool enabled);
 
+  // Every record's state on the default section, in ascending thread-id order.
+  void LogThreadStates();
+  // The trace file becomes "<base>.trace"; an empty base switches the dump off.
+  void SetTraceFile(const std::string& base);
+  // Replaces the trace file's content with every record's state, in ascending thread-id order. Only a
+  // trace file that somebody created beforehand is written: without one nothing happens.
+  void DumpThreadStates();
+
  private:
   CThreadStatesCollection();
 
   boost::shared_mutex m_lock;
   std::map<uint32_t, boost::shared_ptr<CThreadState>> m_states;
+  std::string m_trace_path;
   std::atomic<bool> m_logging_enabled{true};
 };
 

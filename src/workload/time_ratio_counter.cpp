@@ -81,4 +81,6 @@ void CTimeRatioCounter::Stop(const boost::posix_time::ptime& stamp) {
 
 void CTimeRatioCounter::Pause() { Stop(boost::posix_time::second_clock::universal_time()); }
 
+boost::optional<int32_t> CTimeRatioCounter::GetInheritedId() const { return m_inherited_id; }
+
 }  // namespace workload

@@ -28,6 +28,8 @@ class CTimeRatioCounter {
   // Stop stamped with the current UTC second.
   void Pause();
 
+  boost::optional<int32_t> GetInheritedId() const;
+
  private:
   friend class CTimeRatioCounterTestPeer;
 

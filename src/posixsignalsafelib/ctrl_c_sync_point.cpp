@@ -1,0 +1,63 @@
+#include "posixsignalsafelib/ctrl_c_sync_point.h"
+
+#include <errno.h>
+
+#include <stdexcept>
+
+#include "posixsignalsafelib/format_system_error.h"
+#include "posixsignalsafelib/signal_safe_log_writer.h"
+#include "posixsignalsafelib/signal_sync_point_slot.h"
+
+namespace posixsignalsafelib {
+
+namespace {
+
+std::shared_ptr<CSignalHandlerCtrlCThreadSyncPoint> g_sync_point;
+
+}  // namespace
+
+std::shared_ptr<CSignalHandlerCtrlCThreadSyncPoint> GetCtrlCSyncPoint() { return g_sync_point; }
+
+void SetCtrlCSyncPoint(const std::shared_ptr<CSignalHandlerCtrlCThreadSyncPoint>& syncPoint) {
+  g_sync_point = syncPoint;
+}
+
+CSignalHandlerCtrlCThreadSyncPoint::CSignalHandlerCtrlCThreadSyncPoint() {
+  if (sem_init(&m_semaphore, 0, 0) != 0) {
+    throw std::runtime_error(FormatSystemError("sem_init failed", errno));
+  }
+  m_ctrl_c_received = false;
+}
+
+CSignalHandlerCtrlCThreadSyncPoint::~CSignalHandlerCtrlCThreadSyncPoint() { sem_destroy(&m_semaphore); }
+
+void CSignalHandlerCtrlCThreadSyncPoint::Wait() {
+  while (sem_wait(&m_semaphore) != 0) {
+    if (errno != EINTR) {
+      throw std::runtime_error(FormatSystemError("sem_wait failed", errno));
+    }
+  }
+}
+
+void CSignalHandlerCtrlCThreadSyncPoint::Post() {
+  if (sem_post(&m_semaphore) != 0) {
+    throw std::runtime_error(FormatSystemError("sem_post failed.", errno));
+  }
+}
+
+bool CSignalHandlerCtrlCThreadSyncPoint::TestAndSetCtrlC() { return m_ctrl_c_received.exchange(true); }
+
+void CSignalHandlerCtrlCThreadSyncPoint::SignalCtrlC(CSignalSafeLogWriter& writer) {
+  m_ctrl_c_received.exchange(true);
+  PostFromHandler(writer);
+}
+
+void CSignalHandlerCtrlCThreadSyncPoint::SignalStop(CSignalSafeLogWriter& writer) { PostFromHandler(writer); }
+
+void CSignalHandlerCtrlCThreadSyncPoint::PostFromHandler(CSignalSafeLogWriter& writer) {
+  if (sem_post(&m_semaphore) != 0) {
+    writer.WriteWithNumber("Cannot call sem_post for the semaphore, errno: ", errno, kSignalLogError);
+  }
+}
+
+}  // namespace posixsignalsafelib

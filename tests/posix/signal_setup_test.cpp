@@ -1,0 +1,186 @@
+#include "posix/signal_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "exc/runtime_exc.h"
+#include "io/process_clock.h"
+#include "posixsignalsafelib/child_run.h"
+#include "posixsignalsafelib/tracer_path.h"
+#include "synch/captured_log.h"
+#include "synch/stop_evt.h"
+
+namespace {
+
+using posixsignalsafelib_test::ReadFile;
+using posixsignalsafelib_test::SChildResult;
+
+// Exit codes of the children: 0 when every check inside held.
+enum : int { kNotStopped = 2, kWrongReason = 3, kLineMissing = 4, kReturned = 5 };
+
+bool has_line(const synch_test::captured_log_t& log, const std::string& line) {
+  const std::vector<std::string> lines = log.lines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool wait_for_line(const synch_test::captured_log_t& log, const std::string& line) {
+  for (int i = 0; i < 5000; ++i) {
+    if (has_line(log, line)) {
+      return true;
+    }
+    util::sleep_ms(1);
+  }
+  return false;
+}
+
+// Waits, as a blocked thread would, for the stop event's pipe to become readable.
+bool wait_for_shutdown() {
+  std::vector<int> descriptors;
+  synch::CStopEvt::ApplicationShutdown().GetWaitableEvent()->AppendPollDescriptors(descriptors);
+  pollfd entry{descriptors.at(0), POLLIN, 0};
+  return poll(&entry, 1, 5000) == 1;
+}
+
+int check_shutdown() {
+  if (!wait_for_shutdown() || !synch::CStopEvt::ApplicationShutdown().IsStopped()) {
+    return kNotStopped;
+  }
+  return synch::CStopEvt::ApplicationShutdown().GetReason() == "Application is shutting down." ? 0
+                                                                                               : kWrongReason;
+}
+
+class SignalSetupTest : public posixsignalsafelib_test::CTempDirTest {
+ protected:
+  // Runs `body` in a forked child after the full set-up with (true, false, false) and the crash log
+  // in the test's folder; the child exits with the body's result.
+  SChildResult RunSetUp(const std::function<int(const synch_test::captured_log_t&)>& body) {
+    return RunInChild([&] {
+      synch_test::captured_log_t log;
+      posixsignalsafelib_test::ResetSignalLogTarget();
+      posix::SetSignalLogFilePath(Path("signals.log"));
+      posixsignalsafelib::SetTracerPathOverride("/bin/true");
+      posix::SetupSignalHandlers(true, false, false);
+      _exit(body(log));
+    });
+  }
+};
+
+TEST_F(SignalSetupTest, TerminationStopsTheApplicationThroughTheCtrlCThread) {
+  const SChildResult result = RunSetUp([](const synch_test::captured_log_t& log) {
+    kill(getpid(), SIGTERM);
+    const int stopped = check_shutdown();
+    if (stopped != 0) {
+      return stopped;
+    }
+    return wait_for_line(log, "sig      | Processing CtrlC signal.") ? 0 : int(kLineMissing);
+  });
+  EXPECT_TRUE(result.ExitedWith(0)) << result.status;
+  EXPECT_NE(std::string::npos, ReadFile(Path("signals.log")).find("Received signal [15]"));
+}
+
+TEST_F(SignalSetupTest, AnInterruptIsAnnouncedOnStandardOutputAndStopsTheApplication) {
+  const SChildResult result = RunSetUp([this](const synch_test::captured_log_t&) {
+    const int out = open(Path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || dup2(out, 1) < 0) {
+      return int(kReturned);
+    }
+    kill(getpid(), SIGINT);
+    return check_shutdown();
+  });
+  EXPECT_TRUE(result.ExitedWith(0)) << result.status;
+  EXPECT_EQ("POSIX: Received CTRL-C signal.\n", ReadFile(Path("stdout")));
+}
+
+TEST_F(SignalSetupTest, HangupEndsTheProcessByItsDefaultActionAfterLogging) {
+  const SChildResult result = RunSetUp([](const synch_test::captured_log_t&) {
+    kill(getpid(), SIGHUP);
+    util::sleep_ms(5000);
+    return int(kReturned);
+  });
+  EXPECT_TRUE(result.KilledBy(SIGHUP)) << result.status;
+  EXPECT_NE(std::string::npos, ReadFile(Path("signals.log")).find("Received signal [1]"));
+}
+
+TEST_F(SignalSetupTest, TheStopSignalEndsTheCtrlCThreadWithoutStoppingTheApplication) {
+  const SChildResult result = RunSetUp([](const synch_test::captured_log_t& log) {
+    kill(getpid(), 10);
+    if (!wait_for_line(log, "sig      | CtrlC thread received stop signal. Exiting.")) {
+      return int(kLineMissing);
+    }
+    if (synch::CStopEvt::ApplicationShutdown().IsStopped()) {
+      return int(kWrongReason);
+    }
+    // The thread has ended already, so the teardown has nothing to stop and logs nothing.
+    posix::TeardownSignalHandlers();
+    return has_line(log, "sig      | Ctrl-C thread stopped.") ? int(kLineMissing) : 0;
+  });
+  EXPECT_TRUE(result.ExitedWith(0)) << result.status;
+}
+
+TEST_F(SignalSetupTest, IllegalInstructionReachesTheCrashHandler) {
+  const SChildResult result = RunSetUp([](const synch_test::captured_log_t&) {
+    raise(SIGILL);
+    return int(kReturned);
+  });
+  // The fatal handler would end the process by SIGILL; the crash report ends it by SIGSEGV.
+  EXPECT_TRUE(result.KilledBy(SIGSEGV)) << result.status;
+  EXPECT_NE(std::string::npos, ReadFile(Path("signals.log")).find("Backtrace:"));
+}
+
+TEST_F(SignalSetupTest, TeardownStopsARunningCtrlCThreadAndDoesNothingWithoutOne) {
+  const SChildResult result = RunInChild([&] {
+    synch_test::captured_log_t log;
+    posix::TeardownSignalHandlers();
+    if (!log.lines_from("Ctrl-C").empty()) {
+      _exit(kLineMissing);
+    }
+    posix::SetupSignalHandlers(false, false, true);
+    if (!posixsignalsafelib::GetFollowSymlinks() || !posix::GetSignalSafeContext()->followSymlinks) {
+      _exit(kWrongReason);
+    }
+    posix::TeardownSignalHandlers();
+    _exit(has_line(log, "sig      | CtrlC thread received stop signal. Exiting.") &&
+                  has_line(log, "sig      | Ctrl-C thread stopped.")
+              ? 0
+              : int(kLineMissing));
+  });
+  EXPECT_TRUE(result.ExitedWith(0)) << result.status;
+}
+
+TEST(SignalSetup, ARefusedHandlerIsLoggedWithItsNumberAndErrno) {
+  synch_test::captured_log_t log;
+  errno = 0;
+  posix::SetSignalHandler(SIGKILL, [](int, siginfo_t*, void*) {});
+  EXPECT_EQ(EINVAL, errno);
+  EXPECT_EQ((std::vector<std::string>{
+                "         | ERR |Cannot set custom signal handler for signal [9] errno [22]"}),
+            log.lines_from("Cannot set custom signal handler"));
+}
+
+TEST(SignalSetup, ALogPathMustLeaveRoomForItsTerminator) {
+  posixsignalsafelib_test::ResetSignalLogTarget();
+  const std::string fits(1023, 'a');
+  posix::SetSignalLogFilePath(fits);
+  EXPECT_EQ(fits, std::string(posix::GetSignalSafeContext()->path));
+
+  const std::string too_long(1024, 'b');
+  try {
+    posix::SetSignalLogFilePath(too_long);
+    FAIL() << "no exception";
+  } catch (const exc::runtime_exc_t& e) {
+    EXPECT_EQ("Failed to set the signal log file path [" + too_long +
+                  "]: the path is 1024 bytes long, at most 1023 fit.",
+              std::string(e.what()));
+  }
+  EXPECT_EQ(fits, std::string(posix::GetSignalSafeContext()->path));
+}
+
+}  // namespace

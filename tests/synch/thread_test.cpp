@@ -1,0 +1,158 @@
+#include "synch/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "exc/runtime_exc.h"
+#include "io/process_clock.h"
+#include "synch/captured_log.h"
+
+namespace synch {
+
+// Reaches the state the constructor never leaves behind: no thread held.
+class thread_test_peer_t {
+ public:
+  static void DropThread(thread_t& thread) {
+    thread.m_ptr_boost_thread->join();
+    thread.m_ptr_boost_thread.reset();
+  }
+};
+
+}  // namespace synch
+
+namespace {
+
+using synch::thread_t;
+using lines_t = std::vector<std::string>;
+
+std::string what_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<nothing thrown>";
+}
+
+size_t count_lines(const lines_t& lines, const std::string& line) {
+  return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+struct failing_body_t {
+  std::atomic<uint32_t> seen_id{0};
+  static void Run(void* self) {
+    static_cast<failing_body_t*>(self)->seen_id = util::get_current_thread_id();
+    throw std::runtime_error("boom");
+  }
+};
+
+TEST(Thread, AnEscapingExceptionIsKeptForTheOwnerAndTheThreadIsLoggedOnce) {
+  synch_test::captured_log_t log;
+  failing_body_t body;
+  uint32_t id = 0;
+  {
+    thread_t thread(&failing_body_t::Run, &body, "r");
+    ASSERT_TRUE(thread.Wait(10000));
+    id = thread.GetThreadId();
+    EXPECT_EQ(body.seen_id.load(), id);
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_TRUE(thread.HasFailed());
+    EXPECT_NE(std::string::npos, thread.GetFailureText().find("boom"));
+    EXPECT_THROW(thread.RethrowFailure(), exc::runtime_exc_t);
+    EXPECT_NE(std::string::npos, what_of([&] { thread.RethrowFailure(); }).find("boom"));
+  }
+  const lines_t lines = log.lines();
+  const std::string parent = std::to_string(util::get_current_thread_id());
+  EXPECT_EQ(1u, count_lines(lines, "         | Thread started.  Role: 'r', thread id: " + std::to_string(id) +
+                                       ", parent id: " + parent + "."));
+  EXPECT_EQ(1u, count_lines(lines, "         | Thread finished. Role: 'r'."));
+  EXPECT_EQ(1u, count_lines(lines, "         | ERR |boom"));
+}
+
+TEST(Thread, AProcedureThatReturnsLeavesNoFailure) {
+  thread_t thread([](void*) {}, nullptr, "quick");
+  EXPECT_TRUE(thread.Wait(10000));
+  EXPECT_FALSE(thread.IsRunning());
+  EXPECT_FALSE(thread.IsAlive());
+  EXPECT_FALSE(thread.HasFailed());
+  EXPECT_NO_THROW(thread.RethrowFailure());
+}
+
+TEST(Thread, JoinTimesOutWithTheThreadsIdAndName) {
+  thread_t thread([](void*) { util::sleep_ms(1000); }, nullptr, "r");
+  util::sleep_ms(50);  // the thread stores its id when it starts running
+  const std::string id = std::to_string(thread.GetThreadId());
+  EXPECT_EQ(
+      "Thread not finished within [100] milliseconds.\nFailed to wait for thread [" + id + "](r) to finish.",
+      what_of([&] { thread.Join(100); }));
+  EXPECT_NO_THROW(thread.Join(10000));
+}
+
+TEST(Thread, ADestructorRunningOnTheThreadItselfDoesNotJoin) {
+  struct self_owned_t {
+    thread_t* thread = nullptr;
+    std::atomic<bool> go{false};
+    std::atomic<bool> deleted{false};
+  } shared;
+  shared.thread = new thread_t(
+      [](void* arg) {
+        auto* self = static_cast<self_owned_t*>(arg);
+        while (!self->go) {
+          util::sleep_ms(1);
+        }
+        delete self->thread;
+        self->deleted = true;
+      },
+      &shared, "self");
+  shared.go = true;
+  for (int i = 0; i < 5000 && !shared.deleted; ++i) {
+    util::sleep_ms(1);
+  }
+  EXPECT_TRUE(shared.deleted);
+}
+
+TEST(Thread, TerminateCancelsABlockedThreadAndTheDestructorDoesNotJoinAgain) {
+  struct blocked_t {
+    int fds[2];
+    std::atomic<bool> reading{false};
+  } blocked;
+  ASSERT_EQ(0, pipe(blocked.fds));
+  {
+    thread_t thread(
+        [](void* arg) {
+          auto* self = static_cast<blocked_t*>(arg);
+          self->reading = true;
+          char byte;
+          // read() is a cancellation point; nobody ever writes.
+          ssize_t ignored = read(self->fds[0], &byte, 1);
+          (void)ignored;
+        },
+        &blocked, "blocked");
+    while (!blocked.reading) {
+      util::sleep_ms(1);
+    }
+    const std::string id = std::to_string(thread.GetThreadId());
+    EXPECT_NO_THROW(thread.Terminate());
+    EXPECT_EQ("Cannot terminate thread [" + id + "](blocked): the thread has already been joined.",
+              what_of([&] { thread.Terminate(); }));
+  }
+  close(blocked.fds[0]);
+  close(blocked.fds[1]);
+}
+
+TEST(Thread, WithoutAThreadTheOperationsThatNeedOneSaySo) {
+  thread_t thread([](void*) {}, nullptr, "gone");
+  synch::thread_test_peer_t::DropThread(thread);
+  EXPECT_EQ("Cannot terminate thread: m_ptr_boost_thread not set.", what_of([&] { thread.Terminate(); }));
+  EXPECT_EQ("Cannot get thread id. m_ptr_boost_thread not set.", what_of([&] { thread.GetThreadId(); }));
+  EXPECT_EQ("Cannot get thread id: m_ptr_boost_thread not set.", what_of([&] { thread.IsAlive(); }));
+}
+
+}  // namespace
