@@ -20,24 +20,9 @@
 #include "logging/log_file.h"
 #include "logging/process_log.h"
 #include "scoped_temp_dir.h"
+#include "file_mode.h"
 
 namespace {
-
-mode_t mode_of(const std::string& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) return static_cast<mode_t>(-1);
-  return info.st_mode & 07777;
-}
-
-// Runs the test body under a creation mask and puts the old one back.
-class scoped_umask_t {
- public:
-  explicit scoped_umask_t(mode_t mask) : previous_(::umask(mask)) {}
-  ~scoped_umask_t() { ::umask(previous_); }
-
- private:
-  mode_t previous_;
-};
 
 // Keeps the process log's records while it is attached.
 class recording_receiver_t : public logging::receiver::log_file_t {

@@ -24,17 +24,12 @@
 #include "logging/stdout_log_file.h"
 #include "posix/posix_log_file.h"
 #include "scoped_temp_dir.h"
+#include "file_mode.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
 using logging::receiver::log_file_ptr_t;
-
-mode_t mode_of(const std::string& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) return static_cast<mode_t>(-1);
-  return info.st_mode & 07777;
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
@@ -42,15 +37,6 @@ std::string read_file(const std::string& path) {
 }
 
 void write_file(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
-
-class scoped_umask_t {
- public:
-  explicit scoped_umask_t(mode_t mask) : previous_(::umask(mask)) {}
-  ~scoped_umask_t() { ::umask(previous_); }
-
- private:
-  mode_t previous_;
-};
 
 // A child process that holds the log lock of each path until this object goes away. The lock
 // belongs to a process, so only another process can make the log step to the next name.

@@ -19,18 +19,13 @@
 #include "logging/log_limits.h"
 #include "logging/log_receivers.h"
 #include "scoped_temp_dir.h"
+#include "file_mode.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
 using logging::receiver::log_file_ptr_t;
 using logging::receiver::log_limits_t;
-
-mode_t mode_of(const std::string& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) return static_cast<mode_t>(-1);
-  return info.st_mode & 07777;
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -63,15 +58,6 @@ std::map<std::string, std::string> listing(const std::string& dir) {
   }
   return entries;
 }
-
-class scoped_umask_t {
- public:
-  explicit scoped_umask_t(mode_t mask) : previous_(::umask(mask)) {}
-  ~scoped_umask_t() { ::umask(previous_); }
-
- private:
-  mode_t previous_;
-};
 
 TEST(LogLimits, OptionsFileTable) {
   struct Case {

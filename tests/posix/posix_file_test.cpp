@@ -22,6 +22,7 @@
 #include "options/common_lib_ctx.h"
 #include "posix/errno_exc.h"
 #include "scoped_temp_dir.h"
+#include "file_mode.h"
 
 namespace posix {
 
@@ -68,15 +69,6 @@ std::string failure_of(Call call) {
   }
   return "no exception";
 }
-
-class scoped_umask_t {
- public:
-  explicit scoped_umask_t(mode_t mask) : old_(::umask(mask)) {}
-  ~scoped_umask_t() { ::umask(old_); }
-
- private:
-  mode_t old_;
-};
 
 file_open_params_t params(int32_t disposition, int32_t access, int32_t flags = 0) {
   file_open_params_t p;

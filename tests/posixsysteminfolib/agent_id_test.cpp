@@ -18,6 +18,7 @@
 #include "scoped_temp_dir.h"
 #include "test_support.h"
 #include "text/system_root.h"
+#include "file_mode.h"
 
 namespace {
 
@@ -32,21 +33,6 @@ std::string content_of(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
-
-mode_t mode_of(const std::string& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) return static_cast<mode_t>(-1);
-  return info.st_mode & 07777;
-}
-
-class scoped_umask_t {
- public:
-  explicit scoped_umask_t(mode_t mask) : previous_(::umask(mask)) {}
-  ~scoped_umask_t() { ::umask(previous_); }
-
- private:
-  mode_t previous_;
-};
 
 TEST(AgentId, ABracedIdInTheFileIsTakenAndKeptForTheProcess) {
   scoped_temp_dir_t dir;
