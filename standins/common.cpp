@@ -140,21 +140,26 @@ std::string ReadFileOrFail(const std::string& path) {
   return content;
 }
 
-void WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) {
-  std::string temporary = path + ".tmp" + std::to_string(getpid());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw Failure(1, "cannot create " + temporary + ": " + ErrnoText());
+bool WriteAll(int fd, const std::string& content) {
   size_t done = 0;
   while (done < content.size()) {
     ssize_t put = write(fd, content.data() + done, content.size() - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      std::string reason = ErrnoText();
-      close(fd);
-      unlink(temporary.c_str());
-      throw Failure(1, "cannot write " + temporary + ": " + reason);
-    }
+    if (put < 0) return false;
     done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+void WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) {
+  std::string temporary = path + ".tmp" + std::to_string(getpid());
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw Failure(1, "cannot create " + temporary + ": " + ErrnoText());
+  if (!WriteAll(fd, content)) {
+    std::string reason = ErrnoText();
+    close(fd);
+    unlink(temporary.c_str());
+    throw Failure(1, "cannot write " + temporary + ": " + reason);
   }
   fchmod(fd, mode);
   if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {

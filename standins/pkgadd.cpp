@@ -421,16 +421,10 @@ void PackageInstall::InstallFile(const PkgmapEntry& entry) {
   journal_->Save(real, false);
   int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw Failure(1, "cannot create " + real + ": " + ErrnoText());
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t put = write(fd, content.data() + done, content.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      std::string reason = ErrnoText();
-      close(fd);
-      throw Failure(1, "cannot write " + real + ": " + reason);
-    }
-    done += static_cast<size_t>(put);
+  if (!WriteAll(fd, content)) {
+    std::string reason = ErrnoText();
+    close(fd);
+    throw Failure(1, "cannot write " + real + ": " + reason);
   }
   close(fd);
   if (!entry.hasMode) chmod(real.c_str(), 0644);

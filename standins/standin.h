@@ -61,6 +61,9 @@ void SetValue(KeyValues& values, const std::string& key, const std::string& valu
 // False when the file does not exist; other failures throw.
 bool ReadFile(const std::string& path, std::string& content);
 std::string ReadFileOrFail(const std::string& path);
+// Writes all of `content` to `fd`, resuming after short writes and EINTR; false with errno set.
+bool WriteAll(int fd, const std::string& content);
+
 // Writes through a temporary file in the same directory and renames it into place.
 void WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode);
 // Creates `path` and its missing parents (mode 0755); the path must be under the system root.
