@@ -5,6 +5,9 @@
 #include <pthread.h>
 
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
@@ -143,8 +146,14 @@ void thread_t::Terminate() {
   // boost::thread cannot learn that its thread was joined behind its back (its own join would wait
   // forever for a cancelled thread, and its destructor would detach the reaped one). Its handle is
   // therefore moved out and deliberately never destroyed; the empty object left here is not joinable,
-  // so neither a second Terminate nor the destructor touches the thread again.
-  new boost::thread(std::move(*m_ptr_boost_thread));
+  // so neither a second Terminate nor the destructor touches the thread again. The kept handles stay
+  // reachable from a list that is never destroyed either.
+  static auto* const terminated = new std::vector<std::unique_ptr<boost::thread>>();
+  static auto* const terminated_lock = new std::mutex();
+  {
+    std::lock_guard<std::mutex> guard(*terminated_lock);
+    terminated->push_back(std::make_unique<boost::thread>(std::move(*m_ptr_boost_thread)));
+  }
   if (joined != 0) {
     throw posix::errno_exc_t("Failed to terminate thread %1", std::to_string(id), joined);
   }
