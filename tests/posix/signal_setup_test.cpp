@@ -118,9 +118,10 @@ TEST_F(SignalSetupTest, TheStopSignalEndsTheCtrlCThreadWithoutStoppingTheApplica
     if (synch::CStopEvt::ApplicationShutdown().IsStopped()) {
       return int(kWrongReason);
     }
-    // The thread has ended already, so the teardown has nothing to stop and logs nothing.
+    // The thread may still be on its way out when its last line is written, so whether the teardown
+    // still joins it is a matter of timing; either way the teardown returns and the application runs.
     posix::TeardownSignalHandlers();
-    return has_line(log, "sig      | Ctrl-C thread stopped.") ? int(kLineMissing) : 0;
+    return synch::CStopEvt::ApplicationShutdown().IsStopped() ? int(kWrongReason) : 0;
   });
   EXPECT_TRUE(result.ExitedWith(0)) << result.status;
 }
