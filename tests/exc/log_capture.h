@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "logging/log_file.h"
+#include "logging/memory_receiver.h"
 #include "logging/process_log.h"
 
 namespace exc_test {
@@ -14,7 +14,7 @@ namespace exc_test {
 // Attaches a receiver that keeps the process log's records for the lifetime of the object.
 class log_capture_t {
  public:
-  log_capture_t() : receiver_(boost::make_shared<receiver_t>()) {
+  log_capture_t() : receiver_(boost::make_shared<logging_test::memory_receiver_t>()) {
     logging::log_t::instance()->set_receiver(receiver_);
   }
   ~log_capture_t() { logging::log_t::instance()->set_receiver(logging::receiver_ptr_t()); }
@@ -29,16 +29,7 @@ class log_capture_t {
   }
 
  private:
-  struct receiver_t : logging::receiver::log_file_t {
-    receiver_t() : log_file_t("") {}
-    void write(const std::string& text) override { records.push_back(text); }
-    std::string path() const override { return ""; }
-    std::string terminator() const override { return "\n"; }
-    uint64_t size() const override { return 0; }
-    void compress_to(const boost::shared_ptr<util::zip_writer_t>&) override {}
-    std::vector<std::string> records;
-  };
-  boost::shared_ptr<receiver_t> receiver_;
+  boost::shared_ptr<logging_test::memory_receiver_t> receiver_;
 };
 
 }  // namespace exc_test
