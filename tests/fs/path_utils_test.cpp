@@ -21,21 +21,9 @@
 #include "logging/process_log.h"
 #include "scoped_temp_dir.h"
 #include "file_mode.h"
+#include "logging/memory_receiver.h"
 
 namespace {
-
-// Keeps the process log's records while it is attached.
-class recording_receiver_t : public logging::receiver::log_file_t {
- public:
-  recording_receiver_t() : log_file_t(std::string()) {}
-  void write(const std::string& text) override { records.push_back(text); }
-  std::string path() const override { return m_path; }
-  std::string terminator() const override { return m_terminator; }
-  uint64_t size() const override { return 0; }
-  void compress_to(const boost::shared_ptr<util::zip_writer_t>&) override {}
-
-  std::vector<std::string> records;
-};
 
 std::string failure_of(const std::function<void()>& action) {
   try {
@@ -93,7 +81,7 @@ TEST(CPathUtilsCreateDirectory, WarnsOncePerCallAboutModesOthersMayWrite) {
   scoped_temp_dir_t dir;
   const boost::shared_ptr<logging::log_t> log = logging::log_t::instance();
   const auto previous = log->get_receiver();
-  const boost::shared_ptr<recording_receiver_t> receiver(new recording_receiver_t());
+  const boost::shared_ptr<logging_test::memory_receiver_t> receiver(new logging_test::memory_receiver_t());
   log->set_receiver(receiver);
   CPathUtils::CreateDirectory(dir.file("a/b/c"), true, 0777);
   CPathUtils::CreateDirectory(dir.file("d"), true, 0775);
