@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "exc/exc_base.h"
+#include "file_mode.h"
 #include "log_lines.h"
 #include "logging/log_file.h"
+#include "logging/memory_receiver.h"
 #include "logging/process_log.h"
 #include "scoped_temp_dir.h"
-#include "file_mode.h"
-#include "logging/memory_receiver.h"
 
 namespace {
 

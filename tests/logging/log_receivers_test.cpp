@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "exc/runtime_exc.h"
+#include "file_mode.h"
 #include "logging/fallback_folder_guard.h"
 #include "logging/stdout_log_file.h"
 #include "posix/posix_log_file.h"
 #include "scoped_temp_dir.h"
-#include "file_mode.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 
 #include "exc/exc_base.h"
 #include "exc/runtime_exc.h"
+#include "file_mode.h"
 #include "logging/log_limits.h"
 #include "logging/log_receivers.h"
 #include "scoped_temp_dir.h"
-#include "file_mode.h"
 
 namespace {
 

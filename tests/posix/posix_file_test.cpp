@@ -17,12 +17,12 @@
 
 #include "exc/exc_base.h"
 #include "exc/runtime_exc.h"
+#include "file_mode.h"
 #include "logging/memory_receiver.h"
 #include "logging/standard_sections.h"
 #include "options/common_lib_ctx.h"
 #include "posix/errno_exc.h"
 #include "scoped_temp_dir.h"
-#include "file_mode.h"
 
 namespace posix {
 

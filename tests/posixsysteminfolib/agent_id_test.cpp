@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "file_mode.h"
 #include "fs/fs_objects.h"
 #include "host_conf_guard.h"
 #include "log_lines.h"
@@ -18,7 +19,6 @@
 #include "scoped_temp_dir.h"
 #include "test_support.h"
 #include "text/system_root.h"
-#include "file_mode.h"
 
 namespace {
 
