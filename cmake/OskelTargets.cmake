@@ -1,9 +1,9 @@
 # Library folders, lowest floor first. A folder joins the build (src/ and tests/ alike) once it
 # has a CMakeLists.txt.
 set(OSKEL_LIBRARY_FOLDERS
-  text exc logging io io/message fs posix posixsignalsafelib synch monitoring
+  base text exc logging io io/message fs posix posixsignalsafelib synch monitoring
   posixsysteminfolib servicemgrlib configparserlib conffile cliargslib xmlpp apigen api
-  net crypto options perf workload installer)
+  net crypto options perf workload logfile buildinfo installer)
 
 # Warnings for the project's own code; dependency headers come in as SYSTEM includes.
 set(OSKEL_WARNINGS -Wall -Wextra)

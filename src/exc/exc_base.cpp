@@ -2,16 +2,16 @@
 
 #include <boost/make_shared.hpp>
 
+#include "base/call_stack.h"
+#include "base/process_clock.h"
 #include "exc/exc_text.h"
 #include "logging/log_filter.h"
-#include "posix/call_stack.h"
-#include "synch/current_thread_id.h"
 
 namespace exc {
 
-exc_base_t::exc_base_t() : thread_id_(synch::GetCurrentThreadId()) {}
+exc_base_t::exc_base_t() : thread_id_(util::get_current_thread_id()) {}
 
-exc_base_t::exc_base_t(const std::string& message) : thread_id_(synch::GetCurrentThreadId()) {
+exc_base_t::exc_base_t(const std::string& message) : thread_id_(util::get_current_thread_id()) {
   add_message(message);
 }
 

@@ -7,8 +7,8 @@
 #include "exc/exc_base.h"
 #include "exc/exc_trace.h"
 #include "exc/runtime_exc.h"
-#include "io/buf_reader.h"
-#include "io/buf_writer.h"
+#include "base/buf_reader.h"
+#include "base/buf_writer.h"
 #include "logging/standard_sections.h"
 #include "text/format_message.h"
 

@@ -10,7 +10,7 @@
 #include "fs/fs_objects.h"
 #include "fs/fs_operations.h"
 #include "fs/path_text.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/string_helpers.h"
 #include "text/unicode_to_utf8.h"
 #include "text/utf8_decoding.h"

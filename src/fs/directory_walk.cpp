@@ -10,7 +10,7 @@
 #include "fs/fs_operations.h"
 #include "fs/path_utils.h"
 #include "logging/standard_sections.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/format_message.h"
 #include "text/string_helpers.h"
 

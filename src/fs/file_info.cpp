@@ -11,7 +11,7 @@
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "logging/standard_sections.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/format_message.h"
 #include "text/number_text.h"
 

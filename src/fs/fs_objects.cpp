@@ -14,7 +14,7 @@
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "fs/files_access_check.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/number_text.h"
 #include "text/string_helpers.h"
 #include "text/system_root.h"

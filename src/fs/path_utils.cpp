@@ -18,7 +18,7 @@
 #include "fs/files_access_check.h"
 #include "fs/fs_objects.h"
 #include "logging/standard_sections.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "posix/group_info.h"
 #include "posix/posix_file.h"
 #include "posix/user_info.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "io/binary_stream.h"
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 
 // The extended attributes of one file, in the order they were added or read. Names need not be
 // unique; lookups take the first match.

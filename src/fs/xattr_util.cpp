@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "exc/rethrow.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/number_text.h"
 
 namespace {

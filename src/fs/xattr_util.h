@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fs/posix_xattrs.h"
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 
 // Extended attributes of a file. The records name attributes without a namespace; on this system they
 // live in the "user." namespace, so a name "n" is the attribute "user.n", and no other namespace is

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 #include "io/io_dev.h"
 #include "text/filetime.h"
 

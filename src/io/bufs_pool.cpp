@@ -12,9 +12,9 @@
 #include <typeinfo>
 
 #include "exc/rethrow.h"
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "logging/standard_sections.h"
-#include "posix/free_memory.h"
+#include "base/free_memory.h"
 #include "text/format_message.h"
 #include "text/singleton_manager.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 
 namespace io {
 namespace block {

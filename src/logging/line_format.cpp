@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "logging/log_filter.h"
 #include "text/time_conversion.h"
 

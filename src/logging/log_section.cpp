@@ -1,7 +1,7 @@
 #include "logging/log_section.h"
 
 #include "exc/exc_base.h"
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "logging/line_format.h"
 
 namespace logging {

@@ -5,7 +5,7 @@
 #include "exc/runtime_exc.h"
 #include "logging/line_format.h"
 #include "logging/log_file.h"
-#include "logging/log_rotation.h"
+#include "logfile/log_rotation.h"
 
 namespace logging {
 

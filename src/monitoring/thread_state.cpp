@@ -3,7 +3,7 @@
 #include <atomic>
 #include <utility>
 
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "logging/standard_sections.h"
 #include "text/format_message.h"
 

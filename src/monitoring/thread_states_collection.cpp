@@ -4,7 +4,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "fs/fs_operations.h"
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "posix/posix_file.h"
 
 namespace monitoring {

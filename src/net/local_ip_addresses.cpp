@@ -13,7 +13,7 @@
 #include "exc/rethrow.h"
 #include "logging/standard_sections.h"
 #include "net/network_policy.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace io {
 namespace net {

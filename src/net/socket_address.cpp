@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "exc/runtime_exc.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/format_text.h"
 #include "text/number_text.h"
 

@@ -8,7 +8,7 @@
 
 #include "logging/standard_sections.h"
 #include "options/agent_options.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/format_text.h"
 
 namespace io {

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "exc/runtime_exc.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace io {
 namespace net {

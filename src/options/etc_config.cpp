@@ -8,7 +8,7 @@
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "logging/log_section.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/format_message.h"
 #include "text/number_parsing.h"
 #include "text/number_text.h"

@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "exc/rethrow.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/number_text.h"
 
 namespace posix {

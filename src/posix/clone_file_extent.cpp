@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace posix {
 

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "logging/standard_sections.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace posix {
 

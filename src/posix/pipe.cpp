@@ -8,7 +8,7 @@
 
 #include "exc/runtime_exc.h"
 #include "posix/async_pipe.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace posix {
 

@@ -7,7 +7,7 @@
 
 #include "exc/runtime_exc.h"
 #include "posix/close_on_exec.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace posix {
 

@@ -14,14 +14,14 @@
 
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "logging/standard_sections.h"
 #include "logging/trace.h"
 #include "options/agent_options.h"
 #include "options/common_lib_ctx.h"
 #include "perf/perf_events.h"
 #include "posix/clone_file_extent.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/format_message.h"
 
 namespace posix {

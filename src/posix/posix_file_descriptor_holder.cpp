@@ -9,7 +9,7 @@
 #include "exc/format_keeping_errno.h"
 #include "exc/rethrow.h"
 #include "logging/standard_sections.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace posix {
 

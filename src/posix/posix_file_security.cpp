@@ -13,9 +13,9 @@
 
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 #include "io/mem_stream.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/hex_text.h"
 
 namespace posix {

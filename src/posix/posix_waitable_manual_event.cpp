@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "logging/standard_sections.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace posix {
 

@@ -14,7 +14,7 @@
 #include "logging/trace.h"
 #include "posix/child_process.h"
 #include "posix/child_process_params.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/string_helpers.h"
 
 namespace posix {

@@ -7,7 +7,7 @@
 
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace posix {
 namespace {

@@ -1,6 +1,6 @@
 #include "posixsignalsafelib/format_system_error.h"
 
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace posixsignalsafelib {
 

@@ -11,7 +11,7 @@
 #include "exc/runtime_exc.h"
 #include "fs/fs_objects.h"
 #include "fs/path_utils.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "posix/posix_file.h"
 #include "posixsysteminfolib/hardware_uuid.h"
 #include "posixsysteminfolib/system_info_section.h"

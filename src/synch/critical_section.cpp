@@ -1,6 +1,6 @@
 #include "synch/critical_section.h"
 
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace synch {
 

@@ -1,6 +1,6 @@
 #include "synch/current_thread_id.h"
 
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 
 namespace synch {
 

@@ -9,7 +9,7 @@
 #include <exception>
 
 #include "exc/runtime_exc.h"
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "logging/standard_sections.h"
 #include "logging/trace.h"
 #include "text/format_message.h"

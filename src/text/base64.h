@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/sec_allocator.h"
+#include "base/sec_allocator.h"
 
 // Base64 of RFC 4648, section 4: the standard alphabet with "=" padding. Bad input is never reported:
 // the decoder stops silently at the first character it does not accept.

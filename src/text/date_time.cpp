@@ -14,7 +14,7 @@
 #include "exc/runtime_exc.h"
 #include "io/binary_stream.h"
 #include "logging/standard_sections.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "text/checked_cast.h"
 #include "text/format_message.h"
 #include "text/multibyte_text.h"

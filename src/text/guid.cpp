@@ -6,7 +6,7 @@
 #include "exc/format_keeping_errno.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc_with_stack.h"
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 #include "logging/standard_sections.h"
 #include "text/format_text.h"
 #include "text/multibyte_text.h"

@@ -8,7 +8,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 
 class CDigestValue;
 

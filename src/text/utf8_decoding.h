@@ -6,7 +6,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 
 namespace util {
 

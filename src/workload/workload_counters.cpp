@@ -1,6 +1,6 @@
 #include "workload/workload_counters.h"
 
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 
 namespace workload {
 

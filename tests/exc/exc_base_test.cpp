@@ -10,7 +10,7 @@
 
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "logging/log_filter.h"
 
 namespace {

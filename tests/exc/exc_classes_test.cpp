@@ -12,7 +12,7 @@
 #include "exc/runtime_exc.h"
 #include "exc/runtime_exc_with_stack.h"
 #include "exc/time_is_out_exc.h"
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "log_capture.h"
 
 namespace test_args {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "exc/runtime_exc.h"
-#include "io/buf_reader.h"
-#include "io/buf_writer.h"
+#include "base/buf_reader.h"
+#include "base/buf_writer.h"
 #include "log_capture.h"
 
 namespace {

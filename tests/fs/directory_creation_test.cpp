@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fs/fs_objects.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "scoped_temp_dir.h"
 
 namespace bfs = boost::filesystem;

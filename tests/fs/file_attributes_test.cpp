@@ -5,7 +5,7 @@
 #include <boost/make_shared.hpp>
 
 #include "exc/exc_base.h"
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 #include "io/mem_stream.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "exc/exc_base.h"
 #include "fs/file_info.h"
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 #include "io/mem_stream.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "exc/exc_base.h"
 #include "log_lines.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "scoped_temp_dir.h"
 
 namespace {

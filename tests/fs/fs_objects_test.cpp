@@ -16,7 +16,7 @@
 #include <string>
 
 #include "exc/runtime_exc.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "scoped_temp_dir.h"
 
 namespace {

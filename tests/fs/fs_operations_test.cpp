@@ -16,7 +16,7 @@
 #include "exc/runtime_exc.h"
 #include "fs/fs_objects.h"
 #include "options/common_lib_ctx.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "scoped_temp_dir.h"
 
 namespace bfs = boost::filesystem;

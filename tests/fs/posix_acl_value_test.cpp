@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "exc/exc_base.h"
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 #include "io/mem_stream.h"
 #include "xmlpp/xml_document.h"
 

@@ -17,9 +17,9 @@
 #include "exc/exc_base.h"
 #include "fs/file_info.h"
 #include "fs/xattr_util.h"
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 #include "io/mem_stream.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "scoped_temp_dir.h"
 
 namespace {

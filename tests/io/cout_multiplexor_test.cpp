@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "synch/captured_log.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "logging/log_filter.h"
 #include "text/time_conversion.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "exc/runtime_exc.h"
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "logging/standard_sections.h"
 #include "logging/trace.h"
 #include "memory_receiver.h"

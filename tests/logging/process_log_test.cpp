@@ -12,9 +12,9 @@
 
 #include "exc/exc_base.h"
 #include "logging/line_format.h"
-#include "logging/log_limits.h"
+#include "logfile/log_limits.h"
 #include "memory_receiver.h"
-#include "posix/posix_log_file.h"
+#include "logfile/posix_log_file.h"
 #include "scoped_temp_dir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "logging/standard_sections.h"
 #include "memory_receiver.h"
 #include "monitoring/thread_states_collection.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "monitoring/thread_state.h"
 #include "monitoring/thread_states_collection.h"
 #include "synch/captured_log.h"

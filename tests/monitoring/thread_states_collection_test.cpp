@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fs/fs_operations.h"
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "monitoring/thread_state.h"
 #include "scoped_temp_dir.h"
 #include "synch/captured_log.h"

@@ -12,7 +12,7 @@
 #include "net/ip_v4_address.h"
 #include "net/ip_v6_address.h"
 #include "net_test_support.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "net/socket_address.h"
 #include "net/socket_options.h"
 #include "net_test_support.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace {
 

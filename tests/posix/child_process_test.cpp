@@ -22,7 +22,7 @@
 #include "exc/time_is_out_exc.h"
 #include "logging/log_section.h"
 #include "logging/memory_receiver.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "scoped_temp_dir.h"
 
 namespace {

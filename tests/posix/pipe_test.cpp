@@ -17,7 +17,7 @@
 #include "io/close_device.h"
 #include "posix/async_pipe.h"
 #include "posix/close_on_exec.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "posix/pipe_interrupt.h"
 #include "posix/pipe_io_dev.h"
 

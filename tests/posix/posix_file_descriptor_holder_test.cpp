@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "log_lines.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "scoped_temp_dir.h"
 
 namespace {

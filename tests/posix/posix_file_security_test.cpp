@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "exc/exc_base.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "scoped_temp_dir.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "logging/memory_receiver.h"
 #include "logging/standard_sections.h"
 #include "options/common_lib_ctx.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 #include "scoped_temp_dir.h"
 
 namespace posix {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "exc/runtime_exc.h"
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "posixsignalsafelib/child_run.h"
 #include "posixsignalsafelib/tracer_path.h"
 #include "synch/captured_log.h"

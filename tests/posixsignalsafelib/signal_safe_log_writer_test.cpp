@@ -14,7 +14,7 @@
 #include <regex>
 #include <string>
 
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "posixsignalsafelib/child_run.h"
 #include "posixsignalsafelib/signal_log_target.h"
 #include "posixsignalsafelib/tracer_path.h"

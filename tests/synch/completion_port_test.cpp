@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "exc/runtime_exc.h"
-#include "posix/errno_exc.h"
+#include "exc/errno_exc.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "exc/runtime_exc.h"
-#include "io/process_clock.h"
-#include "posix/errno_exc.h"
+#include "base/process_clock.h"
+#include "exc/errno_exc.h"
 #include "posix/posix_manual_reset_event.h"
 #include "synch/captured_log.h"
 

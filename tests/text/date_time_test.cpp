@@ -13,7 +13,7 @@
 
 #include "exc/exc_base.h"
 #include "io/binary_stream.h"
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 #include "io/mem_dev.h"
 #include "log_lines.h"
 #include "text/time_span.h"

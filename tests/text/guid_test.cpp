@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "exc/runtime_exc_with_stack.h"
-#include "io/byte_array.h"
+#include "base/byte_array.h"
 #include "log_lines.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "exc/exc_base.h"
-#include "io/process_clock.h"
+#include "base/process_clock.h"
 #include "logging/memory_receiver.h"
 #include "logging/standard_sections.h"
 

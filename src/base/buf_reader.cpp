@@ -1,0 +1,168 @@
+#include "base/buf_reader.h"
+
+#include <boost/make_shared.hpp>
+
+#include <cstring>
+#include <utility>
+
+#include "exc/rethrow.h"
+#include "exc/runtime_exc.h"
+#include "options/agent_options.h"
+
+namespace cnt {
+
+namespace {
+
+constexpr uint32_t kLengthTimeout = 180;
+constexpr uint32_t kContentTimeout = 1800;
+
+[[noreturn]] void throw_invalid_binary_length(uint64_t length) {
+  throw exc::runtime_exc_t("Invalid length of the binary data '%1'.", length);
+}
+
+}  // namespace
+
+CBufReader::CBufReader() : max_data_size_(CAgentOptions::Instance().GetBufReaderMaxDataSize()) {}
+
+CBufReader::CBufReader(boost::shared_ptr<array_t<char>> input) : CBufReader() { input_ = std::move(input); }
+
+CBufReader::CBufReader(boost::shared_ptr<IBufAllocator> allocator) : CBufReader() {
+  allocator_ = std::move(allocator);
+}
+
+void CBufReader::SetBuffer(boost::shared_ptr<array_t<char>> input) {
+  input_ = std::move(input);
+  offset_ = 0;
+}
+
+const char* CBufReader::TakeBytes(size_t n) {
+  if (!input_) throw exc::runtime_exc_t("CBufReader buffer not initialized.");
+  const uint64_t size = input_->size();
+  if (offset_ > size || n > size - offset_) {
+    throw exc::runtime_exc_t("Out of the buffer, buffer size '%1', struct size '%2', buffer pointer '%3'.",
+                             size, static_cast<uint64_t>(n), offset_);
+  }
+  const char* bytes = input_->data() + offset_;
+  offset_ += n;
+  return bytes;
+}
+
+uint32_t CBufReader::ReadLength() {
+  uint32_t length;
+  std::memcpy(&length, TakeBytes(sizeof length), sizeof length);
+  return length;
+}
+
+uint32_t CBufReader::ReadBinaryLength() {
+  const uint32_t length = ReadLength();
+  if (length > max_data_size_) throw_invalid_binary_length(length);
+  return length;
+}
+
+bool CBufReader::ReadBool() {
+  try {
+    return *TakeBytes(1) != 0;
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace("Failed to extract boolean value from buffer.", e);
+  }
+}
+
+int32_t CBufReader::ReadInt32() {
+  try {
+    int32_t value;
+    std::memcpy(&value, TakeBytes(sizeof value), sizeof value);
+    return value;
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace("Failed to extract integer value from buffer.", e);
+  }
+}
+
+uint32_t CBufReader::ReadUInt32() {
+  try {
+    return ReadLength();
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace("Failed to extract unsigned integer value from buffer.", e);
+  }
+}
+
+int64_t CBufReader::ReadInt64() {
+  try {
+    int64_t value;
+    std::memcpy(&value, TakeBytes(sizeof value), sizeof value);
+    return value;
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace("Failed to extract integer value from buffer.", e);
+  }
+}
+
+void CBufReader::ReadBinary(array_t<char>& out) {
+  try {
+    const uint32_t length = ReadBinaryLength();
+    out.resize(length);
+    const char* bytes = TakeBytes(length);
+    if (length != 0) std::memcpy(out.data(), bytes, length);
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace("Failed to extract binary content from buffer.", e);
+  }
+}
+
+uint32_t CBufReader::ReadBinary(void* destination, size_t capacity) {
+  try {
+    const uint32_t length = ReadBinaryLength();
+    if (length > capacity) throw_invalid_binary_length(length);
+    const char* bytes = TakeBytes(length);
+    if (length != 0) std::memcpy(destination, bytes, length);
+    return length;
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace("Failed to extract binary content from buffer.", e);
+  }
+}
+
+void CBufReader::ReadBinaryInPlace(const void*& data, size_t& length) {
+  try {
+    const uint32_t field = ReadBinaryLength();
+    data = TakeBytes(field);
+    length = field;
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace("Failed to extract binary content from buffer.", e);
+  }
+}
+
+std::string CBufReader::ReadString() {
+  try {
+    const uint32_t length = ReadLength();
+    if (length > max_data_size_) throw exc::runtime_exc_t("Invalid length of the string '%1'.", length);
+    // The bounds check comes before the text is built, so a forged length allocates nothing.
+    const char* bytes = TakeBytes(length);
+    return std::string(bytes, ::strnlen(bytes, length));
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace("Failed to extract multi-byte string from buffer .", e);
+  }
+}
+
+boost::shared_ptr<array_t<char>> CBufReader::AllocateBuffer(uint32_t size) {
+  if (allocator_) return allocator_->Allocate(size);
+  return boost::make_shared<array_t<char>>(size);
+}
+
+void CBufReader::ReadAttachedBuffers(IBufSource& source, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t length = 0;
+    source.Read(&length, sizeof length, kLengthTimeout);
+    // The length comes from the peer: checked before it decides an allocation.
+    if (length > max_data_size_) throw_invalid_binary_length(length);
+    boost::shared_ptr<array_t<char>> buffer = AllocateBuffer(length);
+    if (!buffer || buffer->size() < length) {
+      throw exc::runtime_exc_t("Failed to allocate an attached buffer of '%1' bytes.", length);
+    }
+    if (length != 0) source.Read(buffer->data(), length, kContentTimeout);
+    attached_.push_back(buffer);
+  }
+}
+
+boost::shared_ptr<array_t<char>> CBufReader::ReadBufferPtr() {
+  if (next_attached_ >= attached_.size()) throw exc::runtime_exc_t("ReadBufferPtr: index out of range");
+  return attached_[next_attached_++];
+}
+
+}  // namespace cnt

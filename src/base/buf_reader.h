@@ -1,0 +1,82 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/byte_array.h"
+
+namespace cnt {
+
+// Delivers the attached buffers a reader receives: all `size` bytes or an exception. The time-out is
+// passed through as the reader got it.
+class IBufSource {
+ public:
+  virtual void Read(void* buffer, uint32_t size, uint32_t timeout) = 0;
+  virtual ~IBufSource() = default;
+};
+
+// Makes the arrays that received attached buffers are stored in.
+class IBufAllocator {
+ public:
+  virtual boost::shared_ptr<array_t<char>> Allocate(uint32_t size) = 0;
+  virtual ~IBufAllocator() = default;
+};
+
+// Takes values written by CBufWriter back out of a byte array, refusing to read beyond it. Blob and
+// text lengths above the agent option BufReaderMaxDataSize (read once, at construction) are refused.
+// Every failure is an exc::runtime_exc_t naming the sizes involved, with the read operation's trace
+// entry. A failed bounds check leaves the read offset unchanged; a refused length leaves it just
+// past the length field.
+class CBufReader {
+ public:
+  CBufReader();
+  explicit CBufReader(boost::shared_ptr<array_t<char>> input);
+  // No input yet; received attached buffers are made by the allocator.
+  explicit CBufReader(boost::shared_ptr<IBufAllocator> allocator);
+
+  void SetBuffer(boost::shared_ptr<array_t<char>> input);
+
+  // The bounds check of every read: the n bytes at the read offset, which then moves past them.
+  const char* TakeBytes(size_t n);
+
+  // Any non-zero byte is true.
+  bool ReadBool();
+  int32_t ReadInt32();
+  uint32_t ReadUInt32();
+  int64_t ReadInt64();
+  // A uint32 length, then the bytes. `out` is resized to the length before the bytes are checked.
+  void ReadBinary(array_t<char>& out);
+  // Copies into the caller's buffer of `capacity` bytes; a longer length is refused before anything
+  // is copied. Returns the length.
+  uint32_t ReadBinary(void* destination, size_t capacity);
+  // Points into the input, without a copy; valid while the input lives.
+  void ReadBinaryInPlace(const void*& data, size_t& length);
+  // A uint32 length, then the bytes; the text ends at its first NUL byte. A length above the maximum
+  // or above the bytes left is refused before anything is allocated for it.
+  std::string ReadString();
+
+  boost::shared_ptr<array_t<char>> AllocateBuffer(uint32_t size);
+  // `count` times: a uint32 length (time-out 180), then that many bytes (time-out 1800) into a new
+  // attached buffer. A length above the maximum is refused before anything is allocated.
+  void ReadAttachedBuffers(IBufSource& source, uint32_t count);
+  size_t GetAttachedBuffersCount() const { return attached_.size(); }
+  // The attached buffers in the order received, one per call.
+  boost::shared_ptr<array_t<char>> ReadBufferPtr();
+
+ private:
+  uint32_t ReadLength();
+  uint32_t ReadBinaryLength();
+
+  uint64_t max_data_size_;
+  boost::shared_ptr<array_t<char>> input_;
+  uint64_t offset_ = 0;
+  std::vector<boost::shared_ptr<array_t<char>>> attached_;
+  uint64_t next_attached_ = 0;
+  boost::shared_ptr<IBufAllocator> allocator_;
+};
+
+}  // namespace cnt

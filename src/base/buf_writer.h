@@ -1,0 +1,88 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/byte_array.h"
+
+namespace cnt {
+
+// Receives the attached buffers a writer sends beside its output: each buffer's uint32 size, then its
+// bytes, one call each.
+class IBufSink {
+ public:
+  virtual void Write(const void* data, uint32_t size) = 0;
+  virtual ~IBufSink() = default;
+};
+
+// Appends values to a growing byte array in host byte order: the byte layout of serialised
+// exceptions. The array grows in steps of 1 MiB, so it is usually larger than what was written;
+// GetBuffer cuts a copy to the written length. Besides its output a writer carries a list of
+// attached buffers that travel separately (WriteAttachedBuffers).
+class CBufWriter {
+ public:
+  CBufWriter();
+  // An output array of `size` zero bytes, room for BeginLengthPrefix without growth.
+  explicit CBufWriter(size_t size);
+
+  void Write(const void* data, size_t size);
+  // One byte, the low byte of the value.
+  void WriteBool(bool value);
+  void WriteInt32(int32_t value);
+  void WriteInt64(int64_t value);
+  void WriteUInt64(uint64_t value);
+  // The length as uint32, then the bytes, with no terminator. A length that does not fit 32 bits
+  // is refused (exc::CRuntimeExcWithStack) before anything is written: it could not be read back.
+  void WriteString(const std::string& text);
+  void WriteBinary(size_t length, const void* data);
+
+  // A new array holding a copy of exactly the bytes written so far.
+  boost::shared_ptr<array_t<char>> GetBuffer() const;
+  uint64_t GetPosition() const { return position_; }
+  // The output array itself, not a copy; its size is at least the position.
+  array_t<char>* GetArray() const { return output_.get(); }
+  boost::shared_ptr<array_t<char>> GetSharedArray() const { return output_; }
+
+  // Appends the bytes the other writer wrote, as raw bytes.
+  void Append(const CBufWriter& other);
+  // Position 0 and an empty output array; attached buffers and the length place stay.
+  void Clear();
+  // Drops the attached buffers and rewinds; the output array keeps its size and bytes.
+  void Reset();
+  // Same position, its own copy of the whole output array, the attached buffers shared, no length
+  // place.
+  boost::shared_ptr<CBufWriter> Clone() const;
+  // Moves the written bytes into a strictly larger array, which becomes the output (shared with the
+  // caller). False, and nothing changed, when either array is empty or `larger` is not larger.
+  bool ReplaceBuffer(const boost::shared_ptr<array_t<char>>& larger);
+
+  // Reserves a uint32 length at the position, growing the output so that it fits, and returns where
+  // the content goes (just behind the length). Nothing is written and the position stays; the
+  // pointer is valid until the output grows again.
+  char* BeginLengthPrefix();
+  // Stores n in the reserved place and advances the position by n + 4. Without a reserved place it
+  // does nothing. Content that would lie beyond the output array is refused.
+  void EndLengthPrefix(uint32_t n);
+
+  void AttachBuffer(const boost::shared_ptr<array_t<char>>& buffer);
+  const std::vector<boost::shared_ptr<array_t<char>>>& GetAttachedBuffers() const { return attached_; }
+  // For each attached buffer in order: its uint32 size, then its bytes when it has any.
+  void WriteAttachedBuffers(IBufSink& sink) const;
+
+ private:
+  static constexpr uint64_t kNoLengthPlace = UINT64_MAX;
+
+  void Grow(uint64_t needed);
+
+  uint64_t position_ = 0;
+  boost::shared_ptr<array_t<char>> output_;
+  // Offset of the reserved length: an offset survives the output's reallocation, a pointer would not.
+  uint64_t length_place_ = kNoLengthPlace;
+  std::vector<boost::shared_ptr<array_t<char>>> attached_;
+};
+
+}  // namespace cnt

@@ -1,0 +1,7 @@
+#include "base/call_stack.h"
+
+namespace posix {
+
+std::vector<std::string> get_call_stack() { return {}; }
+
+}  // namespace posix
