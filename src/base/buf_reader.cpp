@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "base/hook.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
-#include "options/agent_options.h"
 
 namespace cnt {
 
@@ -16,13 +16,22 @@ namespace {
 constexpr uint32_t kLengthTimeout = 180;
 constexpr uint32_t kContentTimeout = 1800;
 
+util::hook_t<uint32_t()> g_max_data_size_source;
+
+uint32_t current_max_data_size() {
+  const auto source = g_max_data_size_source.get();
+  return source != nullptr ? source() : CBufReader::kDefaultMaxDataSize;
+}
+
 [[noreturn]] void throw_invalid_binary_length(uint64_t length) {
   throw exc::runtime_exc_t("Invalid length of the binary data '%1'.", length);
 }
 
 }  // namespace
 
-CBufReader::CBufReader() : max_data_size_(CAgentOptions::Instance().GetBufReaderMaxDataSize()) {}
+void CBufReader::SetMaxDataSizeSource(uint32_t (*source)()) { g_max_data_size_source.set(source); }
+
+CBufReader::CBufReader() : max_data_size_(current_max_data_size()) {}
 
 CBufReader::CBufReader(boost::shared_ptr<array_t<char>> input) : CBufReader() { input_ = std::move(input); }
 

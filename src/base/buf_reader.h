@@ -28,11 +28,18 @@ class IBufAllocator {
 
 // Takes values written by CBufWriter back out of a byte array, refusing to read beyond it. Blob and
 // text lengths above the agent option BufReaderMaxDataSize (read once, at construction) are refused.
+// The agent options sit two layers higher: their object fills the hook below when it is made, and
+// a reader made before that, or in a process without it, takes the option's default.
 // Every failure is an exc::runtime_exc_t naming the sizes involved, with the read operation's trace
 // entry. A failed bounds check leaves the read offset unchanged; a refused length leaves it just
 // past the length field.
 class CBufReader {
  public:
+  // The default of BufReaderMaxDataSize.
+  static constexpr uint32_t kDefaultMaxDataSize = 524288000;
+  // Where readers take BufReaderMaxDataSize from; filled by the agent options object.
+  static void SetMaxDataSizeSource(uint32_t (*source)());
+
   CBufReader();
   explicit CBufReader(boost::shared_ptr<array_t<char>> input);
   // No input yet; received attached buffers are made by the allocator.

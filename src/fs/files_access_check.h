@@ -4,8 +4,16 @@
 
 namespace util {
 
-// The one place where the file helpers reach up to the process context: asks it whether a file
-// operation may touch the path. A refusal is the context's exception and ends the operation.
+// The one seam through which the file layers ask whether a file operation may touch a path: the POSIX
+// files and the file helpers call it before they touch the path. A refusal is an exception that ends
+// the operation.
+//
+// The check itself belongs to the process context (CCommonLibCtx, options/common_lib_ctx.h), which sits
+// above the file layers: the context fills this hook when it is made. Until then no check has been
+// installed and every path is allowed, as the context's own default permissions allow every path.
 void fs_check_files_access(const util::str_t& path);
+
+using files_access_check_t = void (*)(const util::str_t& path);
+void fs_set_files_access_check(files_access_check_t check);
 
 }  // namespace util

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 // The agent's tunables, one process-wide object holding every option at its default until the options
-// loader fills it.
+// loader fills it. The few options that lower layers read (the buffer reader's maximum, the POSIX
+// file's write retries, the performance flush interval) reach them through hooks that this object
+// fills when it is made.
 class CAgentOptions {
  public:
   static CAgentOptions& Instance();
@@ -30,5 +32,5 @@ class CAgentOptions {
   int32_t m_MaxRwFlushCntr;
   uint32_t m_PosixFileWriteRetryCount;
   int32_t m_PosixSocketConnectionTimeoutSec;
-  uint32_t m_BufReaderMaxDataSize = 524288000;
+  uint32_t m_BufReaderMaxDataSize;
 };

@@ -4,6 +4,8 @@
 #include <boost/thread/locks.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 
+#include "fs/files_access_check.h"
+
 namespace {
 
 boost::recursive_mutex& instance_lock() {
@@ -25,7 +27,10 @@ boost::shared_ptr<CCommonLibCtx> CCommonLibCtx::Instance() {
 
 CCommonLibCtx::CCommonLibCtx()
     : cout_multiplexor_(boost::make_shared<io::CCoutMultiplexor>()),
-      files_access_permissions_(boost::make_shared<security::CUnrestrictedFilesAccessPermissions>()) {}
+      files_access_permissions_(boost::make_shared<security::CUnrestrictedFilesAccessPermissions>()) {
+  // The file layers below ask this context through their hook from now on.
+  util::fs_set_files_access_check([](const util::str_t& path) { Instance()->CheckFilesAccess(path); });
+}
 
 CCommonLibCtx::~CCommonLibCtx() = default;
 

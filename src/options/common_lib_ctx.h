@@ -8,7 +8,8 @@
 #include "text/str.h"
 
 // The process-wide context of the common library, created on first use and kept until exit. The file
-// layers below it reach up to it for one thing only: the files-access check before a file operation.
+// layers below it reach it for one thing only, the files-access check before a file operation, through
+// the hook of fs/files_access_check.h, which the context fills when it is made.
 class CCommonLibCtx {
  public:
   static boost::shared_ptr<CCommonLibCtx> Instance();

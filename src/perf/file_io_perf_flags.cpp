@@ -1,7 +1,20 @@
 #include "perf/file_io_perf_flags.h"
 
-#include "options/agent_options.h"
+#include "base/hook.h"
 #include "perf/perf_events.h"
+
+namespace {
+
+util::hook_t<int32_t()> g_max_rw_flush_cntr_source;
+
+int32_t current_max_rw_flush_cntr() {
+  const auto source = g_max_rw_flush_cntr_source.get();
+  return source != nullptr ? source() : CFileIoPerfFlags::kDefaultMaxRwFlushCntr;
+}
+
+}  // namespace
+
+void CFileIoPerfFlags::SetMaxRwFlushCntrSource(int32_t (*source)()) { g_max_rw_flush_cntr_source.set(source); }
 
 CFileIoPerfFlags::CFileIoPerfFlags()
     : write(false),
@@ -21,5 +34,5 @@ void CFileIoPerfFlags::Load() {
   flush = perf::IsEventEnabled(263);
   close = perf::IsEventEnabled(517);
   range = perf::IsEventEnabled(270);
-  MaxRwFlushCntr = (read || write) ? CAgentOptions::Instance().GetMaxRwFlushCntr() : 0;
+  MaxRwFlushCntr = (read || write) ? current_max_rw_flush_cntr() : 0;
 }

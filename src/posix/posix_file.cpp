@@ -17,8 +17,8 @@
 #include "base/process_clock.h"
 #include "logging/standard_sections.h"
 #include "logging/trace.h"
-#include "options/agent_options.h"
-#include "options/common_lib_ctx.h"
+#include "base/hook.h"
+#include "fs/files_access_check.h"
 #include "perf/perf_events.h"
 #include "posix/clone_file_extent.h"
 #include "exc/errno_exc.h"
@@ -70,7 +70,12 @@ ssize_t call_write(int fd, const void* data, size_t size) {
   return detail::g_write_call != nullptr ? detail::g_write_call(fd, data, size) : ::write(fd, data, size);
 }
 
-void check_files_access(const util::str_t& path) { CCommonLibCtx::Instance()->CheckFilesAccess(path); }
+util::hook_t<uint32_t()> g_write_retry_count_source;
+
+uint32_t current_write_retry_count() {
+  const auto source = g_write_retry_count_source.get();
+  return source != nullptr ? source() : posix_file_t::kDefaultWriteRetryCount;
+}
 
 int open_or_throw(const util::str_t& path, int flags, mode_t mode, const char* message) {
   const int fd = ::open(path.get_utf8().c_str(), flags | O_LARGEFILE, mode);
@@ -102,6 +107,8 @@ std::wstring to_wide(const std::string& text) { return util::str_t(text).get_utf
 
 // ---- construction and opening ----
 
+void posix_file_t::SetWriteRetryCountSource(uint32_t (*source)()) { g_write_retry_count_source.set(source); }
+
 posix_file_t::posix_file_t(int fd, const util::str_t& path, bool untracked, bool no_perf, bool tracking_asked)
     : m_fd(fd),
       m_path(path),
@@ -130,7 +137,7 @@ posix_file_ptr_t posix_file_t::Open(const util::str_t& path, file_open_params_t 
   if (!no_perf && perf::IsEventEnabled(kEvtCreateFileEnter)) {
     perf::WriteEvent(kEvtOpenByParamsEnter, perf::CPerfEventArg(std::string(path.get_utf8())));
   }
-  if ((params.flags & file_flag_skip_access_check) == 0) check_files_access(path);
+  if ((params.flags & file_flag_skip_access_check) == 0) util::fs_check_files_access(path);
 
   int flags = 0;
   if (params.access & file_access_write) {
@@ -184,7 +191,7 @@ posix_file_ptr_t posix_file_t::Open(const std::wstring& path, file_open_params_t
 }
 
 posix_file_ptr_t posix_file_t::OpenOrCreate(const util::str_t& path, bool no_perf, mode_t mode) {
-  check_files_access(path);
+  util::fs_check_files_access(path);
   const int fd = open_or_throw(path, O_RDWR | O_CREAT, mode == 0 ? kDefaultMode : mode,
                                "POSIX: Failed to create or open file [%1].");
   return Wrap(fd, path, false, no_perf, true, true);
@@ -199,7 +206,7 @@ posix_file_ptr_t posix_file_t::OpenOrCreate(const std::wstring& path, bool no_pe
 }
 
 posix_file_ptr_t posix_file_t::OpenOrCreate4Append(const util::str_t& path, bool no_perf) {
-  check_files_access(path);
+  util::fs_check_files_access(path);
   const int fd = open_or_throw(path, O_RDWR | O_CREAT | O_APPEND, kDefaultMode,
                                "POSIX: Failed to create or open file [%1].");
   return Wrap(fd, path, false, no_perf, false, true);
@@ -214,7 +221,7 @@ posix_file_ptr_t posix_file_t::OpenOrCreate4Append(const std::wstring& path, boo
 }
 
 posix_file_ptr_t posix_file_t::Open4ReadWrite(const util::str_t& path, bool, bool untracked) {
-  check_files_access(path);
+  util::fs_check_files_access(path);
   const int fd =
       open_or_throw(path, O_RDWR, kDefaultMode, "POSIX: Failed to open file [%1] for read/write access.");
   return Wrap(fd, path, untracked, false, true, true);
@@ -230,14 +237,14 @@ posix_file_ptr_t posix_file_t::Open4ReadWrite(const std::wstring& path, bool sha
 
 posix_file_ptr_t posix_file_t::Open4Write(const std::string& path) {
   const util::str_t value(path);
-  check_files_access(value);
+  util::fs_check_files_access(value);
   const int fd =
       open_or_throw(value, O_WRONLY, kDefaultMode, "POSIX: Failed to open file [%1] for read/write access.");
   return Wrap(fd, value, false, false, true, true);
 }
 
 posix_file_ptr_t posix_file_t::Open4Read(const util::str_t& path, bool, bool untracked) {
-  check_files_access(path);
+  util::fs_check_files_access(path);
   const int fd = open_or_throw(path, O_RDONLY, 0, "POSIX: Failed to open file [%1].");
   return Wrap(fd, path, untracked, false, true, true);
 }
@@ -263,7 +270,7 @@ posix_file_ptr_t posix_file_t::OpenExisting(const std::wstring& path, bool read_
 }
 
 posix_file_ptr_t posix_file_t::CreateImpl(const util::str_t& path, uint64_t preallocation, bool truncate) {
-  check_files_access(path);
+  util::fs_check_files_access(path);
   const int fd = open_or_throw(path, O_RDWR | O_CREAT | (truncate ? O_TRUNC : 0), kDefaultMode,
                                "POSIX: Failed to create or open file [%1].");
   posix_file_ptr_t file = Wrap(fd, path, false, false, true, true);
@@ -314,7 +321,7 @@ posix_file_ptr_t posix_file_t::Open4ReadWithoutCache(const util::str_t&, bool) {
 }
 
 posix_file_ptr_t posix_file_t::Open4WriteWithoutCache(const util::str_t& path) {
-  check_files_access(path);
+  util::fs_check_files_access(path);
   throw exc::runtime_exc_t(
       "[unimplemented] posix_file_ptr_t posix_file_t::Open4WriteWithoutCache( const util::str_t& path )");
 }
@@ -372,7 +379,7 @@ void posix_file_t::CountForPerfFlush() {
 }
 
 void posix_file_t::Write(size_t size, const void* data) {
-  WriteWithRetryLimit(size, data, CAgentOptions::Instance().GetPosixFileWriteRetryCount());
+  WriteWithRetryLimit(size, data, current_write_retry_count());
 }
 
 void posix_file_t::WriteWithRetryLimit(size_t size, const void* data, uint32_t retry_limit) {

@@ -64,12 +64,19 @@ class IReadCompletionHandler {
 };
 
 // The file over a POSIX descriptor behind every file the library opens. Every open operation first
-// asks the process context whether the path may be touched (Attach and flag 0x2000 excepted), adds
+// asks the files-access check (fs/files_access_check.h) whether the path may be touched (Attach and
+// flag 0x2000 excepted), adds
 // O_LARGEFILE, and creates files with mode 0666 before the creation mask unless told otherwise.
 //
 // Reads, writes and seeks take no lock: one file must not be used from two threads at once.
 class posix_file_t : public IIoFile {
  public:
+  // The default of PosixFileWriteRetryCount, how often a write that failed with EIO is retried.
+  static constexpr uint32_t kDefaultWriteRetryCount = 0;
+  // Where writes take PosixFileWriteRetryCount from. The agent options sit above this layer; their
+  // object fills the hook when it is made, and until then writes use the default.
+  static void SetWriteRetryCountSource(uint32_t (*source)());
+
   static posix_file_ptr_t Open(const util::str_t& path, file_open_params_t params, mode_t mode);
   static posix_file_ptr_t Open(const std::string& path, file_open_params_t params, mode_t mode);
   static posix_file_ptr_t Open(const std::wstring& path, file_open_params_t params, mode_t mode);
