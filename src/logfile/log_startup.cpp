@@ -7,6 +7,7 @@
 #include "fs/fs_operations.h"
 #include "base/process_clock.h"
 #include "logfile/log_receivers.h"
+#include "logfile/log_rotation.h"
 #include "logging/log_section.h"
 #include "logging/process_log.h"
 #include "text/number_text.h"
@@ -45,6 +46,8 @@ bool init_log_file(const std::vector<std::string>& paths, bool mask, bool rotate
   if (!receiver) {
     return false;
   }
+  // The process log, a layer below, runs its size check through this hook.
+  log_t::set_size_check(&receiver::rotate_if_needed);
   const boost::shared_ptr<log_t> log = log_t::instance();
   log->set_receiver(receiver);
   log->set_masking(mask);
@@ -61,6 +64,7 @@ bool init_log_file(const std::vector<std::string>& paths, bool mask, bool rotate
 }
 
 void set_log_limits(uint64_t max_size, uint32_t max_count) {
+  log_t::set_size_check(&receiver::rotate_if_needed);
   const boost::shared_ptr<log_t> log = log_t::instance();
   log->set_limits(max_size, max_count);
   log->check_rotation();

@@ -2,10 +2,10 @@
 
 #include <exception>
 
+#include "base/hook.h"
 #include "exc/runtime_exc.h"
 #include "logging/line_format.h"
 #include "logging/log_file.h"
-#include "logfile/log_rotation.h"
 
 namespace logging {
 
@@ -32,6 +32,8 @@ class flag_scope_t {
   bool& m_flag;
   bool m_saved;
 };
+
+util::hook_t<bool(const receiver_ptr_t&)> g_size_check;
 
 const char kResumeLine[] = "LOG: Resuming log session";
 const std::string::size_type kResumeRuleWidth = 84;
@@ -146,10 +148,13 @@ void log_t::check_rotation() {
     return;
   }
   const receiver_ptr_t receiver = m_receiver;
-  if (receiver::rotate_if_needed(receiver)) {
+  const size_check_t size_check = g_size_check.get();
+  if (size_check != nullptr && size_check(receiver)) {
     write_header(false);
   }
 }
+
+void log_t::set_size_check(size_check_t check) { g_size_check.set(check); }
 
 void log_t::write_header(bool header_only) {
   // The block is neither counted nor able to start another size check.

@@ -86,6 +86,12 @@ class log_t {
 
   // The size check now; its failure reaches the caller.
   void check_rotation();
+
+  // The size check and rotation are the log file back-end's (logfile/log_rotation.h), a layer above
+  // the log: it fills this hook of every process log when it starts the log. Returns whether it
+  // rotated. Until then there is no size check, as there is no log file to rotate.
+  using size_check_t = bool (*)(const receiver_ptr_t& receiver);
+  static void set_size_check(size_check_t check);
   // Kept for every later rotation and written at once, inside "{" and "}".
   void add_header_line(const std::string& text);
   // Throws while no receiver is attached.

@@ -13,6 +13,7 @@
 #include "exc/exc_base.h"
 #include "logging/line_format.h"
 #include "logfile/log_limits.h"
+#include "logfile/log_rotation.h"
 #include "memory_receiver.h"
 #include "logfile/posix_log_file.h"
 #include "scoped_temp_dir.h"
@@ -28,6 +29,9 @@ using logging_test::split_lines;
 const std::string kEmptyPrefix = "         | ";
 
 struct private_log_t {
+  // The size check comes from the log file back-end, as when the program starts its log.
+  private_log_t() { logging::log_t::set_size_check(&logging::receiver::rotate_if_needed); }
+
   boost::shared_ptr<logging::log_t> log = boost::make_shared<logging::log_t>();
   boost::shared_ptr<memory_receiver_t> receiver = boost::make_shared<memory_receiver_t>();
   logging::line_format_ptr_t format = boost::make_shared<logging::format::line_format_t>("t");
@@ -137,6 +141,19 @@ TEST(ProcessLog, SizeCheckRunsEvery1000RecordsWithRotationOn) {
     off.info("x");
   }
   EXPECT_EQ(0, off.receiver->size_calls);
+}
+
+TEST(ProcessLog, WithoutTheLogFileBackEndThereIsNoSizeCheck) {
+  private_log_t p;
+  logging::log_t::set_size_check(nullptr);
+  p.log->set_receiver(p.receiver);
+  p.log->set_rotation(true);
+  for (int i = 0; i < 2000; ++i) {
+    p.info("x");
+  }
+  p.log->check_rotation();
+  EXPECT_EQ(0, p.receiver->size_calls);
+  EXPECT_EQ(2000u, p.receiver->records.size());
 }
 
 TEST(ProcessLog, FailingSizeCheckIsTriedAgain1000RecordsLater) {
