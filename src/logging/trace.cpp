@@ -5,35 +5,40 @@
 #include <exception>
 #include <utility>
 
-// The one place where the log calls up into the thread monitor, which sits on the POSIX floor.
-#include "monitoring/thread_states_collection.h"
+#include "base/hook.h"
 
 namespace logging {
 
 namespace {
+
+util::hook_t<boost::shared_ptr<i_thread_trace_stack_t>()> g_thread_trace_stack_source;
 
 const char kOkSuffix[] = " ok.";
 const char kFailedSuffix[] = " Failed.";
 
 // The calling thread's record with the text pushed on it; empty for a thread the monitor does not
 // know. A monitor failure costs the trace its entry, never the caller its work.
-boost::shared_ptr<monitoring::CThreadState> register_function(const std::string& text) {
+boost::shared_ptr<i_thread_trace_stack_t> register_function(const std::string& text) {
   try {
-    const auto collection = monitoring::CThreadStatesCollection::Instance();
-    boost::shared_ptr<monitoring::CThreadState> state;
-    if (collection) {
-      state = collection->GetCurrentThreadState();
+    const thread_trace_stack_source_t source = g_thread_trace_stack_source.get();
+    boost::shared_ptr<i_thread_trace_stack_t> state;
+    if (source != nullptr) {
+      state = source();
     }
     if (state) {
       state->PushFunction(text);
     }
     return state;
   } catch (const std::exception&) {
-    return boost::shared_ptr<monitoring::CThreadState>();
+    return boost::shared_ptr<i_thread_trace_stack_t>();
   }
 }
 
 }  // namespace
+
+void set_thread_trace_stack_source(thread_trace_stack_source_t source) {
+  g_thread_trace_stack_source.set(source);
+}
 
 trace_t::trace_t(ILogSection& section, const std::string& text) : trace_t(false, section, text) {}
 

@@ -6,11 +6,22 @@
 
 #include "logging/log_section.h"
 
-namespace monitoring {
-class CThreadState;
-}  // namespace monitoring
-
 namespace logging {
+
+// A thread's stack of current functions as a trace sees it. The thread-state monitor
+// (monitoring::CThreadState) implements it; the monitor sits above the log, so it fills the hook
+// below when its registry is made. Until then no thread has a record, and traces register nowhere.
+class i_thread_trace_stack_t {
+ public:
+  virtual ~i_thread_trace_stack_t() = default;
+  virtual void PushFunction(const std::string& name) = 0;
+  // Removes the innermost entry.
+  virtual void PopFunction() = 0;
+};
+
+// Gives the calling thread's stack, empty for a thread the monitor does not know.
+using thread_trace_stack_source_t = boost::shared_ptr<i_thread_trace_stack_t> (*)();
+void set_thread_trace_stack_source(thread_trace_stack_source_t source);
 
 // One step of work in the log. Ending is idempotent: only the first ending has an effect, and a
 // trace destroyed without having been ended (an exception left its scope) ends as failed. Traces
@@ -49,7 +60,7 @@ class trace_t : public i_trace_t {
   bool m_done;
   ILogSection& m_section;
   std::string m_text;
-  boost::shared_ptr<monitoring::CThreadState> m_thread_state;
+  boost::shared_ptr<i_thread_trace_stack_t> m_thread_state;
 };
 
 // Writes only on failure ("<text> Failed.", info, at the thread's depth) and does not indent.
@@ -70,7 +81,7 @@ class trace_fail_t : public i_trace_t {
   bool m_done;
   ILogSection& m_section;
   std::string m_text;
-  boost::shared_ptr<monitoring::CThreadState> m_thread_state;
+  boost::shared_ptr<i_thread_trace_stack_t> m_thread_state;
 };
 
 // A trace_fail_t when `fail_only`, else a trace_t that writes its lines.

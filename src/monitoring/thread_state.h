@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "logging/trace.h"
 #include "posix/posix_file.h"
 
 namespace monitoring {
 
 // What one registered thread is doing: its role and the stack of functions (trace texts) it is
-// inside, each with the time it was entered. Only the owning thread pushes and pops.
-class CThreadState {
+// inside, each with the time it was entered. Only the owning thread pushes and pops; the log's traces
+// push and pop through logging::i_thread_trace_stack_t.
+class CThreadState : public logging::i_thread_trace_stack_t {
  public:
   struct SFunctionEntry {
     uint32_t start;  // util::get_tick_count() when pushed
@@ -23,9 +25,9 @@ class CThreadState {
   const std::string& GetRole() const;
   uint32_t GetThreadId() const;
 
-  void PushFunction(const std::string& name);
+  void PushFunction(const std::string& name) override;
   // Removes the innermost entry; callers pop exactly what they pushed, in reverse order.
-  void PopFunction();
+  void PopFunction() override;
 
   // True when an entry has been on the stack for more than `seconds` seconds; false for an empty stack.
   bool HasFunctionsOlderThan(uint32_t seconds) const;

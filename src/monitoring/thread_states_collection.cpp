@@ -4,6 +4,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "fs/fs_operations.h"
+#include "logging/trace.h"
 #include "base/process_clock.h"
 #include "posix/posix_file.h"
 
@@ -25,7 +26,12 @@ boost::shared_ptr<CThreadStatesCollection> CThreadStatesCollection::Instance() {
   return holder;
 }
 
-CThreadStatesCollection::CThreadStatesCollection() = default;
+CThreadStatesCollection::CThreadStatesCollection() {
+  // The log's traces look up the calling thread's record through this hook from now on.
+  logging::set_thread_trace_stack_source([]() -> boost::shared_ptr<logging::i_thread_trace_stack_t> {
+    return Instance()->GetCurrentThreadState();
+  });
+}
 
 boost::shared_ptr<CThreadState> CThreadStatesCollection::GetCurrentThreadState() {
   boost::shared_lock<boost::shared_mutex> guard(m_lock);
