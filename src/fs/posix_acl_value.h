@@ -5,7 +5,10 @@
 #include <string>
 
 #include "io/binary_stream.h"
-#include "xmlpp/xml_node.h"
+
+namespace xmlpp {
+class CXmlNode;
+}  // namespace xmlpp
 
 // An optional text: an absent text and a present empty one differ in every form.
 typedef boost::optional<std::string> optional_text_t;
@@ -19,13 +22,16 @@ class CPosixAclValue {
 
   CPosixAclValue();
   CPosixAclValue(const optional_text_t& accessAcl, const optional_text_t& defaultAcl);
-  explicit CPosixAclValue(const xmlpp::CXmlNode& parent);
 
   const optional_text_t& GetAccessAcl() const;
   const optional_text_t& GetDefaultAcl() const;
   void SetAccessAcl(const optional_text_t& text);
   void SetDefaultAcl(const optional_text_t& text);
 
+  // The XML forms are built with the XML layer (xmlpp/posix_acl_value_xml.cpp), a layer above this one;
+  // only code that links it can call them.
+  // Reads the child element "PosixAclValue" of the node.
+  explicit CPosixAclValue(const xmlpp::CXmlNode& parent);
   // A child element "PosixAclValue" with an attribute for each present text.
   void ToXml(xmlpp::CXmlNode parent) const;
   void FromXml(const xmlpp::CXmlNode& parent);
