@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "exc/runtime_exc.h"
+#include "text/hex_text.h"
 
 namespace {
 const std::uint32_t kInlineSize = 16;
@@ -114,3 +115,14 @@ void CDigestValue::CopyFrom(const CDigestValue& other) {
     SetSizeField(other.SizeField());
   }
 }
+
+namespace util {
+
+std::string digest_to_hex(const CDigestValue& digest) {
+  if (digest.Size() == 0) {
+    return "NULL";
+  }
+  return bytes_to_hex(static_cast<std::size_t>(digest.Size()), digest.Data());
+}
+
+}  // namespace util

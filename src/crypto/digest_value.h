@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum EDigestType : std::uint8_t {
   EDigestType_Md5 = 0,
@@ -54,3 +55,8 @@ class CDigestValue {
   storage_t storage_;
   std::uint8_t size_and_type_[4];
 };
+
+namespace util {
+// Two lower-case hex digits per byte, or "NULL" for an empty digest.
+std::string digest_to_hex(const CDigestValue& digest);
+}  // namespace util

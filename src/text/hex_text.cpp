@@ -3,7 +3,6 @@
 #include <set>
 #include <type_traits>
 
-#include "crypto/digest_value.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 
@@ -92,13 +91,6 @@ std::string to_hex_spaced(std::size_t count, const void* data) {
     out.push_back(kDigits[bytes[i] & 0x0F]);
   }
   return out;
-}
-
-std::string digest_to_hex(const CDigestValue& digest) {
-  if (digest.Size() == 0) {
-    return "NULL";
-  }
-  return bytes_to_hex(static_cast<std::size_t>(digest.Size()), digest.Data());
 }
 
 int hex_letter_to_digit(char letter) {

@@ -10,8 +10,6 @@
 
 #include "base/byte_array.h"
 
-class CDigestValue;
-
 namespace util {
 
 // All digits of the type's width: 2, 4, 8 or 16. A signed value shows its two's-complement bits.
@@ -55,9 +53,6 @@ std::string bytes_to_hex(ByteIterator first, ByteIterator last) {
 
 // Two digits per byte, one blank between bytes.
 std::string to_hex_spaced(std::size_t count, const void* data);
-
-// Two digits per byte, or "NULL" for an empty digest.
-std::string digest_to_hex(const CDigestValue& digest);
 
 // '0'-'9', 'A'-'F' and 'a'-'f' give 0 to 15; anything else throws exc::runtime_exc_t.
 int hex_letter_to_digit(char letter);

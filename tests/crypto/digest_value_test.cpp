@@ -62,4 +62,12 @@ TEST(DigestValue, LengthsOf2To24OrMoreAreRefused) {
   EXPECT_THROW(CDigestValue(std::uint64_t(1) << 40, EDigestType_Md5), exc::runtime_exc_t);
 }
 
+TEST(HexText, DigestOfEmptyValueIsNull) {
+  EXPECT_EQ("NULL", util::digest_to_hex(CDigestValue()));
+  CDigestValue digest(3, EDigestType_Md5);
+  digest.Data()[0] = 0xDE;
+  digest.Data()[2] = 0x01;
+  EXPECT_EQ("de0001", util::digest_to_hex(digest));
+}
+
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "crypto/digest_value.h"
 #include "exc/exc_base.h"
 
 namespace {
@@ -51,14 +50,6 @@ TEST(HexText, DigitAndLetterRefusals) {
   } catch (const exc::exc_base_t& e) {
     EXPECT_STREQ("Cannot convert letter 'g' to digit.", e.what());
   }
-}
-
-TEST(HexText, DigestOfEmptyValueIsNull) {
-  EXPECT_EQ("NULL", util::digest_to_hex(CDigestValue()));
-  CDigestValue digest(3, EDigestType_Md5);
-  digest.Data()[0] = 0xDE;
-  digest.Data()[2] = 0x01;
-  EXPECT_EQ("de0001", util::digest_to_hex(digest));
 }
 
 TEST(HexText, HexToByteArray) {
