@@ -4,18 +4,13 @@
 
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "text/system_time.h"
 
 class TimeSpan;
-
-namespace io {
-class io_dev_redirector_t;
-template <class TBase>
-class basic_binary_stream_tt;
-}  // namespace io
 
 namespace util {
 
@@ -152,12 +147,47 @@ class CDateTime {
   static CDateTime FromFormattedString(const std::string& text, int kind, bool utc);
 
   // int32 flag, int64 seconds and, for version 1 only, uint32 nanoseconds. Kept in host byte order, as
-  // stored records expect: x86-64 and SPARC builds cannot exchange them.
-  void Serialize(io::basic_binary_stream_tt<io::io_dev_redirector_t>& stream, int32_t version) const;
+  // stored records expect: x86-64 and SPARC builds cannot exchange them. Any stream with write_exact
+  // and read_exact of raw bytes (io::binary_stream_tt and the memory streams).
+  template <class Stream>
+  void Serialize(Stream& stream, int32_t version) const {
+    try {
+      const int32_t flag = m_utc ? 1 : 0;
+      stream.write_exact(&flag, sizeof flag);
+      stream.write_exact(&m_seconds, sizeof m_seconds);
+      if (version == 1) stream.write_exact(&m_nanoseconds, sizeof m_nanoseconds);
+    } catch (const std::exception& e) {
+      RethrowSerializeFailure(e);
+    }
+  }
   // Fields read before a failure keep their new contents; nanoseconds are stored unchecked.
-  void DeSerialize(io::basic_binary_stream_tt<io::io_dev_redirector_t>& stream, int32_t version);
+  template <class Stream>
+  void DeSerialize(Stream& stream, int32_t version) {
+    try {
+      int32_t flag = 0;
+      stream.read_exact(&flag, sizeof flag);
+      m_utc = flag != 0;
+      int64_t seconds = 0;
+      stream.read_exact(&seconds, sizeof seconds);
+      m_seconds = seconds;
+      if (version == 1) {
+        uint32_t nanoseconds = 0;
+        stream.read_exact(&nanoseconds, sizeof nanoseconds);
+        m_nanoseconds = nanoseconds;
+      } else {
+        m_nanoseconds = 0;
+      }
+    } catch (const std::exception& e) {
+      RethrowDeSerializeFailure(e);
+    }
+  }
   // Version 0, flagged UTC unless the stream says otherwise.
-  static CDateTime DeSerialize(io::basic_binary_stream_tt<io::io_dev_redirector_t>& stream);
+  template <class Stream>
+  static CDateTime DeSerialize(Stream& stream) {
+    CDateTime value(true);
+    value.DeSerialize(stream, 0);
+    return value;
+  }
 
   // Month calendar of the date's UTC reading; weeks run Monday to Sunday, weekdays count from Sunday
   // = 0. Defined in date_time_month.cpp.
@@ -168,6 +198,9 @@ class CDateTime {
   std::vector<uint64_t> GetDaysOfMonthByDayOfWeek(uint32_t dayOfWeek) const;
 
  private:
+  [[noreturn]] static void RethrowSerializeFailure(const std::exception& e);
+  [[noreturn]] static void RethrowDeSerializeFailure(const std::exception& e);
+
   // Breaks the stored seconds down, lets `change` edit the fields and stores the converted seconds.
   template <class Change>
   void ChangeCalendar(Change change);
