@@ -12,6 +12,7 @@
 
 #include "exc/runtime_exc.h"
 #include "base/buf_writer.h"
+#include "support/what_of.h"
 
 namespace {
 
@@ -24,15 +25,6 @@ boost::shared_ptr<cnt::array_t<char>> bytes(std::initializer_list<std::vector<ch
 std::vector<char> host_uint32(uint32_t value) {
   const auto* p = reinterpret_cast<const char*>(&value);
   return std::vector<char>(p, p + sizeof value);
-}
-
-std::string failure_text(const std::function<void()>& read) {
-  try {
-    read();
-  } catch (const exc::runtime_exc_t& e) {
-    return e.what();
-  }
-  return "nothing thrown";
 }
 
 TEST(BufReader, ReadsBackWhatTheWriterWrote) {
@@ -64,7 +56,7 @@ TEST(BufReader, ReadingPastTheEndFailsAndKeepsTheOffset) {
   EXPECT_EQ(
       "Out of the buffer, buffer size '3', struct size '4', buffer pointer '0'.\n"
       "--tr:Failed to extract integer value from buffer.",
-      failure_text([&] { reader.ReadInt32(); }));
+      what_of<exc::runtime_exc_t>([&] { reader.ReadInt32(); }));
   EXPECT_TRUE(reader.ReadBool());
 }
 
@@ -97,7 +89,7 @@ TEST(BufReader, FailuresNameTheStepAndTheSizes) {
   };
   for (const auto& c : cases) {
     cnt::CBufReader reader(c.input);
-    EXPECT_EQ(c.expected, failure_text([&] { c.read(reader); })) << c.name;
+    EXPECT_EQ(c.expected, what_of<exc::runtime_exc_t>([&] { c.read(reader); })) << c.name;
   }
 }
 
@@ -166,7 +158,7 @@ TEST(BufReader, BlobFailuresNameTheLengthAndTheStep) {
   };
   for (const auto& c : cases) {
     cnt::CBufReader reader(c.input);
-    EXPECT_EQ(c.expected, failure_text([&] { c.read(reader); })) << c.name;
+    EXPECT_EQ(c.expected, what_of<exc::runtime_exc_t>([&] { c.read(reader); })) << c.name;
   }
 }
 
@@ -176,7 +168,7 @@ TEST(BufReader, BlobIntoArrayIsResizedBeforeItsBytesAreChecked) {
   EXPECT_EQ(
       "Out of the buffer, buffer size '5', struct size '3', buffer pointer '4'.\n"
       "--tr:Failed to extract binary content from buffer.",
-      failure_text([&] { reader.ReadBinary(out); }));
+      what_of<exc::runtime_exc_t>([&] { reader.ReadBinary(out); }));
   EXPECT_EQ(3u, out.size());
   // A refused length leaves the offset just past its field.
   EXPECT_TRUE(reader.ReadBool());
@@ -188,7 +180,7 @@ TEST(BufReader, BlobLongerThanTheCallersBufferIsRefusedUntouched) {
   EXPECT_EQ(
       "Invalid length of the binary data '17'.\n"
       "--tr:Failed to extract binary content from buffer.",
-      failure_text([&] { reader.ReadBinary(destination.data(), destination.size()); }));
+      what_of<exc::runtime_exc_t>([&] { reader.ReadBinary(destination.data(), destination.size()); }));
   EXPECT_EQ(std::vector<char>(16, '-'), destination);
 }
 
@@ -221,7 +213,7 @@ std::string as_text(const std::vector<char>& bytes) { return std::string(bytes.b
 TEST(BufReader, AttachedBuffersAreReceivedAndHandedOutInOrder) {
   auto allocator = boost::make_shared<counting_allocator_t>();
   cnt::CBufReader reader(allocator);
-  EXPECT_EQ("ReadBufferPtr: index out of range", failure_text([&] { reader.ReadBufferPtr(); }));
+  EXPECT_EQ("ReadBufferPtr: index out of range", what_of<exc::runtime_exc_t>([&] { reader.ReadBufferPtr(); }));
 
   scripted_source_t source(as_text(host_uint32(2)) + "ab" + as_text(host_uint32(0)));
   reader.ReadAttachedBuffers(source, 2);
@@ -231,7 +223,7 @@ TEST(BufReader, AttachedBuffersAreReceivedAndHandedOutInOrder) {
   const auto first = reader.ReadBufferPtr();
   EXPECT_EQ("ab", std::string(first->begin(), first->end()));
   EXPECT_TRUE(reader.ReadBufferPtr()->empty());
-  EXPECT_EQ("ReadBufferPtr: index out of range", failure_text([&] { reader.ReadBufferPtr(); }));
+  EXPECT_EQ("ReadBufferPtr: index out of range", what_of<exc::runtime_exc_t>([&] { reader.ReadBufferPtr(); }));
 }
 
 TEST(BufReader, AttachedBufferAboveTheMaximumIsRefusedBeforeAllocation) {
@@ -239,7 +231,7 @@ TEST(BufReader, AttachedBufferAboveTheMaximumIsRefusedBeforeAllocation) {
   cnt::CBufReader reader(allocator);
   scripted_source_t source(as_text(host_uint32(524288001)));
   EXPECT_EQ("Invalid length of the binary data '524288001'.",
-            failure_text([&] { reader.ReadAttachedBuffers(source, 1); }));
+            what_of<exc::runtime_exc_t>([&] { reader.ReadAttachedBuffers(source, 1); }));
   EXPECT_TRUE(allocator->sizes.empty());
   EXPECT_EQ(0u, reader.GetAttachedBuffersCount());
 }

@@ -1,4 +1,5 @@
 #include "base/buf_writer.h"
+#include "support/what_of.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,6 @@ std::string text_of(const boost::shared_ptr<cnt::array_t<char>>& array) {
   return std::string(array->begin(), array->end());
 }
 
-std::string failure_text(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
-
 TEST(BufWriter, GrowsInWholeMebibytesAndCutsOnlyTheCopy) {
   cnt::CBufWriter writer;
   writer.WriteInt32(1);
@@ -96,7 +88,7 @@ TEST(BufWriter, WritesIntegersTextsAndBlobsInHostOrder) {
 
 TEST(BufWriter, LengthsBeyond32BitsAreRefusedBeforeWriting) {
   cnt::CBufWriter writer;
-  const std::string text = failure_text([&] { writer.WriteBinary(4294967296ULL, "x"); });
+  const std::string text = what_of([&] { writer.WriteBinary(4294967296ULL, "x"); });
   EXPECT_EQ("Unable to cast value from [m] to [j]. Value: [4294967296]", text.substr(0, text.find('\n')));
   EXPECT_EQ(0u, writer.GetPosition());
 }
@@ -125,7 +117,7 @@ TEST(BufWriter, LengthPrefixGrowsTheOutputButRefusesContentBeyondIt) {
       "Failed to end length prefix: the length '1048569' at offset '4' reaches beyond the output buffer "
       "(buffer "
       "size '1048576', position '4').",
-      failure_text([&] { writer.EndLengthPrefix(1048569); }));
+      what_of([&] { writer.EndLengthPrefix(1048569); }));
   EXPECT_EQ(4u, writer.GetPosition());
   writer.EndLengthPrefix(1048568);
   EXPECT_EQ(1048576u, writer.GetPosition());

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "log_lines.h"
+#include "support/log_lines.h"
 
 namespace {
 

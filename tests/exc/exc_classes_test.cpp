@@ -13,7 +13,7 @@
 #include "exc/runtime_exc_with_stack.h"
 #include "exc/time_is_out_exc.h"
 #include "base/process_clock.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace test_args {
 // An argument whose conversion to text disturbs errno, as C library conversions may.
@@ -132,7 +132,7 @@ TEST(ExcClasses, RuntimeExceptionConstructors) {
 }
 
 TEST(ExcClasses, InternalErrorLogsItselfOnceWithTheBuildingThread) {
-  exc_test::log_capture_t log;
+  logging_test::log_capture_t log;
   errno = ENOENT;
   const exc::COskelInternalError e("Broken invariant.");
   EXPECT_EQ(ENOENT, errno);

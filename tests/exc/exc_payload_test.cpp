@@ -10,7 +10,7 @@
 #include "exc/runtime_exc.h"
 #include "base/buf_reader.h"
 #include "base/buf_writer.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST(ExcPayload, EventsOutsideTheValidIdsAreDroppedInPlace) {
                     .str("c")
                     .reader();
   exc::exc_base_t e;
-  exc_test::log_capture_t log;
+  logging_test::log_capture_t log;
   e.deserialize(reader);
   EXPECT_EQ("--tr:property:k:first--tr:event:1:a\n--tr:event:7:b\n--tr:event:4:c\n", e.get_trace().to_text());
   const auto warnings = log.records_with("Unexpected trace event");

@@ -12,7 +12,7 @@
 
 #include "fs/fs_objects.h"
 #include "exc/errno_exc.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 
 namespace bfs = boost::filesystem;
 

@@ -10,18 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
+#include "support/what_of.h"
 
 namespace {
-
-std::string failure_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no failure";
-}
 
 template <class Item>
 std::vector<std::string> names_of(const std::vector<Item>& items) {
@@ -79,7 +71,7 @@ TEST(DirectoryWalk, AMissingDirectory) {
   const CFsItemInfo missing(dir.file("none/x"), CFsItemInfo::kDirectory);
   EXPECT_EQ("No such file or directory\nCould not create directory iterator " + missing.GetPath() +
                 ". Error: No such file or directory",
-            failure_of([&] { ListFiles(missing, false); }));
+            what_of([&] { ListFiles(missing, false); }));
   EXPECT_TRUE(ListFiles(missing, true).empty());
   EXPECT_EQ((std::vector<std::string>{".."}), names_of(ListSubdirectories(missing, false, false, true)));
 }
@@ -106,9 +98,9 @@ TEST(DirectoryWalk, ItemsKnowTheirKindNameAndParent) {
   const std::string fifo = dir.file("fifo");
   EXPECT_EQ("FS item with path [" + fifo +
                 "] is not regular file or directory.\nUnable to create CFsItemInfo with path [" + fifo + "].",
-            failure_of([&] { CFsItemInfo(fifo, CFsItemInfo::check_kind); }));
+            what_of([&] { CFsItemInfo(fifo, CFsItemInfo::check_kind); }));
   EXPECT_EQ("[name] don't have parent.",
-            failure_of([] { CFsDirectoryEntry::GetParent(CFsItemInfo(std::string("name"))); }));
+            what_of([] { CFsDirectoryEntry::GetParent(CFsItemInfo(std::string("name"))); }));
 }
 
 }  // namespace

@@ -9,18 +9,14 @@
 #include <string>
 
 #include "exc/exc_base.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
+#include "support/read_file.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
 
 void write_file(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Names and contents of the directory's regular files.
 std::map<std::string, std::string> listing(const std::string& dir) {

@@ -12,9 +12,9 @@
 #include <fstream>
 
 #include "exc/exc_base.h"
-#include "log_lines.h"
+#include "support/log_lines.h"
 #include "exc/errno_exc.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

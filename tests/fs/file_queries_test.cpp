@@ -15,8 +15,8 @@
 #include "exc/exc_base.h"
 #include "fs/file_info.h"
 #include "fs/fs_operations.h"
-#include "log_lines.h"
-#include "scoped_temp_dir.h"
+#include "support/log_lines.h"
+#include "support/scoped_temp_dir.h"
 #include "text/number_text.h"
 
 namespace {

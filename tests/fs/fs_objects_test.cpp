@@ -17,16 +17,12 @@
 
 #include "exc/runtime_exc.h"
 #include "exc/errno_exc.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
+#include "support/read_file.h"
 
 namespace {
 
 void write_file(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Restores an environment variable at the end of the scope.
 class scoped_env_t {

@@ -17,18 +17,15 @@
 #include "fs/fs_objects.h"
 #include "options/common_lib_ctx.h"
 #include "exc/errno_exc.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
+#include "support/read_file.h"
+#include "support/what_of.h"
 
 namespace bfs = boost::filesystem;
 
 namespace {
 
 void write_file(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> entries(const std::string& directory) {
   std::vector<std::string> names;
@@ -72,15 +69,6 @@ class scoped_refusal_t {
         boost::make_shared<security::CUnrestrictedFilesAccessPermissions>());
   }
 };
-
-std::string message_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 // A tree holding a link to a directory outside it, as both removals must meet it.
 struct tree_with_outside_link_t {
@@ -149,7 +137,7 @@ TEST(FsFileRename, RefusedTargetChangesNothing) {
   write_file(dir.file("a"), "a");
   scoped_refusal_t refusal;
   EXPECT_EQ("Access denied: [" + dir.file("forbidden") + "]",
-            message_of([&] { util::fs_file_rename(dir.file("a"), dir.file("forbidden")); }));
+            what_of([&] { util::fs_file_rename(dir.file("a"), dir.file("forbidden")); }));
   EXPECT_EQ(std::vector<std::string>{"a"}, entries(dir.path()));
 }
 
@@ -158,7 +146,7 @@ TEST(FsCopyFile, WithoutOverwriteAnExistingTargetStays) {
   write_file(dir.file("source"), "source");
   write_file(dir.file("target"), "target");
   EXPECT_EQ("Destination file already exists",
-            message_of([&] { util::fs_copy_file(dir.file("source"), dir.file("target"), false); }));
+            what_of([&] { util::fs_copy_file(dir.file("source"), dir.file("target"), false); }));
   EXPECT_EQ("target", read_file(dir.file("target")));
 }
 
@@ -213,11 +201,11 @@ TEST(FsRemoveDirectory, ErrorsNameTheQuotedAbsolutePath) {
   scoped_temp_dir_t dir;
   write_file(dir.file("file"), "x");
   EXPECT_EQ("[\"" + dir.file("file") + "\"] is not a directory",
-            message_of([&] { util::fs_remove_directory(dir.file("file")); }));
+            what_of([&] { util::fs_remove_directory(dir.file("file")); }));
   scoped_cwd_t cwd(dir.path());
-  EXPECT_EQ("Path [\"" + dir.file("x") + "\"] not found", message_of([] { util::fs_remove_directory("x"); }));
+  EXPECT_EQ("Path [\"" + dir.file("x") + "\"] not found", what_of([] { util::fs_remove_directory("x"); }));
   EXPECT_EQ("Path [\"" + dir.path() + "/a&\"&&b\"] not found",
-            message_of([] { util::fs_remove_directory(util::str_t(std::string("a\"&b"))); }));
+            what_of([] { util::fs_remove_directory(util::str_t(std::string("a\"&b"))); }));
 }
 
 bool make_immutable(const std::string& path) {
@@ -241,7 +229,7 @@ TEST(FsRemoveDirectory, FailureDeepInTheTreeNamesEveryLevel) {
   } catch (const bfs::filesystem_error& e) {
     library_error = e.what();
   }
-  const std::string message = message_of([&] { util::fs_remove_directory(dir.file("tree")); });
+  const std::string message = what_of([&] { util::fs_remove_directory(dir.file("tree")); });
   util::fs_set_immutable(stuck, false);
   EXPECT_EQ(
       library_error + "\nFailed to remove [" + stuck + "]\nFailed to remove [" + dir.file("tree/sub") + "]",
@@ -271,11 +259,11 @@ TEST(FsTryRemoveDirectory, ErrorsNameThePathAsGiven) {
   scoped_temp_dir_t dir;
   write_file(dir.file("file"), "x");
   scoped_cwd_t cwd(dir.path());
-  EXPECT_EQ("Path [x] not found", message_of([] { util::fs_try_remove_directory("x", false, false); }));
+  EXPECT_EQ("Path [x] not found", what_of([] { util::fs_try_remove_directory("x", false, false); }));
   EXPECT_EQ("[file] is not a directory",
-            message_of([] { util::fs_try_remove_directory("file", true, false); }));
-  EXPECT_EQ("Path [x] not found", message_of([] { util::fs_is_directory_empty(std::wstring(L"x")); }));
-  EXPECT_EQ("[file] is not a directory", message_of([] { util::fs_is_directory_empty("file"); }));
+            what_of([] { util::fs_try_remove_directory("file", true, false); }));
+  EXPECT_EQ("Path [x] not found", what_of([] { util::fs_is_directory_empty(std::wstring(L"x")); }));
+  EXPECT_EQ("[file] is not a directory", what_of([] { util::fs_is_directory_empty("file"); }));
 }
 
 TEST(FsTryRemoveDirectory, AccessCheckCanBeSkipped) {
@@ -285,7 +273,7 @@ TEST(FsTryRemoveDirectory, AccessCheckCanBeSkipped) {
   write_file(tree + "/x", "x");
   scoped_refusal_t refusal;
   EXPECT_EQ("Access denied: [" + tree + "]",
-            message_of([&] { util::fs_try_remove_directory(tree, false, false); }));
+            what_of([&] { util::fs_try_remove_directory(tree, false, false); }));
   EXPECT_EQ(std::vector<std::string>{"x"}, entries(tree));
   util::fs_try_remove_directory(tree, false, true);
   EXPECT_FALSE(bfs::exists(tree));

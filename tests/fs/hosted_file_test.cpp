@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "exc/exc_base.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

@@ -16,23 +16,15 @@
 #include <vector>
 
 #include "exc/exc_base.h"
-#include "file_mode.h"
-#include "log_lines.h"
+#include "support/file_mode.h"
+#include "support/log_lines.h"
 #include "logging/log_file.h"
-#include "logging/memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "logging/process_log.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
+#include "support/what_of.h"
 
 namespace {
-
-std::string failure_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no failure";
-}
 
 std::string posix_user_name() { return ::getpwuid(::geteuid())->pw_name; }
 
@@ -168,9 +160,9 @@ TEST(CPathUtilsText, SplittingAndNaming) {
   EXPECT_TRUE(CPathUtils::IsRelativePath("x"));
   EXPECT_FALSE(CPathUtils::IsRelativePath("/x"));
   EXPECT_EQ("Path is empty.\n--tr:CPathUtils: Failed to split path [].",
-            failure_of([] { CPathUtils::SplitPath(""); }));
+            what_of([] { CPathUtils::SplitPath(""); }));
   EXPECT_EQ("Path is empty.\n--tr:CPathUtils: Failed to check path [] relativity.",
-            failure_of([] { CPathUtils::IsRelativePath(""); }));
+            what_of([] { CPathUtils::IsRelativePath(""); }));
 }
 
 TEST(CPathUtilsQueries, LinksAreNeverFollowedByTheTypeQueries) {
@@ -187,14 +179,14 @@ TEST(CPathUtilsQueries, LinksAreNeverFollowedByTheTypeQueries) {
   EXPECT_FALSE(CPathUtils::Exists(dir.file("missing")));
   const std::string below = dir.file("file/x");
   EXPECT_EQ("Not a directory\n--tr:CPathUtils: Failed to check whether [" + below + "] exists.",
-            failure_of([&] { CPathUtils::Exists(below); }));
+            what_of([&] { CPathUtils::Exists(below); }));
   EXPECT_EQ("Path is not set.\n--tr:CPathUtils: Failed to check whether [] exists.",
-            failure_of([] { CPathUtils::Exists(""); }));
+            what_of([] { CPathUtils::Exists(""); }));
   const std::string missing = dir.file("missing");
   EXPECT_EQ("No such file or directory\nlstat failed. Path: [" + missing +
                 "]\n--tr:Can't get info for file [" + missing +
                 "].\n--tr:CPathUtils: Failed to get type of [" + missing + "].",
-            failure_of([&] { CPathUtils::GetType(missing); }));
+            what_of([&] { CPathUtils::GetType(missing); }));
   EXPECT_EQ(dir.file("real"), CPathUtils::GetRealPath(dir.file("link")));
   EXPECT_TRUE(CPathUtils::IsDirectoryEmpty(dir.file("real")));
   write_file(dir.file("real/x"), "");
@@ -226,7 +218,7 @@ TEST(CPathUtilsQueries, ReadLinkResolvesEachPrefixOnce) {
   EXPECT_EQ(dir.path(), CPathUtils::GetCurrentDirectory());
 
   const std::string missing = dir.file("nothing/y");
-  const std::string failure = failure_of([&] { CPathUtils::ReadLinkRecursive(missing); });
+  const std::string failure = what_of([&] { CPathUtils::ReadLinkRecursive(missing); });
   EXPECT_NE(std::string::npos,
             failure.find("CPathUtils: Failed to read link [" + dir.file("nothing") + "]."));
   EXPECT_NE(std::string::npos,
@@ -244,7 +236,7 @@ TEST(CPathUtilsQueries, FindCommandFullPathTakesTheFirstDirectoryThatHoldsIt) {
   EXPECT_EQ(dir.file("one/tool"), CPathUtils::FindCommandFullPath("tool", dirs));
   EXPECT_EQ(dir.file("two/other"), CPathUtils::FindCommandFullPath("other", dirs));
   EXPECT_EQ("Failed to find command [ls] full path.",
-            failure_of([] { CPathUtils::FindCommandFullPath("ls", {}); }));
+            what_of([] { CPathUtils::FindCommandFullPath("ls", {}); }));
   EXPECT_EQ("/usr/bin/ls", CPathUtils::FindCommandFullPath("ls"));
 }
 
@@ -256,7 +248,7 @@ TEST(CPathUtilsFiles, CopyFileRefusesAnExistingTargetUnlessOverwriting) {
   write_file(target, "old");
   EXPECT_EQ("Target path already exist.\n--tr:CPathUtils: Failed to copy file from [" + source + "] to [" +
                 target + "].",
-            failure_of([&] { CPathUtils::CopyFile(source, target, false, false); }));
+            what_of([&] { CPathUtils::CopyFile(source, target, false, false); }));
   EXPECT_EQ("old", content_of(target));
   CPathUtils::CopyFile(source, target, true, false);
   EXPECT_EQ("new", content_of(target));
@@ -268,7 +260,7 @@ TEST(CPathUtilsFiles, CopyFileRefusesAnExistingTargetUnlessOverwriting) {
   EXPECT_EQ(0755u, mode_of(dir.file("p/q")));
   EXPECT_EQ("Source path is directory.\n--tr:CPathUtils: Failed to copy file from [" + dir.file("p") +
                 "] to [" + dir.file("z") + "].",
-            failure_of([&] { CPathUtils::CopyFile(dir.file("p"), dir.file("z"), true, false); }));
+            what_of([&] { CPathUtils::CopyFile(dir.file("p"), dir.file("z"), true, false); }));
 }
 
 TEST(CPathUtilsFiles, RenameDeleteAndLinks) {
@@ -277,13 +269,13 @@ TEST(CPathUtilsFiles, RenameDeleteAndLinks) {
   const std::string to = dir.file("to");
   EXPECT_EQ(
       "Source path is not exist.\nCPathUtils: Failed to rename file from [" + from + "] to [" + to + "].",
-      failure_of([&] { CPathUtils::Rename(from, to); }));
+      what_of([&] { CPathUtils::Rename(from, to); }));
   CPathUtils::Rename(from, from);
   write_file(from, "a");
   write_file(to, "b");
   EXPECT_EQ(
       "Target path currently exist.\nCPathUtils: Failed to rename file from [" + from + "] to [" + to + "].",
-      failure_of([&] { CPathUtils::Rename(from, to); }));
+      what_of([&] { CPathUtils::Rename(from, to); }));
   CPathUtils::Delete(to, false);
   CPathUtils::Rename(from, to);
   EXPECT_EQ("a", content_of(to));
@@ -300,9 +292,9 @@ TEST(CPathUtilsFiles, RenameDeleteAndLinks) {
   EXPECT_EQ("a", content_of(dir.file("hard")));
   EXPECT_EQ("File exists\n--tr:CPathUtils: Failed to create hard link [" + dir.file("hard") +
                 "] with target [" + to + "].",
-            failure_of([&] { CPathUtils::CreateHardLink(dir.file("hard"), to); }));
+            what_of([&] { CPathUtils::CreateHardLink(dir.file("hard"), to); }));
   EXPECT_EQ("Link target path is empty.\n--tr:CPathUtils: Failed to create symbolic link [x] with target [].",
-            failure_of([] { CPathUtils::CreateSymbolicLink("x", ""); }));
+            what_of([] { CPathUtils::CreateSymbolicLink("x", ""); }));
 }
 
 TEST(CPathUtilsFiles, OwnershipByNamesLooksTheGroupUpFirst) {
@@ -314,11 +306,11 @@ TEST(CPathUtilsFiles, OwnershipByNamesLooksTheGroupUpFirst) {
       "[oskel-no-such-group].\n--tr:CPathUtils: Failed to change owner on [oskel-no-such-user] and group on "
       "[oskel-no-such-group] for file [" +
           file + "].",
-      failure_of([&] { CPathUtils::ChownByNames(file, "oskel-no-such-user", "oskel-no-such-group"); }));
+      what_of([&] { CPathUtils::ChownByNames(file, "oskel-no-such-user", "oskel-no-such-group"); }));
   EXPECT_EQ(
       "User name is empty.\n--tr:CPathUtils: Failed to change owner on [] and group on [root] for file [" +
           file + "].",
-      failure_of([&] { CPathUtils::ChownByNames(file, "", "root"); }));
+      what_of([&] { CPathUtils::ChownByNames(file, "", "root"); }));
   CPathUtils::ChownByNames(file, posix_user_name(), posix_group_name());
   CPathUtils::Chmod(file, 0640);
   EXPECT_EQ(0640u, mode_of(file));
@@ -326,14 +318,14 @@ TEST(CPathUtilsFiles, OwnershipByNamesLooksTheGroupUpFirst) {
   EXPECT_EQ("No such file or directory\nFailed to change owner for directory: " + missing +
                 ".\n--tr:CPathUtils: Failed to change owner UID on [0] and GID on [0] for file [" + missing +
                 "].",
-            failure_of([&] { CPathUtils::Chown(missing, 0, 0); }));
+            what_of([&] { CPathUtils::Chown(missing, 0, 0); }));
 }
 
 TEST(CPathUtilsFiles, MapToTargetPathIgnoresCaseInTheRoot) {
   EXPECT_EQ("/dst/x", CPathUtils::MapToTargetPath("/Src", "/dst", "/src/x"));
   EXPECT_EQ("/dst", CPathUtils::MapToTargetPath("/Src", "/dst", "/Src"));
   EXPECT_EQ("Unexpected src entry path: [/other/x]. Src root path: [/Src]; Tgt root path: [/dst].",
-            failure_of([] { CPathUtils::MapToTargetPath("/Src", "/dst", "/other/x"); }));
+            what_of([] { CPathUtils::MapToTargetPath("/Src", "/dst", "/other/x"); }));
 }
 
 TEST(CPathUtilsFiles, ListFilesIsBreadthFirstAndDoesNotWalkLinks) {
@@ -390,7 +382,7 @@ TEST(CPathUtilsFiles, CopyDirectoryKeepsLinksAsLinks) {
 
   EXPECT_EQ("Target path already exist.\n--tr:CPathUtils: Failed to copy directory from [" + dir.file("src") +
                 "] to [" + dir.file("dst") + "].",
-            failure_of([&] { CPathUtils::CopyDirectory(dir.file("src"), dir.file("dst"), false, true); }));
+            what_of([&] { CPathUtils::CopyDirectory(dir.file("src"), dir.file("dst"), false, true); }));
 
   CPathUtils::CopyDirectory(dir.file("src"), dir.file("flat"), false, false);
   EXPECT_EQ("top", content_of(dir.file("flat/file")));

@@ -20,7 +20,7 @@
 #include "base/byte_array.h"
 #include "io/mem_stream.h"
 #include "exc/errno_exc.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "io/buffered_bin_stream.h"
 #include "io/mem_stream.h"
 #include "io/recording_dev.h"
+#include "support/what_of.h"
 
 namespace {
 
@@ -23,15 +24,6 @@ using array_stream_t = io::mem_stream_tt<cnt::array_t<char>>;
 std::string bytes_of(const array_stream_t& stream) {
   const auto buffer = stream.get_buffer();
   return std::string(buffer->begin(), buffer->end());
-}
-
-std::string failure_text(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "nothing thrown";
 }
 
 boost::shared_ptr<cnt::array_t<char>> array_of(const std::string& bytes) {
@@ -123,7 +115,7 @@ TEST(BinaryStream, ShortReadOfAValueFailsAndLeavesTheDeviceAtItsEnd) {
   array_stream_t in(array_of("abc"));
   uint32_t value = 0;
   EXPECT_EQ("Failed to retrieve value from the binary stream: received less bytes (3) than expected (4).",
-            failure_text([&] { in >> value; }));
+            what_of([&] { in >> value; }));
   EXPECT_EQ(0u, in.remaining());
 }
 
@@ -131,7 +123,7 @@ TEST(BinaryStream, TextLongerThanTheBytesLeftFails) {
   array_stream_t in(array_of(std::string("\x0a\0\0\0abcd", 8)));
   std::string text;
   EXPECT_EQ("Failed to retrieve string from the IO device: received less bytes (4) than expected (10).",
-            failure_text([&] { in >> text; }));
+            what_of([&] { in >> text; }));
 }
 
 TEST(BinaryStream, EmptyTextIsReadWithOneDeviceCall) {
@@ -152,13 +144,13 @@ TEST(BinaryStream, ExactTransfersMakeOneDeviceCallAndKeepWhatMoved) {
   io::binary_stream_tt stream(device);
 
   EXPECT_EQ("Failed to write value to the binary stream: written less bytes (2) than expected (4).",
-            failure_text([&] { stream.write_exact("wxyz", 4); }));
+            what_of([&] { stream.write_exact("wxyz", 4); }));
   EXPECT_EQ("wx", device->written());
 
   // The rest would follow, but a value delivered in pieces fails.
   char buffer[4] = {};
   EXPECT_EQ("Failed to retrieve value from the binary stream: received less bytes (2) than expected (4).",
-            failure_text([&] { stream.read_exact(buffer, 4); }));
+            what_of([&] { stream.read_exact(buffer, 4); }));
   EXPECT_EQ("ab", std::string(buffer, 2));
   EXPECT_EQ((std::vector<std::string>{"write 2", "read 2"}), device->events);
 

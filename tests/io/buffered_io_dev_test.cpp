@@ -10,22 +10,14 @@
 #include <vector>
 
 #include "io/recording_dev.h"
-#include "logging/memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "logging/process_log.h"
 #include "logging/standard_sections.h"
+#include "support/what_of.h"
 
 namespace {
 
 using io_test::recording_dev_t;
-
-std::string failure_text(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
 
 std::string pattern(size_t n, char first = 'a') {
   std::string text;
@@ -152,7 +144,7 @@ TEST(BufferedIoDev, TargetTakingNothingFailsAndTheUntakenBytesStayCached) {
       "Failed to flush buffered io device cache: the target device accepted 0 of the remaining 3 bytes (2 "
       "bytes "
       "taken before).",
-      failure_text([&] { device.flush(); }));
+      what_of([&] { device.flush(); }));
   EXPECT_EQ(2u, device.get_bytes_written());
 
   target->budget = SIZE_MAX;
@@ -169,7 +161,7 @@ TEST(BufferedIoDev, DirectWriteToATargetTakingNothingFails) {
       "Failed to write to the target of buffered io device: the target device accepted 0 of the remaining 5 "
       "bytes "
       "(0 bytes taken before).",
-      failure_text([&] { device.write("abcde", 5); }));
+      what_of([&] { device.write("abcde", 5); }));
   EXPECT_EQ(0u, device.get_bytes_written());
 }
 
@@ -221,7 +213,7 @@ TEST(BufferedIoDev, SubscribersAreToldAfterEveryFlush) {
   device.subscribe(later);
   device.write("abc", 3);
   EXPECT_EQ("subscriber failed\n--tr:Failed to notify subscribers about flush of buffered io device cache.",
-            failure_text([&] { device.flush(); }));
+            what_of([&] { device.flush(); }));
   EXPECT_EQ(0, later->calls);
   // The cache was emptied before the subscribers were told.
   EXPECT_EQ("abc", target->written());

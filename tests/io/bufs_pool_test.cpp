@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "io/pooled_buf.h"
-#include "logging/memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "logging/process_log.h"
 #include "logging/standard_sections.h"
 #include "text/singleton_manager.h"
+#include "support/what_of.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ using io::block::CPooledBuf;
 using io::block::pooled_array_ptr_t;
 
 pooled_array_ptr_t array_of(size_t capacity) { return boost::make_shared<cnt::array_t<char>>(capacity); }
-
-std::string failure_text(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
 
 TEST(BufsPool, HandsOutTheSmallestPooledArrayThatFits) {
   bufs_pool_t pool;
@@ -189,7 +181,7 @@ TEST(BufsPool, InstanceNeedsTheSingletonRegistry) {
   const std::string expected =
       "Singleton manager is not initialized\n"
       "--tr:Failed to get singleton. Type: [N2io5block11bufs_pool_tE]";
-  EXPECT_EQ(expected, failure_text([] { CPooledBuf buffer; }));
+  EXPECT_EQ(expected, what_of([] { CPooledBuf buffer; }));
   EXPECT_THROW(bufs_pool_t::instance(), util::CSingletonManagerIsNotInitializedExc);
 
   util::CSingletonManager::Init();

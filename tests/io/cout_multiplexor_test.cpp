@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/process_clock.h"
-#include "synch/captured_log.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(CoutMultiplexor, FramesEachKindOfMessage) {
 }
 
 TEST(CoutMultiplexor, AnErrorWithNobodyListeningGoesToTheLogButANotificationIsDropped) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   CCoutMultiplexor registry;
   registry.Write("note", 2);
   registry.WriteNamed("n", "note");
@@ -63,7 +63,7 @@ TEST(CoutMultiplexor, AnErrorWithNobodyListeningGoesToTheLogButANotificationIsDr
 }
 
 TEST(CoutMultiplexor, AFailingRedirectorIsReportedAndTheNextStillReceives) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   CCoutMultiplexor registry;
   const auto first = boost::make_shared<recording_redirector_t>();
   const auto second = boost::make_shared<recording_redirector_t>();
@@ -87,7 +87,7 @@ TEST(CoutMultiplexor, AFailingRedirectorIsReportedAndTheNextStillReceives) {
 }
 
 TEST(CoutMultiplexor, RegistersOncePerRedirectorAndLogsAddRemoveAndClear) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   CCoutMultiplexor registry;
   const auto target = boost::make_shared<recording_redirector_t>();
   const std::string address = std::to_string(reinterpret_cast<uintptr_t>(target.get()));

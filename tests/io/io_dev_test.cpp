@@ -12,8 +12,9 @@
 #include "io/close_device.h"
 #include "io/io_dev_adapters.h"
 #include "io/io_dev_redirector.h"
-#include "logging/memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "logging/standard_sections.h"
+#include "support/what_of.h"
 
 namespace {
 
@@ -99,16 +100,6 @@ class write_only_dev_t : public io::IWriteOnlyDev {
   std::string written;
 };
 
-template <class F>
-std::string thrown_text(F&& call) {
-  try {
-    call();
-  } catch (const exc::runtime_exc_t& e) {
-    return e.what();
-  }
-  return "no exception";
-}
-
 TEST(IoDevAdapters, ReadAdapterReadsAndRefusesToWriteThroughEveryInterface) {
   read_only_dev_t wrapped;
   boost::shared_ptr<io::io_dev_t> adapter =
@@ -119,9 +110,9 @@ TEST(IoDevAdapters, ReadAdapterReadsAndRefusesToWriteThroughEveryInterface) {
   EXPECT_EQ("rrr", std::string(buffer, 3));
 
   const std::string expected = "Method [write] not implemented for io::io_dev_read_adapter_t.";
-  EXPECT_EQ(expected, thrown_text([&] { adapter->write("x", 1); }));
+  EXPECT_EQ(expected, what_of<exc::runtime_exc_t>([&] { adapter->write("x", 1); }));
   io::IWriteOnlyDev& as_writer = *adapter;
-  EXPECT_EQ(expected, thrown_text([&] { as_writer.write("x", 1); }));
+  EXPECT_EQ(expected, what_of<exc::runtime_exc_t>([&] { as_writer.write("x", 1); }));
   EXPECT_EQ(1, wrapped.reads);
 }
 
@@ -135,9 +126,9 @@ TEST(IoDevAdapters, WriteAdapterWritesAndRefusesToReadThroughEveryInterface) {
 
   char buffer[8] = {};
   const std::string expected = "Method [read] not implemented for io::io_dev_write_adapter_t.";
-  EXPECT_EQ(expected, thrown_text([&] { adapter->read(buffer, sizeof(buffer)); }));
+  EXPECT_EQ(expected, what_of<exc::runtime_exc_t>([&] { adapter->read(buffer, sizeof(buffer)); }));
   io::IReadOnlyDev& as_reader = *adapter;
-  EXPECT_EQ(expected, thrown_text([&] { as_reader.read(buffer, sizeof(buffer)); }));
+  EXPECT_EQ(expected, what_of<exc::runtime_exc_t>([&] { as_reader.read(buffer, sizeof(buffer)); }));
   EXPECT_EQ("hello", wrapped.written);
 }
 

@@ -9,20 +9,12 @@
 
 #include "io/mem_stream.h"
 #include "text/singleton_manager.h"
+#include "support/what_of.h"
 
 namespace {
 
 using array_t = cnt::array_t<char>;
 using sec_array_t = cnt::array_t<char, crypto::sec_allocator_t<char>>;
-
-std::string failure_text(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
 
 template <class T>
 boost::shared_ptr<T> buffer_of(const std::string& bytes) {
@@ -81,7 +73,7 @@ TYPED_TEST(MemDev, SeekAndSkipRefuseToPassTheEnd) {
       "Failed to seek memory stream pointer : out of the buffer (buffer size '5', current offset '0', seek "
       "offset "
       "'6').",
-      failure_text([&] { device.seek(6); }));
+      what_of([&] { device.seek(6); }));
   EXPECT_EQ(0u, device.tell());
   device.seek(5);
   EXPECT_EQ(0u, device.remaining());
@@ -91,7 +83,7 @@ TYPED_TEST(MemDev, SeekAndSkipRefuseToPassTheEnd) {
       "Failed to seek memory stream pointer : out of the buffer (buffer size '5', current offset '1', seek "
       "size "
       "'5').",
-      failure_text([&] { device.skip(5); }));
+      what_of([&] { device.skip(5); }));
   EXPECT_EQ(1u, device.tell());
   device.skip(4);
   EXPECT_EQ(5u, device.tell());

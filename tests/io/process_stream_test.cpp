@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "exc/exc_base.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
+#include "support/what_of.h"
 
 namespace {
 
@@ -105,27 +106,17 @@ TEST(ProcessStreamWrite, WritesTheCommandsInput) {
   EXPECT_EQ("hello", line);
 }
 
-template <class Call>
-std::string failure_of(Call call) {
-  try {
-    call();
-  } catch (const exc::exc_base_t& e) {
-    return e.what();
-  }
-  return "no exception";
-}
-
 TEST(ProcessStream, WrongDirectionIsRefused) {
   io::process_stream_ptr_t reader = io::process_stream::open_for_read("true");
   io::process_stream_ptr_t writer = io::process_stream::open_for_write("cat > /dev/null");
   char byte = 'x';
   std::string line;
   EXPECT_EQ("process_stream::write(): Failed to write into process stream: Stream opened for read",
-            failure_of([&] { reader->write(&byte, 1); }));
+            what_of<exc::exc_base_t>([&] { reader->write(&byte, 1); }));
   EXPECT_EQ("process_stream::read(): Failed to read from process stream: Stream opened for write",
-            failure_of([&] { writer->read(&byte, 1); }));
+            what_of<exc::exc_base_t>([&] { writer->read(&byte, 1); }));
   EXPECT_EQ("process_stream::readLine(): Failed to read from process stream: Stream opened for write",
-            failure_of([&] { writer->readLine(line); }));
+            what_of<exc::exc_base_t>([&] { writer->readLine(line); }));
 }
 
 }  // namespace

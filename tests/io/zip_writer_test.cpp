@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "exc/exc_base.h"
-#include "logging/memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "logging/standard_sections.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

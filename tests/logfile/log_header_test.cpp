@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "buildinfo/build_info.h"
-#include "log_lines.h"
+#include "support/log_lines.h"
 #include "logging/trace.h"
 
 namespace {

@@ -20,21 +20,17 @@
 #include <vector>
 
 #include "exc/runtime_exc.h"
-#include "file_mode.h"
+#include "support/file_mode.h"
 #include "fallback_folder_guard.h"
 #include "logging/stdout_log_file.h"
 #include "logfile/posix_log_file.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
+#include "support/read_file.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
 using logging::receiver::log_file_ptr_t;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void write_file(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
 

@@ -16,21 +16,17 @@
 
 #include "exc/exc_base.h"
 #include "exc/runtime_exc.h"
-#include "file_mode.h"
+#include "support/file_mode.h"
 #include "logfile/log_limits.h"
 #include "logfile/log_receivers.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
+#include "support/read_file.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
 using logging::receiver::log_file_ptr_t;
 using logging::receiver::log_limits_t;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void write_file(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;

@@ -16,16 +16,16 @@
 #include "exc/exc_base.h"
 #include "base/process_clock.h"
 #include "logging/standard_sections.h"
-#include "logging/memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "posixsignalsafelib/signal_log_target.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 #include "text/system_root.h"
+#include "support/read_file.h"
 
 namespace {
 
 using logging_test::bodies;
 using logging_test::memory_receiver_t;
-using logging_test::read_file;
 using logging_test::record_bodies;
 using logging_test::split_lines;
 using lines_t = std::vector<std::string>;

@@ -19,8 +19,9 @@
 #include "io/zip_writer.h"
 #include "exc/errno_exc.h"
 #include "posix/flock.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 #include "text/system_root.h"
+#include "support/what_of.h"
 
 namespace {
 
@@ -44,16 +45,6 @@ std::string gunzip(const std::string& path) {
   while ((count = gzread(file, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(count));
   gzclose(file);
   return text;
-}
-
-template <class Call>
-std::string failure_of(Call call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
 }
 
 // A second process that holds the lock of a file until it is released.
@@ -149,7 +140,7 @@ TEST(PosixLogFile, SymbolicLinkAtThePathIsRefused) {
   const std::string link = dir.file("a.log");
   boost::filesystem::create_symlink(target, link);
   EXPECT_EQ(std::string(std::strerror(ELOOP)) + "\nPOSIX: Failed to create or open file [" + link + "].",
-            failure_of([&] { posix::posix_log_file_t log(link); }));
+            what_of([&] { posix::posix_log_file_t log(link); }));
   EXPECT_FALSE(boost::filesystem::exists(target));
 }
 
@@ -180,7 +171,7 @@ TEST(PosixLogFile, FailedArchiveKeepsTheLog) {
   EXPECT_EQ(std::string(std::strerror(ENOSPC)) +
                 "\nError code: -1\nCannot close GZ archive [/dev/full].\nCannot compress log file. Log: [" +
                 path + "].",
-            failure_of([&] { log.compress_to(boost::make_shared<util::zip_writer_t>(fd, "/dev/full", 9)); }));
+            what_of([&] { log.compress_to(boost::make_shared<util::zip_writer_t>(fd, "/dev/full", 9)); }));
   EXPECT_EQ("precious\n", file_bytes(path));
   log.write("more\n");
   EXPECT_EQ("precious\nmore\n", file_bytes(path));

@@ -16,6 +16,7 @@
 #include "base/process_clock.h"
 #include "logging/log_filter.h"
 #include "text/time_conversion.h"
+#include "support/time_zone.h"
 
 namespace {
 
@@ -179,26 +180,8 @@ TEST(LineFormat, OtherLineModesWriteShortThreadLevelWordAndNumber) {
 }
 
 class LineFormatTimeStamp : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* previous = std::getenv("TZ");
-    had_previous_ = previous != nullptr;
-    if (had_previous_) previous_ = previous;
-    ::setenv("TZ", "CET-1CEST,0/0,J365/25", 1);  // summer time all year: two hours east
-    ::tzset();
-  }
-  void TearDown() override {
-    if (had_previous_) {
-      ::setenv("TZ", previous_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
  private:
-  bool had_previous_ = false;
-  std::string previous_;
+  scoped_time_zone_t m_zone{"CET-1CEST,0/0,J365/25"};  // summer time all year: two hours east
 };
 
 TEST_F(LineFormatTimeStamp, LocalTimeWithThreeDigitMilliseconds) {

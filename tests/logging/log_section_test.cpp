@@ -14,7 +14,7 @@
 #include "base/process_clock.h"
 #include "logging/standard_sections.h"
 #include "logging/trace.h"
-#include "memory_receiver.h"
+#include "support/memory_receiver.h"
 
 namespace {
 

@@ -14,9 +14,10 @@
 #include "logging/line_format.h"
 #include "logfile/log_limits.h"
 #include "logfile/log_rotation.h"
-#include "memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "logfile/posix_log_file.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
+#include "support/read_file.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ TEST(ProcessLog, RotationStartsTheNewFileWithTheResumeBlockAndHeaderLines) {
             bodies(std::vector<std::string>(archived.begin(), archived.begin() + 3)));
   EXPECT_EQ("t        | " + big_record(999), body(archived.back()));
 
-  const std::vector<std::string> fresh = split_lines(logging_test::read_file(path));
+  const std::vector<std::string> fresh = split_lines(read_file(path));
   EXPECT_EQ(
       (std::vector<std::string>{kEmptyPrefix + "LOG: Resuming log session",
                                 kEmptyPrefix + std::string(84, '='), kEmptyPrefix + "{",
@@ -237,7 +238,7 @@ TEST(ProcessLog, RotationWhileFlushingPendingRecordsKeepsEachOnceAndInOrder) {
   for (int i = 0; i < 1000; ++i) {
     ASSERT_EQ("t        | " + big_record(i), archived[i]);
   }
-  const std::vector<std::string> fresh = bodies(split_lines(logging_test::read_file(path)));
+  const std::vector<std::string> fresh = bodies(split_lines(read_file(path)));
   ASSERT_EQ(503u, fresh.size());
   EXPECT_EQ(kEmptyPrefix + "LOG: Resuming log session", fresh[0]);
   EXPECT_EQ(kEmptyPrefix + std::string(84, '='), fresh[1]);

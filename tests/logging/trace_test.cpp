@@ -11,7 +11,7 @@
 
 #include "base/process_clock.h"
 #include "logging/standard_sections.h"
-#include "memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "monitoring/thread_states_collection.h"
 
 namespace {

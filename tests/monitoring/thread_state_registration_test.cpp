@@ -9,7 +9,7 @@
 #include "base/process_clock.h"
 #include "monitoring/thread_state.h"
 #include "monitoring/thread_states_collection.h"
-#include "synch/captured_log.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ observed_t run_registered(const std::string& role, int32_t parent_id) {
 }
 
 TEST(ThreadStateRegistration, LogsStartAndFinishAndRegistersForItsLifetime) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   const int32_t parent = static_cast<int32_t>(util::get_current_thread_id());
   const observed_t seen = run_registered("R", parent);
 
@@ -52,7 +52,7 @@ TEST(ThreadStateRegistration, LogsStartAndFinishAndRegistersForItsLifetime) {
 }
 
 TEST(ThreadStateRegistration, TheParentIdPrintsUnsigned) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   const observed_t seen = run_registered("P", -2);
   EXPECT_EQ((lines_t{"         | Thread started.  Role: 'P', thread id: " + std::to_string(seen.thread_id) +
                          ", parent id: 4294967294.",
@@ -61,7 +61,7 @@ TEST(ThreadStateRegistration, TheParentIdPrintsUnsigned) {
 }
 
 TEST(ThreadStateRegistration, WithLoggingOffTheThreadIsStillRegisteredButNothingIsLogged) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   CThreadStatesCollection::Instance()->SetLoggingEnabled(false);
   const observed_t seen = run_registered("quiet", 1);
   CThreadStatesCollection::Instance()->SetLoggingEnabled(true);

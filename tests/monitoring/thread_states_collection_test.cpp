@@ -14,8 +14,9 @@
 #include "fs/fs_operations.h"
 #include "base/process_clock.h"
 #include "monitoring/thread_state.h"
-#include "scoped_temp_dir.h"
-#include "synch/captured_log.h"
+#include "support/scoped_temp_dir.h"
+#include "support/log_capture.h"
+#include "support/read_file.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ using monitoring::CThreadState;
 using monitoring::CThreadStatesCollection;
 using state_ptr_t = boost::shared_ptr<CThreadState>;
 using lines_t = std::vector<std::string>;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A record built on a thread of its own (records take the constructing thread's id). The thread stays
 // alive until `release` is set, so records made meanwhile get distinct ids.
@@ -130,7 +124,7 @@ TEST(ThreadStatesCollection, OnlyRegisteredThreadsFindARecordAndASameIdRecordRep
 }
 
 TEST(ThreadStatesCollection, LogsEveryRecordInIdOrder) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   const auto registry = CThreadStatesCollection::Instance();
   parked_thread_t a("ra");
   parked_thread_t b("rb");
@@ -152,7 +146,7 @@ TEST(ThreadStatesCollection, LogsEveryRecordInIdOrder) {
 }
 
 TEST_F(FakeClock, AnEntryPushedJustBeforeTheTickWrapKeepsItsTrueAge) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   CThreadState state("wrap");
   g_fake_ticks = 0xFFFFFFFFu - 999u;  // 1 s before the wrap
   state.PushFunction("Long call");

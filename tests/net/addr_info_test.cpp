@@ -12,7 +12,6 @@
 namespace {
 
 using io::net::SAddrInfo;
-using net_test::failure_text;
 
 SAddrInfo record(const std::string& text, uint16_t port = 80) {
   const bool v6 = text.find(':') != std::string::npos;
@@ -56,7 +55,7 @@ TEST(AddrInfo, IPv4AndIPv4MappedShareTheirKey) {
   const io::net::SSockAddrStorage ipv4 = mapped.ToIPv4SockAddr();
   EXPECT_EQ("10.0.0.5:80", io::net::SockAddrToEndpointString(ipv4.Get()));
   EXPECT_EQ("Cannot convert IPv6 sockaddr to IPv4: '::1'",
-            failure_text([] { record("::1").ToIPv4SockAddr(); }));
+            what_of([] { record("::1").ToIPv4SockAddr(); }));
 }
 
 TEST(AddrInfo, ResolvePreferenceOrdersByFamilyClass) {
@@ -79,7 +78,7 @@ TEST(AddrInfo, ResolvePreferenceOrdersByFamilyClass) {
 TEST(AddrInfo, UnknownPreferenceFailsOnTheFirstComparison) {
   const io::net::CResolvePreferenceOrder order(7);
   EXPECT_EQ("Wrong endpoint resolving preference. Skipped arguments: [7];",
-            failure_text([&] { order(record("::1"), record("10.0.0.5")); }));
+            what_of([&] { order(record("::1"), record("10.0.0.5")); }));
   std::vector<SAddrInfo> one = {record("::1")};
   std::sort(one.begin(), one.end(), order);  // nothing to compare
 }
@@ -114,17 +113,17 @@ TEST(IpAvailabilityCache, FailuresNameTheStepAndLeaveTheListAlone) {
   EXPECT_EQ(
       "Unknown address family: '99'\n--tr:Failed to convert Addr info to str.\n"
       "--tr:Failed to mark address as available.",
-      failure_text([&] { cache.MarkAvailable(broken); }));
+      what_of([&] { cache.MarkAvailable(broken); }));
   EXPECT_EQ(
       "Unknown address family: '99'\n--tr:Failed to convert Addr info to str.\n"
       "--tr:Failed to mark address as unavailable.",
-      failure_text([&] { cache.MarkUnavailable(broken); }));
+      what_of([&] { cache.MarkUnavailable(broken); }));
   cache.MarkUnavailable(record("10.0.0.2"));
   std::vector<SAddrInfo> list = {record("10.0.0.2"), broken};
   EXPECT_EQ(
       "Unknown address family: '99'\n--tr:Failed to convert Addr info to str.\n--tr:Failed to sort "
       "addresses.",
-      failure_text([&] { cache.SortByAvailability(list); }));
+      what_of([&] { cache.SortByAvailability(list); }));
   ASSERT_EQ(2u, list.size());
   EXPECT_EQ("10.0.0.2", io::net::SockAddrToString(list[0].GetSockAddr()));
 }

@@ -18,7 +18,6 @@ namespace {
 
 using io::net::CIpV4Address;
 using io::net::CIpV6Address;
-using net_test::failure_text;
 using net_test::memory_dev_t;
 
 std::vector<unsigned char> serialized(const CIpV4Address& address) {
@@ -65,7 +64,7 @@ TEST(IpV4Address, NonCanonicalTextsFailWithTheReasonAndTheInputAsTrace) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.reason + "\n--tr:Failed to parse IP v4 address string [" + c.text + "].",
-              failure_text([&] { CIpV4Address::Parse(c.text); }));
+              what_of([&] { CIpV4Address::Parse(c.text); }));
     EXPECT_FALSE(CIpV4Address::IsValid(c.text)) << c.text;
   }
 }
@@ -102,7 +101,7 @@ TEST(IpV4Address, BinaryFormRoundTripsAndAShortReadLeavesTheValue) {
   io::binary_stream_tt short_stream(short_device);
   CIpV4Address kept = CIpV4Address::Parse("10.0.0.1");
   EXPECT_EQ("Failed to retrieve value from the binary stream: received less bytes (3) than expected (4).",
-            failure_text([&] { kept.Deserialize(short_stream); }));
+            what_of([&] { kept.Deserialize(short_stream); }));
   EXPECT_EQ("10.0.0.1", kept.ToString());
 }
 
@@ -124,9 +123,9 @@ TEST(IpV6Address, ParseSplitsTheZoneAndPrintsBack) {
 
 TEST(IpV6Address, ParseRefusesTwoZonesAndTheEmptyText) {
   EXPECT_EQ("Invalid IP address string.\n--tr:Failed to parse IP v6 address string [a%b%c].",
-            failure_text([] { CIpV6Address::Parse("a%b%c"); }));
+            what_of([] { CIpV6Address::Parse("a%b%c"); }));
   EXPECT_EQ("Invalid IP address string.\n--tr:Failed to parse IP v6 address string [].",
-            failure_text([] { CIpV6Address::Parse(""); }));
+            what_of([] { CIpV6Address::Parse(""); }));
   CIpV6Address value("::1", "");
   EXPECT_FALSE(CIpV6Address::TryParse("a%b%c", value));
   EXPECT_EQ("::1", value.ToString());

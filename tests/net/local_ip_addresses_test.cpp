@@ -50,7 +50,7 @@ SInterfaceEntry ipv6_entry(const std::string& name, const std::string& address, 
 }
 
 TEST(LocalIpAddresses, MadeUpEntriesAreFilteredWithTheirReasons) {
-  exc_test::log_capture_t capture;
+  logging_test::log_capture_t capture;
   SInterfaceEntry no_address;
   no_address.name = "bare0";
   const std::vector<SInterfaceEntry> table = {
@@ -79,22 +79,22 @@ TEST(LocalIpAddresses, MadeUpEntriesAreFilteredWithTheirReasons) {
 }
 
 TEST(LocalIpAddresses, IPv6MaskThatCannotBePrintedEndsTheWalk) {
-  exc_test::log_capture_t capture;
+  logging_test::log_capture_t capture;
   SInterfaceEntry entry = ipv6_entry("test0", "fe80::1", "ffff::", 2);
   entry.netmask.Get()->sa_family = 0;
-  EXPECT_EQ("Unknown address family: '0'", net_test::failure_text([&] {
+  EXPECT_EQ("Unknown address family: '0'", what_of([&] {
               io::net::CollectLocalIpAddresses(AF_INET6, [&] { return std::vector<SInterfaceEntry>{entry}; });
             }));
 }
 
 TEST(LocalIpAddresses, OtherFamiliesGiveNothingAndNoLine) {
-  exc_test::log_capture_t capture;
+  logging_test::log_capture_t capture;
   EXPECT_TRUE(io::net::CollectLocalIpAddresses(AF_UNIX).empty());
   EXPECT_TRUE(net_test::lines_with(capture, "Collecting").empty());
 }
 
 TEST(LocalIpAddresses, RealWalkSkipsLoopback) {
-  exc_test::log_capture_t capture;
+  logging_test::log_capture_t capture;
   const std::vector<SLocalIpAddress> all = io::net::GetAllLocalIpAddresses();
   for (const SLocalIpAddress& address : all) {
     EXPECT_NE("lo", address.adapterName);
@@ -113,7 +113,7 @@ TEST(LocalIpAddresses, RealWalkSkipsLoopback) {
 TEST(LocalIpAddresses, DisabledIPv6IsNeitherCollectedNorLogged) {
   EXPECT_EQ("", net_test::run_in_child([] {
               io::net::CNetworkPolicy::Instance()->DisableIPv6();
-              exc_test::log_capture_t capture;
+              logging_test::log_capture_t capture;
               for (const SLocalIpAddress& address : io::net::GetAllLocalIpAddresses()) {
                 if (address.isIPv6 != 0) return "IPv6 record " + address.address;
               }

@@ -43,7 +43,7 @@ TEST(MacAddress, ShortReadFailsAndLeavesTheValue) {
   EXPECT_EQ(
       "Failed to retrieve value from the binary stream: received less bytes (3) than expected (6).\n"
       "--tr:Failed to unserialize MAC address value from stream.",
-      net_test::failure_text([&] { value.Deserialize(stream); }));
+      what_of([&] { value.Deserialize(stream); }));
   EXPECT_EQ("01:02:03:04:05:06", value.ToString());
 }
 

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "exc/log_capture.h"
+#include "support/log_capture.h"
 #include "io/io_dev.h"
-#include "logging/memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "net/socket_address.h"
 #include "options/agent_options.h"
+#include "support/what_of.h"
 
 // Sets single agent options in tests; befriended by CAgentOptions.
 struct CAgentOptionsTestAccess {
@@ -52,7 +53,7 @@ class memory_dev_t : public io::io_dev_t {
 };
 
 // The bodies (prefix, tag and text, without time and thread) of the captured log lines that hold `text`.
-inline std::vector<std::string> lines_with(const exc_test::log_capture_t& capture, const std::string& text) {
+inline std::vector<std::string> lines_with(const logging_test::log_capture_t& capture, const std::string& text) {
   std::vector<std::string> found;
   for (const std::string& record : capture.records_with(text)) {
     for (const std::string& line : logging_test::split_lines(record)) {
@@ -111,20 +112,6 @@ inline io::net::SSockAddrStorage ipv6_sockaddr(const std::string& address, uint1
   in6->sin6_flowinfo = flow;
   inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr);
   return storage;
-}
-
-}  // namespace net_test
-
-namespace net_test {
-
-// what() of the exception that `action` throws; "nothing thrown" when it returns.
-inline std::string failure_text(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "nothing thrown";
 }
 
 }  // namespace net_test

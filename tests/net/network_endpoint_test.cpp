@@ -10,7 +10,6 @@
 namespace {
 
 using io::net::CNetworkEndpoint;
-using net_test::failure_text;
 using endpoints_t = std::vector<CNetworkEndpoint>;
 
 std::string parse_failure(const std::string& text, const std::string& reason) {
@@ -65,7 +64,7 @@ TEST(NetworkEndpoint, ParseFailuresNameTheReasonAndTheInput) {
       {"[fe80::1]:70000", "Invalid endpoint port [70000]."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_failure(c.text, c.reason), failure_text([&] { CNetworkEndpoint::Parse(c.text); }));
+    EXPECT_EQ(parse_failure(c.text, c.reason), what_of([&] { CNetworkEndpoint::Parse(c.text); }));
   }
 }
 
@@ -99,12 +98,12 @@ TEST(NetworkEndpoint, ListTexts) {
             io::net::ParseEndpointList("a:1; b:2"));
   EXPECT_EQ(endpoints_t{}, io::net::ParseEndpointList(""));
   EXPECT_EQ(parse_failure("", "Invalid endpoint string format."),
-            failure_text([] { io::net::ParseEndpointList("a:1;;b:2"); }));
+            what_of([] { io::net::ParseEndpointList("a:1;;b:2"); }));
   EXPECT_EQ(parse_failure("", "Invalid endpoint string format."),
-            failure_text([] { io::net::ParseEndpointList("a:1;  "); }));
+            what_of([] { io::net::ParseEndpointList("a:1;  "); }));
   EXPECT_EQ((endpoints_t{CNetworkEndpoint("a", 1), CNetworkEndpoint("::1", 2)}),
             io::net::ParseEndpoints({"a:1", "[::1]:2"}));
-  EXPECT_EQ(parse_failure("b", "Invalid endpoint string format."), failure_text([] {
+  EXPECT_EQ(parse_failure("b", "Invalid endpoint string format."), what_of([] {
               io::net::ParseEndpoints({"a:1", "b"});
             }));
   const endpoints_t made = io::net::MakeEndpoints({"a", "10.0.0.1"}, 7);
@@ -157,7 +156,7 @@ TEST(NetworkEndpoint, IPv4MappedTextOfALiteral) {
   EXPECT_EQ("::ffff:10.1.2.3", io::net::ToIPv4MappedAddress("10.1.2.3"));
   EXPECT_EQ("::", io::net::ToIPv4MappedAddress("0.0.0.0"));
   EXPECT_EQ("Invalid argument\nCan't convert address [backupsrv] from IPv4 to IPv4-mapped",
-            failure_text([] { io::net::ToIPv4MappedAddress("backupsrv"); }));
+            what_of([] { io::net::ToIPv4MappedAddress("backupsrv"); }));
 }
 
 }  // namespace

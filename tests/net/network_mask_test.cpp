@@ -15,7 +15,6 @@ namespace {
 
 using io::net::CIpV4Address;
 using io::net::CNetworkMask;
-using net_test::failure_text;
 
 TEST(NetworkMask, IpV4MasksGiveTheirPrefixLength) {
   struct Case {
@@ -34,9 +33,9 @@ TEST(NetworkMask, IpV4MasksGiveTheirPrefixLength) {
 
 TEST(NetworkMask, IpV4MaskWithGapsFails) {
   EXPECT_EQ("Not a valid network mask.\n--tr:Failed to parse ip v4 network mask [255.0.255.0].",
-            failure_text([] { CNetworkMask::FromIpV4Mask(CIpV4Address::Parse("255.0.255.0")); }));
+            what_of([] { CNetworkMask::FromIpV4Mask(CIpV4Address::Parse("255.0.255.0")); }));
   EXPECT_EQ("Not a valid network mask.\n--tr:Failed to parse ip v4 network mask [0.0.0.255].",
-            failure_text([] { CNetworkMask::FromIpV4Mask(CIpV4Address::Parse("0.0.0.255")); }));
+            what_of([] { CNetworkMask::FromIpV4Mask(CIpV4Address::Parse("0.0.0.255")); }));
 }
 
 TEST(NetworkMask, PrefixLengthGivesTheIpV4Mask) {
@@ -92,7 +91,7 @@ TEST(NetworkMask, BadIpV6MaskTextsFail) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.reason + "\n--tr:Failed to parse ip v6 network mask [" + c.text + "].",
-              failure_text([&] { CNetworkMask::FromIpV6MaskText(c.text); }));
+              what_of([&] { CNetworkMask::FromIpV6MaskText(c.text); }));
   }
 }
 
@@ -114,7 +113,7 @@ TEST(NetworkMask, BinaryFormIsThePrefixLengthInHostOrder) {
   EXPECT_EQ(CNetworkMask(24), read_back);
   EXPECT_EQ("24", read_back.ToString());
   EXPECT_EQ("Failed to retrieve value from the binary stream: received less bytes (0) than expected (4).",
-            failure_text([&] { read_back.Deserialize(stream); }));
+            what_of([&] { read_back.Deserialize(stream); }));
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(NetworkPolicy, EveryCallReturnsTheSameObject) {
 
 TEST(NetworkPolicy, EverySetterLogsEachCall) {
   EXPECT_EQ("", run_in_child([] {
-              exc_test::log_capture_t capture;
+              logging_test::log_capture_t capture;
               const std::shared_ptr<CNetworkPolicy> policy = CNetworkPolicy::Instance();
               policy->EnableLedbat();
               policy->EnableLedbat();

@@ -12,7 +12,6 @@
 namespace {
 
 using io::net::SSockAddrStorage;
-using net_test::failure_text;
 using net_test::ipv4_sockaddr;
 using net_test::ipv6_sockaddr;
 
@@ -46,12 +45,12 @@ TEST(SocketAddress, UnknownFamilyIsRefusedByEveryText) {
   SSockAddrStorage other;
   other.Get()->sa_family = 99;
   EXPECT_EQ(sizeof(sockaddr_in6), io::net::GetSockAddrLength(other.Get()));
-  EXPECT_EQ("Unknown address family: '99'", failure_text([&] { io::net::SockAddrToString(other.Get()); }));
+  EXPECT_EQ("Unknown address family: '99'", what_of([&] { io::net::SockAddrToString(other.Get()); }));
   EXPECT_EQ("Unknown address family: '99'",
-            failure_text([&] { io::net::SockAddrToEndpointString(other.Get()); }));
-  EXPECT_EQ("Unknown address family: '99'", failure_text([&] { io::net::GetSockAddrPort(other.Get()); }));
+            what_of([&] { io::net::SockAddrToEndpointString(other.Get()); }));
+  EXPECT_EQ("Unknown address family: '99'", what_of([&] { io::net::GetSockAddrPort(other.Get()); }));
   const SSockAddrStorage un = unix_sockaddr("/p");
-  EXPECT_EQ("Unknown address family: '1'", failure_text([&] { io::net::GetSockAddrPort(un.Get()); }));
+  EXPECT_EQ("Unknown address family: '1'", what_of([&] { io::net::GetSockAddrPort(un.Get()); }));
 }
 
 TEST(SocketAddress, IPv4AndIPv4MappedConvertBothWays) {
@@ -67,11 +66,11 @@ TEST(SocketAddress, IPv4AndIPv4MappedConvertBothWays) {
 
   const SSockAddrStorage v6 = ipv6_sockaddr("2001:db8::1", 80);
   EXPECT_EQ("Address '2001:db8::1' is not IPv4-Mapped",
-            failure_text([&] { io::net::FromIPv4MappedSockAddr(v6.Get()); }));
+            what_of([&] { io::net::FromIPv4MappedSockAddr(v6.Get()); }));
   EXPECT_EQ("Cannot convert address '192.0.2.1' from IPv4-mapped to IPv4",
-            failure_text([&] { io::net::FromIPv4MappedSockAddr(v4.Get()); }));
+            what_of([&] { io::net::FromIPv4MappedSockAddr(v4.Get()); }));
   EXPECT_EQ("Cannot convert address '2001:db8::1' to IPv4-mapped",
-            failure_text([&] { io::net::ToIPv4MappedSockAddr(v6.Get()); }));
+            what_of([&] { io::net::ToIPv4MappedSockAddr(v6.Get()); }));
 }
 
 TEST(SocketAddress, IPv6PrefixZeroesTheHostBitsAndKeepsTheRest) {
@@ -105,9 +104,9 @@ TEST(SocketAddress, ParseByFamily) {
   EXPECT_EQ(0x20, v6.s6_addr[0]);
   EXPECT_EQ(0x01, v6.s6_addr[15]);
   EXPECT_EQ("[2001:db8::1] doesn't contain correct IPv4 or IPv6 address",
-            failure_text([] { io::net::ParseIPv4Address("2001:db8::1"); }));
+            what_of([] { io::net::ParseIPv4Address("2001:db8::1"); }));
   EXPECT_EQ("[192.0.2.1] doesn't contain correct IPv4 or IPv6 address",
-            failure_text([] { io::net::ParseIPv6Address("192.0.2.1"); }));
+            what_of([] { io::net::ParseIPv6Address("192.0.2.1"); }));
 }
 
 }  // namespace

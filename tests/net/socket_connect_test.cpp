@@ -26,7 +26,6 @@
 namespace {
 
 using io::net::SSockAddrStorage;
-using net_test::failure_text;
 
 class socket_fd_t {
  public:
@@ -146,7 +145,7 @@ TEST(SocketConnect, SilentListenerTimesOutAfterTheConfiguredSeconds) {
 }
 
 TEST(SocketConnect, DescriptorWithoutFlagsIsReportedAndConnectFails) {
-  exc_test::log_capture_t capture;
+  logging_test::log_capture_t capture;
   const SSockAddrStorage address = net_test::ipv4_sockaddr("127.0.0.1", 9);
   errno = 0;
   EXPECT_EQ(-1, io::net::ConnectWithTimeout(-1, address.Get(), sizeof(sockaddr_in)));
@@ -197,11 +196,11 @@ TEST(SocketOptions, SetAndReadOptionsOrNameTheFailure) {
 
   const std::string bad_fd = posix::errno_exc_t::GetErrorText(EBADF);
   EXPECT_EQ("Unable to update socket keep-alive settings. Error code: [" + std::to_string(EBADF) + "].",
-            failure_text([] { io::net::EnableKeepAlive(-1); }));
+            what_of([] { io::net::EnableKeepAlive(-1); }));
   EXPECT_EQ(bad_fd + "\nCan't set IPV6_V6ONLY socket option to false",
-            failure_text([] { io::net::SetIPv6Only(-1, false); }));
+            what_of([] { io::net::SetIPv6Only(-1, false); }));
   EXPECT_EQ(bad_fd + "\ngetsockopt failed on trying to detect address family for socket",
-            failure_text([] { io::net::GetSocketFamily(-1); }));
+            what_of([] { io::net::GetSocketFamily(-1); }));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "io/cout_multiplexor.h"
 #include "logging/report_helpers.h"
-#include "log_lines.h"
+#include "support/log_lines.h"
 #include "options/common_lib_ctx.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "exc/exc_base.h"
 #include "base/process_clock.h"
-#include "logging/memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "logging/standard_sections.h"
 #include "options/etc_config.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

@@ -21,9 +21,10 @@
 #include "exc/runtime_exc.h"
 #include "exc/time_is_out_exc.h"
 #include "logging/log_section.h"
-#include "logging/memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "exc/errno_exc.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
+#include "support/what_of.h"
 
 namespace {
 
@@ -73,17 +74,6 @@ class ChildProcess : public ::testing::Test {
   boost::shared_ptr<logging::log_t> log;
   logging::log_section_t section;
 };
-
-template <class Exception, class Action>
-std::string WhatOf(Action action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "nothing was thrown";
-  return "";
-}
 
 TEST_F(ChildProcess, ProgramThatDoesNotExistExitsWithTheExecErrorAndSaysWhy) {
   scoped_temp_dir_t dir;
@@ -183,7 +173,7 @@ TEST_F(ChildProcess, ChildGetsDefaultSignalDispositionsUnlessTold) {
   {
     posix::CChildProcess child("/bin/sh", Params({"-c", "kill -TERM $$"}));
     EXPECT_EQ("Child process has been terminated by signal [15].",
-              WhatOf<exc::runtime_exc_t>([&] { child.Wait(); }));
+              what_of<exc::runtime_exc_t>([&] { child.Wait(); }));
   }
   posix::SChildProcessParams keep = Params({"-c", "kill -TERM $$; printf alive"});
   keep.SetResetSignals(false);
@@ -199,7 +189,7 @@ TEST_F(ChildProcess, ChildGetsAnEmptySignalMask) {
   ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &blocked, nullptr));
   posix::CChildProcess child("/bin/sh", Params({"-c", "kill -USR1 $$; sleep 5"}));
   EXPECT_EQ("Child process has been terminated by signal [10].",
-            WhatOf<exc::runtime_exc_t>([&] { child.Wait(); }));
+            what_of<exc::runtime_exc_t>([&] { child.Wait(); }));
 }
 
 TEST_F(ChildProcess, RunAsUserFailsInTheChild) {
@@ -283,14 +273,14 @@ TEST_F(ChildProcess, ReadersStartOnceAndOnlyBeforeTheWait) {
   auto text = boost::make_shared<std::string>();
   child.StartOutputReaders(text, text);
   EXPECT_EQ("Child process standard output reading has already been started.",
-            WhatOf<exc::runtime_exc_t>([&] { child.StartStdOutReader(text); }));
+            what_of<exc::runtime_exc_t>([&] { child.StartStdOutReader(text); }));
   EXPECT_EQ("Child process standard error output reading has already been started.",
-            WhatOf<exc::runtime_exc_t>([&] { child.StartStdErrReader(text); }));
+            what_of<exc::runtime_exc_t>([&] { child.StartStdErrReader(text); }));
   EXPECT_EQ(0, child.Wait());
   EXPECT_EQ("Child process has already been stopped.",
-            WhatOf<exc::runtime_exc_t>([&] { child.StartStdOutReader(text); }));
+            what_of<exc::runtime_exc_t>([&] { child.StartStdOutReader(text); }));
   EXPECT_EQ("Child process has already been stopped.",
-            WhatOf<exc::runtime_exc_t>([&] { child.StartStdErrReader(text); }));
+            what_of<exc::runtime_exc_t>([&] { child.StartStdErrReader(text); }));
 }
 
 TEST_F(ChildProcess, WaitEndsWhenABackgroundProcessStillHoldsTheOutput) {
@@ -306,14 +296,14 @@ TEST_F(ChildProcess, TimeOutLeavesTheChildRunningAndDestructionTerminatesIt) {
     posix::CChildProcess child("sleep", Params({"10"}));
     const clock_type::time_point start = clock_type::now();
     EXPECT_EQ("Child process wait timeout.",
-              WhatOf<exc::CTimeIsOutExc>([&] { child.WaitWithTimeout(300, 100); }));
+              what_of<exc::CTimeIsOutExc>([&] { child.WaitWithTimeout(300, 100); }));
     const auto elapsed = clock_type::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(280));
     EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
     EXPECT_TRUE(child.IsRunning());
     EXPECT_GT(child.GetPid(), 0);
     EXPECT_EQ("Child process wait timeout.",
-              WhatOf<exc::CTimeIsOutExc>([&] { child.WaitWithTimeout(0, 100); }));
+              what_of<exc::CTimeIsOutExc>([&] { child.WaitWithTimeout(0, 100); }));
   }
   const lines_t lines = Lines();
   ASSERT_EQ(3u, lines.size());
@@ -337,9 +327,9 @@ TEST_F(ChildProcess, FailedWaitpidIsAnErrorNotAnExitCode) {
     const std::string expected =
         posix::errno_exc_t::GetErrorText(ECHILD) + "\nwaitpid(" + std::to_string(pid) + ")  failed.";
     if (withTimeout) {
-      EXPECT_EQ(expected, WhatOf<posix::errno_exc_t>([&] { child.WaitWithTimeout(1000, 100); }));
+      EXPECT_EQ(expected, what_of<posix::errno_exc_t>([&] { child.WaitWithTimeout(1000, 100); }));
     } else {
-      EXPECT_EQ(expected, WhatOf<posix::errno_exc_t>([&] { child.Wait(); }));
+      EXPECT_EQ(expected, what_of<posix::errno_exc_t>([&] { child.Wait(); }));
     }
   }
 }
@@ -375,12 +365,12 @@ TEST_F(ChildProcess, ChildKilledBySignalKeepsItsPidAndIsNeverSignalledAgain) {
     posix::CChildProcess child("/bin/sh", Params({"-c", "kill -KILL $$"}));
     const pid_t pid = child.GetPid();
     const std::string expected = "Child process has been terminated by signal [9].";
-    EXPECT_EQ(expected, WhatOf<exc::runtime_exc_t>([&] { child.Wait(); }));
+    EXPECT_EQ(expected, what_of<exc::runtime_exc_t>([&] { child.Wait(); }));
     EXPECT_EQ(pid, child.GetPid());
     EXPECT_FALSE(child.IsRunning());
     // Asked again, it answers from what it saw: the pid may belong to someone else by now.
-    EXPECT_EQ(expected, WhatOf<exc::runtime_exc_t>([&] { child.Wait(); }));
-    EXPECT_EQ(expected, WhatOf<exc::runtime_exc_t>([&] { child.WaitWithTimeout(100, 10); }));
+    EXPECT_EQ(expected, what_of<exc::runtime_exc_t>([&] { child.Wait(); }));
+    EXPECT_EQ(expected, what_of<exc::runtime_exc_t>([&] { child.WaitWithTimeout(100, 10); }));
   }
   EXPECT_EQ((lines_t{"T        | Creating child process: /bin/sh with arguments: -c, kill -KILL $$"}),
             Lines());
@@ -394,7 +384,7 @@ TEST_F(ChildProcess, DestructionDoesNotWaitForWhatAKilledChildLeftBehind) {
     auto text = boost::make_shared<std::string>();
     child.StartOutputReaders(text, text);
     EXPECT_EQ("Child process has been terminated by signal [9].",
-              WhatOf<exc::runtime_exc_t>([&] { child.WaitWithTimeout(2000, 10); }));
+              what_of<exc::runtime_exc_t>([&] { child.WaitWithTimeout(2000, 10); }));
   }
   EXPECT_LT(clock_type::now() - start, std::chrono::milliseconds(2000));
 }
@@ -406,7 +396,7 @@ TEST_F(ChildProcess, WaitRefusesWhenSigchldIsIgnored) {
   ASSERT_NE(SIG_ERR, signal(SIGCHLD, SIG_IGN));
   EXPECT_EQ("Cannot wait for child process(" + std::to_string(pid) +
                 ") to be completed since SIGCHLD handler is configured to ignore the signal.",
-            WhatOf<exc::runtime_exc_t>([&] { child.Wait(); }));
+            what_of<exc::runtime_exc_t>([&] { child.Wait(); }));
   EXPECT_EQ(pid, child.GetPid());
   ASSERT_NE(SIG_ERR, signal(SIGCHLD, SIG_DFL));
   child.CloseStdIn();
@@ -416,7 +406,7 @@ TEST_F(ChildProcess, WaitRefusesWhenSigchldIsIgnored) {
 TEST(ChildProcessSelfPath, IsNotAvailable) {
   EXPECT_EQ(
       "CChildProcess::GetSelfExecPath() is not implemented\n--tr:CChildProcess: Failed to get self path.",
-      WhatOf<exc::runtime_exc_t>([] { posix::CChildProcess::GetSelfExecPath(); }));
+      what_of<exc::runtime_exc_t>([] { posix::CChildProcess::GetSelfExecPath(); }));
 }
 
 }  // namespace

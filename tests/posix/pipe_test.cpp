@@ -20,6 +20,7 @@
 #include "exc/errno_exc.h"
 #include "posix/pipe_interrupt.h"
 #include "posix/pipe_io_dev.h"
+#include "support/what_of.h"
 
 namespace {
 
@@ -35,16 +36,6 @@ bool is_non_blocking(int fd) { return (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0; }
 void put(const boost::shared_ptr<posix::CPipe>& pipe, const std::string& bytes) {
   ASSERT_EQ(static_cast<int64_t>(bytes.size()),
             pipe->Write(bytes.data(), static_cast<int64_t>(bytes.size())));
-}
-
-template <class F>
-std::string thrown_text(F&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
 }
 
 TEST(CPipe, ReadOfNothingReturnsAtOnceWithoutTouchingTheDescriptor) {
@@ -143,14 +134,14 @@ TEST(CPipe, SystemCallFailuresNameTheStep) {
   auto pipe = posix::CreatePipe(nullptr);
   pipe->CloseWriteEnd();  // the closed flag stays clear, so the write is attempted
   EXPECT_EQ(std::string(strerror(EBADF)) + "\nFailed to write data into pipe.",
-            thrown_text([&] { pipe->Write("x", 1); }));
+            what_of([&] { pipe->Write("x", 1); }));
   EXPECT_EQ(std::string(strerror(EBADF)) + "\nFailed to attach pipe to std out.",
-            thrown_text([&] { pipe->AttachToStdOut(); }));
+            what_of([&] { pipe->AttachToStdOut(); }));
   EXPECT_EQ(std::string(strerror(EBADF)) + "\nFailed to attach pipe to std err.",
-            thrown_text([&] { pipe->AttachToStdErr(); }));
+            what_of([&] { pipe->AttachToStdErr(); }));
   pipe->CloseReadEnd();
   EXPECT_EQ(std::string(strerror(EBADF)) + "\nFailed to attach pipe to std in.",
-            thrown_text([&] { pipe->AttachToStdIn(); }));
+            what_of([&] { pipe->AttachToStdIn(); }));
 }
 
 TEST(CPipe, ReadOnADescriptorThatIsNotOpenIsAnInvalidPollRequest) {
@@ -159,7 +150,7 @@ TEST(CPipe, ReadOnADescriptorThatIsNotOpenIsAnInvalidPollRequest) {
   close(stale);
   auto pipe = posix::CreatePipe(stale, -1, nullptr);
   char buffer[4];
-  EXPECT_EQ("Invalid poll request", thrown_text([&] { pipe->Read(buffer, sizeof(buffer)); }));
+  EXPECT_EQ("Invalid poll request", what_of([&] { pipe->Read(buffer, sizeof(buffer)); }));
 }
 
 TEST(CPipe, ChildWritesThroughAttachedStandardOutput) {
@@ -249,7 +240,7 @@ TEST(CAsyncPipe, AcceptsOneMissingEndButNotTwo) {
   EXPECT_TRUE(is_open(fds[0]));
   close(fds[0]);
 
-  EXPECT_EQ("Bad pipe files descriptors.", thrown_text([] { posix::CAsyncPipe none(-1, -1); }));
+  EXPECT_EQ("Bad pipe files descriptors.", what_of([] { posix::CAsyncPipe none(-1, -1); }));
 }
 
 TEST(CAsyncPipe, CloseEndsOwnershipOfBothEnds) {
@@ -281,7 +272,7 @@ TEST(TPipeIoDev, MissingEndpointsAreReportedWithTheSize) {
   boost::shared_ptr<io::io_dev_t> stdin_dev = boost::make_shared<pipe_dev_t>(nullptr, pipe);
   char buffer[3];
   EXPECT_EQ("No pipe read endpoint provided.\n--tr:Failed to read from pipe. Data size: [3].",
-            thrown_text([&] { stdin_dev->read(buffer, sizeof(buffer)); }));
+            what_of([&] { stdin_dev->read(buffer, sizeof(buffer)); }));
 }
 
 TEST(TPipeIoDev, PipeFailuresKeepTheirTypeAndGainTheTrace) {

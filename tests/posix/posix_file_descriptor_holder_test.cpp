@@ -10,9 +10,9 @@
 #include <fstream>
 #include <memory>
 
-#include "log_lines.h"
+#include "support/log_lines.h"
 #include "exc/errno_exc.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

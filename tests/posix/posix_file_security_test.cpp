@@ -12,7 +12,7 @@
 
 #include "exc/exc_base.h"
 #include "exc/errno_exc.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

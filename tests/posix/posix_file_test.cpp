@@ -17,12 +17,13 @@
 
 #include "exc/exc_base.h"
 #include "exc/runtime_exc.h"
-#include "file_mode.h"
-#include "logging/memory_receiver.h"
+#include "support/file_mode.h"
+#include "support/memory_receiver.h"
 #include "logging/standard_sections.h"
 #include "options/common_lib_ctx.h"
 #include "exc/errno_exc.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
+#include "support/what_of.h"
 
 namespace posix {
 
@@ -59,16 +60,6 @@ mode_t permissions_of(const std::string& path) {
 }
 
 std::string error_text(int error) { return std::strerror(error); }
-
-template <class Call>
-std::string failure_of(Call call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 file_open_params_t params(int32_t disposition, int32_t access, int32_t flags = 0) {
   file_open_params_t p;
@@ -139,7 +130,7 @@ TEST(PosixFileOpen, NoFollowFlagRefusesALink) {
   put_file(target, "t");
   boost::filesystem::create_symlink(target, link);
   EXPECT_EQ(error_text(ELOOP) + "\nPOSIX: Failed to create or open file [" + link + "].",
-            failure_of([&] { posix_file_t::Open(link, params(posix::file_open_always, 6, 0x1000), 0); }));
+            what_of([&] { posix_file_t::Open(link, params(posix::file_open_always, 6, 0x1000), 0); }));
   EXPECT_NO_THROW(posix_file_t::Open(link, params(posix::file_open_always, 6), 0));
 }
 
@@ -178,10 +169,10 @@ TEST(PosixFileOpen, RefusedAccessCreatesNothingUnlessTheCheckIsSkipped) {
   const std::string path = dir.file("refused");
   scoped_permissions_t refusing(boost::make_shared<refusing_permissions_t>());
   EXPECT_EQ("Access denied: [" + path + "].",
-            failure_of([&] { posix_file_t::OpenOrCreate(path, false, 0); }));
-  EXPECT_EQ("Access denied: [" + path + "].", failure_of([&] { posix_file_t::Create(path, 0); }));
+            what_of([&] { posix_file_t::OpenOrCreate(path, false, 0); }));
+  EXPECT_EQ("Access denied: [" + path + "].", what_of([&] { posix_file_t::Create(path, 0); }));
   EXPECT_EQ("Access denied: [" + path + "].",
-            failure_of([&] { posix_file_t::Open(path, params(posix::file_open_always, 6), 0); }));
+            what_of([&] { posix_file_t::Open(path, params(posix::file_open_always, 6), 0); }));
   EXPECT_FALSE(boost::filesystem::exists(path));
   EXPECT_NO_THROW(posix_file_t::Open(path, params(posix::file_open_always, 6, 0x2000), 0));
   EXPECT_TRUE(boost::filesystem::exists(path));
@@ -192,23 +183,23 @@ TEST(PosixFileOpen, OpenFailuresNameTheStep) {
   const std::string missing = dir.file("missing");
   const std::string prefix = error_text(ENOENT) + "\n";
   EXPECT_EQ(prefix + "POSIX: Failed to open file [" + missing + "].",
-            failure_of([&] { posix_file_t::Open4Read(missing, false, false); }));
+            what_of([&] { posix_file_t::Open4Read(missing, false, false); }));
   EXPECT_EQ(prefix + "POSIX: Failed to open file [" + missing + "] for read/write access.",
-            failure_of([&] { posix_file_t::Open4ReadWrite(missing, false, false); }));
+            what_of([&] { posix_file_t::Open4ReadWrite(missing, false, false); }));
   EXPECT_EQ(prefix + "POSIX: Failed to open file [" + missing + "] for read/write access.",
-            failure_of([&] { posix_file_t::Open4Write(missing); }));
+            what_of([&] { posix_file_t::Open4Write(missing); }));
   EXPECT_EQ(prefix + "POSIX: Failed to create or open file [" + dir.file("no/such") + "].",
-            failure_of([&] { posix_file_t::Create(dir.file("no/such"), 0); }));
+            what_of([&] { posix_file_t::Create(dir.file("no/such"), 0); }));
 }
 
 TEST(PosixFileOpen, UnavailableOperationsSayTheyAreUnimplemented) {
   const util::str_t path(std::string("/nowhere"));
   EXPECT_EQ("[unimplemented] posix_file_t::OpenOrCreate4WriteWithoutCache",
-            failure_of([&] { posix_file_t::OpenOrCreate4WriteWithoutCache(path); }));
+            what_of([&] { posix_file_t::OpenOrCreate4WriteWithoutCache(path); }));
   EXPECT_EQ("[unimplemented] posix_file_ptr_t posix_file_t::Open4WriteSync( const util::str_t& path )",
-            failure_of([&] { posix_file_t::Open4WriteSync(path); }));
+            what_of([&] { posix_file_t::Open4WriteSync(path); }));
   EXPECT_EQ("wstr fs_get_volume_path_by_path( const wstr& path ): Not implemented in Linux",
-            failure_of([&] { util::fs_get_volume_path_by_path(L"/"); }));
+            what_of([&] { util::fs_get_volume_path_by_path(L"/"); }));
 }
 
 TEST(PosixFile, WriteReadSeekAndSize) {
@@ -238,7 +229,7 @@ TEST(PosixFile, FailedSeekNamesFileDistanceAndMethod) {
   posix_file_ptr_t file = posix_file_t::Create(dir.file("f"), 0);
   EXPECT_EQ(error_text(EINVAL) + "\nPOSIX: Seek operation has failed. File: [" + dir.file("f") +
                 "]. Distance to move: [-5]. Move method: [SEEK_SET].",
-            failure_of([&] { file->seek_from_begin(-5); }));
+            what_of([&] { file->seek_from_begin(-5); }));
 }
 
 TEST(PosixFile, CreatePreallocatesAndStandsAtTheStart) {
@@ -258,7 +249,7 @@ TEST(PosixFile, CloseEndsTheFileOnceAndDescriptorZeroIsNeverClosed) {
   EXPECT_EQ(-1, file->get_fd());
   EXPECT_EQ(-1, ::fcntl(fd, F_GETFD));
   EXPECT_EQ(error_text(EBADF) + "\nPOSIX: Failed to close file. File: [" + dir.file("f") + "].",
-            failure_of([&] { file->close(); }));
+            what_of([&] { file->close(); }));
 
   if (::fcntl(0, F_GETFD) == -1) {
     ASSERT_EQ(0, ::open("/dev/null", O_RDONLY));
@@ -325,7 +316,7 @@ TEST_F(PosixFileWrite, FirstEioFailsWithTheDefaultRetryCount) {
   posix_file_ptr_t file = posix_file_t::Create(dir_.file("f"), 0);
   fail_next(1, EIO);
   EXPECT_EQ(error_text(EIO) + "\nPOSIX: Failed to write data to the file [" + dir_.file("f") + "].",
-            failure_of([&] { file->Write(3, "abc"); }));
+            what_of([&] { file->Write(3, "abc"); }));
   EXPECT_EQ(1, g_calls);
 }
 
@@ -342,7 +333,7 @@ TEST_F(PosixFileWrite, EioIsRetriedFromTheTrackedPositionAfterAPause) {
 
   fail_next(3, EIO);
   EXPECT_EQ(error_text(EIO) + "\nPOSIX: Failed to write data to the file [" + dir_.file("f") + "].",
-            failure_of([&] { posix::posix_file_test_peer::Write(*file, "ef", 2); }));
+            what_of([&] { posix::posix_file_test_peer::Write(*file, "ef", 2); }));
 }
 
 TEST_F(PosixFileWrite, PositionUnknownMeansNoEioRetry) {
@@ -387,7 +378,7 @@ TEST(PosixFilePaths, ReadLinkReturnsLongTargetsWhole) {
   EXPECT_EQ(target, posix_file_t::ReadLink(util::str_t(link)).get_utf8());
   EXPECT_TRUE(posix_file_t::IsSymbolicLink(link));
   EXPECT_EQ(error_text(EINVAL) + "\nreadlink(" + dir.path() + ") has failed.",
-            failure_of([&] { posix_file_t::ReadLink(dir.path()); }));
+            what_of([&] { posix_file_t::ReadLink(dir.path()); }));
 }
 
 TEST(PosixFilePaths, RealPathAndItsFailure) {
@@ -398,7 +389,7 @@ TEST(PosixFilePaths, RealPathAndItsFailure) {
   const std::string missing = dir.file("missing");
   EXPECT_EQ(error_text(ENOENT) + "\nrealpath(" + missing +
                 ") has failed.\nUnable to get symbolic link real path, Link: [" + missing + "].",
-            failure_of([&] { posix_file_t::GetRealPath(missing); }));
+            what_of([&] { posix_file_t::GetRealPath(missing); }));
 }
 
 TEST(PosixFilePaths, PermissionsAndOwner) {
@@ -411,9 +402,9 @@ TEST(PosixFilePaths, PermissionsAndOwner) {
   EXPECT_EQ(::getuid(), posix_file_t::GetOwnerUid(path));
   EXPECT_EQ(::getgid(), posix_file_t::GetOwnerGid(path));
   EXPECT_EQ(error_text(ENOENT) + "\nstat64(" + dir.file("m") + ") has failed.",
-            failure_of([&] { posix_file_t::GetPermissions(dir.file("m")); }));
+            what_of([&] { posix_file_t::GetPermissions(dir.file("m")); }));
   EXPECT_EQ(error_text(ENOENT) + "\nchmod(" + dir.file("m") + ") has failed.",
-            failure_of([&] { posix_file_t::SetPermissions(dir.file("m"), 0600); }));
+            what_of([&] { posix_file_t::SetPermissions(dir.file("m"), 0600); }));
 }
 
 TEST(PosixFileLog, DirectIoReadErrorsAndPreallocationAreLogged) {

@@ -17,9 +17,9 @@
 
 #include "exc/runtime_exc.h"
 #include "exc/time_is_out_exc.h"
-#include "logging/memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "logging/process_log.h"
-#include "scoped_temp_dir.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

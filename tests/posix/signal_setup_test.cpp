@@ -15,23 +15,22 @@
 #include "base/process_clock.h"
 #include "posixsignalsafelib/child_run.h"
 #include "posixsignalsafelib/tracer_path.h"
-#include "synch/captured_log.h"
+#include "support/log_capture.h"
 #include "synch/stop_evt.h"
 
 namespace {
 
-using posixsignalsafelib_test::ReadFile;
 using posixsignalsafelib_test::SChildResult;
 
 // Exit codes of the children: 0 when every check inside held.
 enum : int { kNotStopped = 2, kWrongReason = 3, kLineMissing = 4, kReturned = 5 };
 
-bool has_line(const synch_test::captured_log_t& log, const std::string& line) {
+bool has_line(const logging_test::log_capture_t& log, const std::string& line) {
   const std::vector<std::string> lines = log.lines();
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-bool wait_for_line(const synch_test::captured_log_t& log, const std::string& line) {
+bool wait_for_line(const logging_test::log_capture_t& log, const std::string& line) {
   for (int i = 0; i < 5000; ++i) {
     if (has_line(log, line)) {
       return true;
@@ -61,9 +60,9 @@ class SignalSetupTest : public posixsignalsafelib_test::CTempDirTest {
  protected:
   // Runs `body` in a forked child after the full set-up with (true, false, false) and the crash log
   // in the test's folder; the child exits with the body's result.
-  SChildResult RunSetUp(const std::function<int(const synch_test::captured_log_t&)>& body) {
+  SChildResult RunSetUp(const std::function<int(const logging_test::log_capture_t&)>& body) {
     return RunInChild([&] {
-      synch_test::captured_log_t log;
+      logging_test::log_capture_t log;
       posixsignalsafelib_test::ResetSignalLogTarget();
       posix::SetSignalLogFilePath(Path("signals.log"));
       posixsignalsafelib::SetTracerPathOverride("/bin/true");
@@ -74,7 +73,7 @@ class SignalSetupTest : public posixsignalsafelib_test::CTempDirTest {
 };
 
 TEST_F(SignalSetupTest, TerminationStopsTheApplicationThroughTheCtrlCThread) {
-  const SChildResult result = RunSetUp([](const synch_test::captured_log_t& log) {
+  const SChildResult result = RunSetUp([](const logging_test::log_capture_t& log) {
     kill(getpid(), SIGTERM);
     const int stopped = check_shutdown();
     if (stopped != 0) {
@@ -83,11 +82,11 @@ TEST_F(SignalSetupTest, TerminationStopsTheApplicationThroughTheCtrlCThread) {
     return wait_for_line(log, "sig      | Processing CtrlC signal.") ? 0 : int(kLineMissing);
   });
   EXPECT_TRUE(result.ExitedWith(0)) << result.status;
-  EXPECT_NE(std::string::npos, ReadFile(Path("signals.log")).find("Received signal [15]"));
+  EXPECT_NE(std::string::npos, read_file(Path("signals.log")).find("Received signal [15]"));
 }
 
 TEST_F(SignalSetupTest, AnInterruptIsAnnouncedOnStandardOutputAndStopsTheApplication) {
-  const SChildResult result = RunSetUp([this](const synch_test::captured_log_t&) {
+  const SChildResult result = RunSetUp([this](const logging_test::log_capture_t&) {
     const int out = open(Path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || dup2(out, 1) < 0) {
       return int(kReturned);
@@ -96,21 +95,21 @@ TEST_F(SignalSetupTest, AnInterruptIsAnnouncedOnStandardOutputAndStopsTheApplica
     return check_shutdown();
   });
   EXPECT_TRUE(result.ExitedWith(0)) << result.status;
-  EXPECT_EQ("POSIX: Received CTRL-C signal.\n", ReadFile(Path("stdout")));
+  EXPECT_EQ("POSIX: Received CTRL-C signal.\n", read_file(Path("stdout")));
 }
 
 TEST_F(SignalSetupTest, HangupEndsTheProcessByItsDefaultActionAfterLogging) {
-  const SChildResult result = RunSetUp([](const synch_test::captured_log_t&) {
+  const SChildResult result = RunSetUp([](const logging_test::log_capture_t&) {
     kill(getpid(), SIGHUP);
     util::sleep_ms(5000);
     return int(kReturned);
   });
   EXPECT_TRUE(result.KilledBy(SIGHUP)) << result.status;
-  EXPECT_NE(std::string::npos, ReadFile(Path("signals.log")).find("Received signal [1]"));
+  EXPECT_NE(std::string::npos, read_file(Path("signals.log")).find("Received signal [1]"));
 }
 
 TEST_F(SignalSetupTest, TheStopSignalEndsTheCtrlCThreadWithoutStoppingTheApplication) {
-  const SChildResult result = RunSetUp([](const synch_test::captured_log_t& log) {
+  const SChildResult result = RunSetUp([](const logging_test::log_capture_t& log) {
     kill(getpid(), 10);
     if (!wait_for_line(log, "sig      | CtrlC thread received stop signal. Exiting.")) {
       return int(kLineMissing);
@@ -127,18 +126,18 @@ TEST_F(SignalSetupTest, TheStopSignalEndsTheCtrlCThreadWithoutStoppingTheApplica
 }
 
 TEST_F(SignalSetupTest, IllegalInstructionReachesTheCrashHandler) {
-  const SChildResult result = RunSetUp([](const synch_test::captured_log_t&) {
+  const SChildResult result = RunSetUp([](const logging_test::log_capture_t&) {
     raise(SIGILL);
     return int(kReturned);
   });
   // The fatal handler would end the process by SIGILL; the crash report ends it by SIGSEGV.
   EXPECT_TRUE(result.KilledBy(SIGSEGV)) << result.status;
-  EXPECT_NE(std::string::npos, ReadFile(Path("signals.log")).find("Backtrace:"));
+  EXPECT_NE(std::string::npos, read_file(Path("signals.log")).find("Backtrace:"));
 }
 
 TEST_F(SignalSetupTest, TeardownStopsARunningCtrlCThreadAndDoesNothingWithoutOne) {
   const SChildResult result = RunInChild([&] {
-    synch_test::captured_log_t log;
+    logging_test::log_capture_t log;
     posix::TeardownSignalHandlers();
     if (!log.lines_from("Ctrl-C").empty()) {
       _exit(kLineMissing);
@@ -157,7 +156,7 @@ TEST_F(SignalSetupTest, TeardownStopsARunningCtrlCThreadAndDoesNothingWithoutOne
 }
 
 TEST(SignalSetup, ARefusedHandlerIsLoggedWithItsNumberAndErrno) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   errno = 0;
   posix::SetSignalHandler(SIGKILL, [](int, siginfo_t*, void*) {});
   EXPECT_EQ(EINVAL, errno);

@@ -9,17 +9,9 @@
 
 #include "posix/group_info.h"
 #include "posix/user_info.h"
+#include "support/what_of.h"
 
 namespace {
-
-std::string failure_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no failure";
-}
 
 TEST(UserGroupInfo, LookupsByNameGiveTheDatabaseIds) {
   const struct passwd* self = ::getpwuid(::geteuid());
@@ -41,14 +33,14 @@ TEST(UserGroupInfo, MissingEntriesNameTheLookup) {
   EXPECT_EQ(
       "No group found with name: [oskel-none]\n--tr:Unable to create CGroupInfo for group name: "
       "[oskel-none].",
-      failure_of([] { posix::CGroupInfo(std::string("oskel-none")); }));
+      what_of([] { posix::CGroupInfo(std::string("oskel-none")); }));
   EXPECT_EQ(
       "No user found with name: [oskel-none]\n--tr:Unable create CUserInfo for user name: [oskel-none].",
-      failure_of([] { posix::CUserInfo(std::string("oskel-none")); }));
+      what_of([] { posix::CUserInfo(std::string("oskel-none")); }));
   EXPECT_EQ("No group found with id: [-2]\n--tr:Unable to create CGroupInfo for group id: [-2].",
-            failure_of([] { posix::CGroupInfo(static_cast<gid_t>(-2)); }));
+            what_of([] { posix::CGroupInfo(static_cast<gid_t>(-2)); }));
   EXPECT_EQ("No user found with id: [-2]\n--tr:Unable create CUserInfo for user id: [-2].",
-            failure_of([] { posix::CUserInfo(static_cast<uid_t>(-2)); }));
+            what_of([] { posix::CUserInfo(static_cast<uid_t>(-2)); }));
 }
 
 }  // namespace

@@ -15,15 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "posixsignalsafelib/signal_log_target.h"
+#include "support/read_file.h"
 
 namespace posixsignalsafelib_test {
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 inline void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -77,7 +71,7 @@ class CTempDirTest : public ::testing::Test {
     SChildResult result;
     EXPECT_GT(child, 0);
     EXPECT_EQ(waitpid(child, &result.status, 0), child);
-    result.standardError = ReadFile(errorPath);
+    result.standardError = read_file(errorPath);
     return result;
   }
 

@@ -22,7 +22,6 @@ namespace posixsignalsafelib {
 namespace {
 
 using posixsignalsafelib_test::CTempDirTest;
-using posixsignalsafelib_test::ReadFile;
 using posixsignalsafelib_test::ResetSignalLogTarget;
 using posixsignalsafelib_test::SChildResult;
 using posixsignalsafelib_test::SplitLines;
@@ -67,8 +66,8 @@ class CrashHandlerTest : public CTempDirTest {
     });
   }
 
-  std::string ChildThreadId() { return ReadFile(Path("thread")); }
-  std::string ChildPid() { return ReadFile(Path("pid")); }
+  std::string ChildThreadId() { return read_file(Path("thread")); }
+  std::string ChildPid() { return read_file(Path("pid")); }
 
   // The lines of a crash report with the fake tracer, given the three lines after the first.
   std::vector<SReportLine> ExpectedReport(const std::string& infoLines) {
@@ -114,7 +113,7 @@ TEST_F(CrashHandlerTest, SegmentationFaultIsReportedAndEndsTheProcessBySigsegv) 
   ASSERT_TRUE(result.KilledBy(SIGSEGV)) << result.status;
   EXPECT_EQ(result.standardError, "");
 
-  const std::string text = ReadFile(log);
+  const std::string text = read_file(log);
   ExpectReport(text, "SIGSEGV",
                ExpectedReport(" info.si_errno = 0\n"
                               " info.si_code  = 1\n"
@@ -133,7 +132,7 @@ TEST_F(CrashHandlerTest, IllegalInstructionIsReportedAndEndsTheProcessBySigsegv)
   ASSERT_TRUE(result.KilledBy(SIGSEGV)) << result.status;
 
   // raise() fills the sender fields, which si_addr overlays; only the code is fixed.
-  ExpectReport(ReadFile(log), "SIGILL",
+  ExpectReport(read_file(log), "SIGILL",
                ExpectedReport(" info.si_errno = 0\n"
                               " info.si_code  = -6\n"
                               " info.si_addr  = 0x[0-9a-f]{16}\n"));
@@ -153,7 +152,7 @@ TEST_F(CrashHandlerTest, OtherSignalsAreRaisedAgainForTheirDefaultAction) {
     const std::string log = Path("crash-" + c.name + ".log");
     const SChildResult result = Crash(log, c.handle);
     ASSERT_TRUE(result.KilledBy(c.signal)) << c.name << " " << result.status;
-    ExpectReport(ReadFile(log), c.name,
+    ExpectReport(read_file(log), c.name,
                  {{true, "Signal received\\. Raising signal for default handling\\."}});
   }
 }
@@ -182,14 +181,14 @@ TEST_F(CrashHandlerTest, SymbolicLinkAsLogIsRefusedAndItsTargetKept) {
   ASSERT_TRUE(result.KilledBy(SIGSEGV)) << result.status;
   EXPECT_EQ(result.standardError.rfind("Couldn't open log file: " + Path("link.log") + "\n", 0), 0u)
       << result.standardError;
-  EXPECT_EQ(ReadFile(Path("target.log")), "before\n");
+  EXPECT_EQ(read_file(Path("target.log")), "before\n");
 }
 
 TEST_F(CrashHandlerTest, MissingTracerIsReportedAndTheReportStillEnds) {
   const std::string log = Path("crash.log");
   const SChildResult result = Crash(log, WriteThroughAddress16, Path("no-such-pstack").c_str());
   ASSERT_TRUE(result.KilledBy(SIGSEGV)) << result.status;
-  const auto lines = SplitLines(ReadFile(log));
+  const auto lines = SplitLines(read_file(log));
   ASSERT_GE(lines.size(), 3u);
   EXPECT_NE(lines[lines.size() - 3].find("ERR|SIGSEGV.  Backtrace:"), std::string::npos)
       << lines[lines.size() - 3];
@@ -213,7 +212,7 @@ TEST_F(CrashHandlerTest, StandInTracerOfTheSystemRootPrintsTheTrace) {
     WriteThroughAddress16();
   });
   ASSERT_TRUE(result.KilledBy(SIGSEGV)) << result.status;
-  const std::string text = ReadFile(log);
+  const std::string text = read_file(log);
   const size_t begin = text.find(" Backtrace:\n");
   const size_t end = text.rfind(" End of stack trace.\n");
   ASSERT_NE(begin, std::string::npos) << text;
@@ -252,7 +251,7 @@ TEST_F(CrashHandlerTest, PathOf1023CharactersIsUsedWholeAndALongerOneRefused) {
   });
   ASSERT_TRUE(result.KilledBy(SIGSEGV)) << result.status;
   EXPECT_EQ(result.standardError, "");
-  EXPECT_NE(ReadFile(log).find(" info.si_addr  = 0x0000000000000010\n"), std::string::npos);
+  EXPECT_NE(read_file(log).find(" info.si_addr  = 0x0000000000000010\n"), std::string::npos);
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ namespace posixsignalsafelib {
 namespace {
 
 using posixsignalsafelib_test::CTempDirTest;
-using posixsignalsafelib_test::ReadFile;
 using posixsignalsafelib_test::SplitLines;
 using posixsignalsafelib_test::WriteFile;
 
@@ -42,7 +41,7 @@ class SignalSafeLogWriterTest : public CTempDirTest {
     CSignalSafeLogWriter writer(log.c_str(), false, SIGSEGV);
     operation(writer);
     writer.Close();
-    return ReadFile(log);
+    return read_file(log);
   }
 
   int m_logs = 0;
@@ -102,10 +101,10 @@ TEST_F(SignalSafeLogWriterTest, LogThatCannotBeOpenedIsNamedOnStandardError) {
     ASSERT_TRUE(result.ExitedWith(0)) << c.path;
     if (c.opens) {
       EXPECT_EQ(result.standardError, "") << c.path;
-      EXPECT_EQ(ReadFile(Path("target.log")), "before\nafter\n");
+      EXPECT_EQ(read_file(Path("target.log")), "before\nafter\n");
     } else {
       EXPECT_EQ(result.standardError, "Couldn't open log file: " + c.path + "\nafter\n") << c.path;
-      EXPECT_EQ(ReadFile(Path("target.log")), "before\n") << c.path;
+      EXPECT_EQ(read_file(Path("target.log")), "before\n") << c.path;
     }
   }
 }
@@ -144,7 +143,7 @@ TEST_F(SignalSafeLogWriterTest, HeaderCarriesUtcTimeThreadLevelTagAndSignalName)
     writer.Close();
     const time_t after = time(nullptr);
 
-    const std::string text = ReadFile(log);
+    const std::string text = read_file(log);
     EXPECT_TRUE(std::regex_match(text, std::regex(HeaderPattern(c.tag, c.name) + "text\n"))) << text;
     // The clock part is UTC, to the second.
     bool matched = false;
@@ -200,7 +199,7 @@ TEST_F(SignalSafeLogWriterTest, SignalInfoShowsTheRecordsOwnSignal) {
   writer.WriteSignalInfo(&info);
   writer.WriteSignalInfo(nullptr);
   writer.Close();
-  const std::string text = ReadFile(log);
+  const std::string text = read_file(log);
   EXPECT_TRUE(std::regex_match(
       text, std::regex(header + R"(Received signal \[10\] from uid \[1000\], PID \[4321\], code \[-1\]\n)" +
                        header + R"(Received signal \[0\] from uid \[0\], PID \[0\], code \[0\]\n)")))
@@ -224,7 +223,7 @@ TEST_F(SignalSafeLogWriterTest, SenderCommandLineJoinsArgumentsWithSpaces) {
   ASSERT_GT(sleeper, 0);
   // The command line appears once the child has run exec.
   for (int i = 0;
-       i < 500 && ReadFile("/proc/" + std::to_string(sleeper) + "/cmdline") != std::string("sleep\0"
+       i < 500 && read_file("/proc/" + std::to_string(sleeper) + "/cmdline") != std::string("sleep\0"
                                                                                            "30\0",
                                                                                            9);
        ++i) {
@@ -268,7 +267,7 @@ class BacktraceTest : public SignalSafeLogWriterTest {
     writer.WriteBacktrace(SIGSEGV);
     EXPECT_EQ(errno, EDOM);
     writer.Close();
-    return SplitLines(ReadFile(Path("crash.log")));
+    return SplitLines(read_file(Path("crash.log")));
   }
 
   SSignalLogTarget m_savedTarget;

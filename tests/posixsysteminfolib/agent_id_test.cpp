@@ -11,18 +11,18 @@
 #include <sstream>
 #include <string>
 
-#include "file_mode.h"
+#include "support/file_mode.h"
 #include "fs/fs_objects.h"
 #include "host_conf_guard.h"
-#include "log_lines.h"
+#include "support/log_lines.h"
 #include "posixsysteminfolib/hardware_uuid.h"
-#include "scoped_temp_dir.h"
-#include "test_support.h"
+#include "support/scoped_temp_dir.h"
+#include "support/log_lines.h"
+#include "support/what_of.h"
 #include "text/system_root.h"
 
 namespace {
 
-using posixsysteminfolib_test::FailureOf;
 using posixsysteminfolib_test::host_conf_guard_t;
 
 const char kFileId[] = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
@@ -58,7 +58,7 @@ TEST(AgentId, ACarriageReturnMakesTheFileUnreadableAndNothingIsGenerated) {
   scoped_temp_dir_t dir;
   const std::string path = dir.file("oskelagentid");
   std::ofstream(path) << "{" << kFileId << "}\r\n";
-  const std::string failure = FailureOf([&] { posixsysteminfolib::GetAgentId(path); });
+  const std::string failure = what_of([&] { posixsysteminfolib::GetAgentId(path); });
   EXPECT_EQ(0u, failure.find("Failed to read '" + path + "', reason: 'Failed to convert ["));
   const std::string tail = " to UUID.'\n--tr:Failed to get agent uuid from file [" + path + "].";
   ASSERT_GE(failure.size(), tail.size());
@@ -122,7 +122,7 @@ TEST(AgentId, AGeneratedIdIsKeptEvenWhenItCannotBeStored) {
   ASSERT_EQ(0, ::symlink(dir.file("gone").c_str(), dir.file("etc").c_str()));
   const std::string path = dir.file("etc/oskelagentid");
   const std::string failure =
-      posixsysteminfolib_test::FailureOf([&] { posixsysteminfolib::GetAgentId(path); });
+      what_of([&] { posixsysteminfolib::GetAgentId(path); });
   EXPECT_NE(std::string::npos, failure.find("No such file or directory")) << failure;
   const GUID kept = posixsysteminfolib::GetAgentId(dir.file("other"));
   EXPECT_FALSE(util::guid_is_null(kept));
@@ -132,18 +132,18 @@ TEST(AgentId, AGeneratedIdIsKeptEvenWhenItCannotBeStored) {
 TEST(HardwareUuid, ToolOutputsAreReadAsTheHostShowsThem) {
   EXPECT_EQ("abc", posixsysteminfolib::GetBiosUuid("printf 'x\\n  UUID:   \\n  UUID:  abc  \\n'", "UUID:"));
   EXPECT_EQ("Output of [printf 'UUID:\\n'] doesn't contain bios UUID",
-            FailureOf([] { posixsysteminfolib::GetBiosUuid("printf 'UUID:\\n'", "UUID:"); }));
+            what_of([] { posixsysteminfolib::GetBiosUuid("printf 'UUID:\\n'", "UUID:"); }));
   EXPECT_EQ(util::system_path("/usr/sbin/smbios"), posixsysteminfolib::FindSystemCommand("smbios"));
   EXPECT_EQ(util::system_path("/usr/bin/zonename"), posixsysteminfolib::FindSystemCommand("zonename"));
   EXPECT_EQ("Failed to find command [oskel-no-tool] full path.",
-            FailureOf([] { posixsysteminfolib::FindSystemCommand("oskel-no-tool"); }));
+            what_of([] { posixsysteminfolib::FindSystemCommand("oskel-no-tool"); }));
 
   host_conf_guard_t hostConf;
   hostConf.Write("zonename=z1\nzone=1:z1:running\n");
   EXPECT_EQ("Failed to parse zone info: [1:z1:running]",
-            FailureOf([] { posixsysteminfolib::GetZoneUuid("z1"); }));
+            what_of([] { posixsysteminfolib::GetZoneUuid("z1"); }));
   EXPECT_EQ("Failed to find zone info for zonename [z2]",
-            FailureOf([] { posixsysteminfolib::GetZoneUuid("z2"); }));
+            what_of([] { posixsysteminfolib::GetZoneUuid("z2"); }));
   log_lines_t log;
   EXPECT_TRUE(util::guid_is_null(posixsysteminfolib::GetHardwareAgentId()));
   EXPECT_EQ(1u, log.With("WARN|Can't get bios UUID: Failed to parse zone info: [1:z1:running].").size());

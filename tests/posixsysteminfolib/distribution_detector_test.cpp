@@ -9,14 +9,14 @@
 #include "exc/exc_text.h"
 #include "host_conf_guard.h"
 #include "posixsysteminfolib/system_info.h"
-#include "test_support.h"
+#include "support/log_lines.h"
+#include "support/what_of.h"
 #include "text/system_root.h"
 
 namespace {
 
 using posixsysteminfolib::system::CDistributionDetector;
 using posixsysteminfolib::system::EOsType;
-using posixsysteminfolib_test::FailureOf;
 
 const char kVersionFailure[] = "Failed to get Operating System version.";
 const char kSolarisTrace[] = "--tr:CDistributionDetector: Failed to get information about Oracle Solaris.";
@@ -95,16 +95,16 @@ TEST_F(SolarisDetection, FewerThanTwoVersionPartsFail) {
 TEST_F(SolarisDetection, FailedDetectionIsRetriedAndSuccessIsSharedOnce) {
   hostConf_.Write("release=5.11\nversion=11\n");
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const std::string what = FailureOf([] { CDistributionDetector::GetDistributionInfo(); });
+    const std::string what = what_of([] { CDistributionDetector::GetDistributionInfo(); });
     EXPECT_EQ(what.rfind(kVersionFailure, 0), 0u) << what;
     EXPECT_TRUE(EndsWith(what, std::string("\n") + kSolarisTrace + "\n" + kDetectTrace)) << what;
   }
   EXPECT_EQ(UnameRuns(), (std::vector<std::string>{"-r", "-v", "-r", "-v"}));
 
-  const std::string kernel = FailureOf([] { posixsysteminfolib::GetKernelVersion(); });
+  const std::string kernel = what_of([] { posixsysteminfolib::GetKernelVersion(); });
   EXPECT_TRUE(EndsWith(kernel, std::string(kDetectTrace) + "\nFailed to determine kernel version."))
       << kernel;
-  EXPECT_EQ(FailureOf([] { posixsysteminfolib::IsStableBtrfsDriver(true); }),
+  EXPECT_EQ(what_of([] { posixsysteminfolib::IsStableBtrfsDriver(true); }),
             "Failed to determine kernel version.");
   const std::size_t runsBefore = UnameRuns().size();
   EXPECT_EQ(runsBefore, 8u);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "support/what_of.h"
 #include "xmlpp/xml_document.h"
 #include "xmlpp/xml_node.h"
 
@@ -10,7 +10,6 @@ namespace {
 
 using posixsysteminfolib::system::EOsType;
 using posixsysteminfolib::system::SDistributionInfo;
-using posixsysteminfolib_test::FailureOf;
 
 SDistributionInfo Solaris() {
   SDistributionInfo info;
@@ -50,11 +49,11 @@ TEST(DistributionInfo, NodeFormGoesIntoTheCallersElement) {
 }
 
 TEST(DistributionInfo, ReadingFailuresCarryTheirSteps) {
-  EXPECT_EQ(FailureOf([] { SDistributionInfo::DeserializeFromXmlString("<DistributionInfo name=\"x\"/>"); }),
+  EXPECT_EQ(what_of([] { SDistributionInfo::DeserializeFromXmlString("<DistributionInfo name=\"x\"/>"); }),
             "Attribute value is not specified. Attribute: [osType].\n"
             "--tr:SDistributionInfo: Failed to deserialize from xml node.\n"
             "--tr:SDistributionInfo: Failed to deserialize from xml string.");
-  EXPECT_EQ(FailureOf([] { SDistributionInfo::DeserializeFromXmlString("<Other/>"); }),
+  EXPECT_EQ(what_of([] { SDistributionInfo::DeserializeFromXmlString("<Other/>"); }),
             "XML root node [DistributionInfo] was not found.\n"
             "--tr:SDistributionInfo: Failed to deserialize from xml string.");
   // An osType text that is no known identifier reads as unknown (with a warning), not as a failure.
@@ -67,7 +66,7 @@ TEST(DistributionInfo, ReadingFailuresCarryTheirSteps) {
 TEST(DistributionInfo, WritingAnUnknownTypeFails) {
   SDistributionInfo info = Solaris();
   info.osType = static_cast<EOsType>(16);
-  EXPECT_EQ(FailureOf([&] { info.SerializeToXmlString(); }),
+  EXPECT_EQ(what_of([&] { info.SerializeToXmlString(); }),
             "Unknown os type: 16\n"
             "--tr:EOsType: Failed to convert os type(16) to str.\n"
             "--tr:SDistributionInfo: Failed to serialize to xml node.\n"

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "support/log_lines.h"
+#include "support/what_of.h"
 
 namespace {
 
 using posixsysteminfolib::system::COsType;
 using posixsysteminfolib::system::EOsType;
-using posixsysteminfolib_test::FailureOf;
 
 TEST(OsType, EveryValueHasItsText) {
   const char* const texts[] = {
@@ -20,9 +20,9 @@ TEST(OsType, EveryValueHasItsText) {
 }
 
 TEST(OsType, UnknownValueFails) {
-  EXPECT_EQ(FailureOf([] { COsType::ToString(static_cast<EOsType>(16)); }),
+  EXPECT_EQ(what_of([] { COsType::ToString(static_cast<EOsType>(16)); }),
             "Unknown os type: 16\n--tr:EOsType: Failed to convert os type(16) to str.");
-  EXPECT_EQ(FailureOf([] { COsType::ToString(static_cast<EOsType>(-1)); }),
+  EXPECT_EQ(what_of([] { COsType::ToString(static_cast<EOsType>(-1)); }),
             "Unknown os type: -1\n--tr:EOsType: Failed to convert os type(-1) to str.");
 }
 

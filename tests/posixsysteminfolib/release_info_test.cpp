@@ -8,8 +8,9 @@
 #include "posixsysteminfolib/distribution_detector.h"
 #include "posixsysteminfolib/os_release_info.h"
 #include "posixsysteminfolib/system_release_info.h"
-#include "scoped_temp_dir.h"
-#include "test_support.h"
+#include "support/scoped_temp_dir.h"
+#include "support/log_lines.h"
+#include "support/what_of.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ using posixsysteminfolib::system::CDistributionDetector;
 using posixsysteminfolib::system::EOsType;
 using posixsysteminfolib::system::SOsReleaseInfo;
 using posixsysteminfolib::system::SSystemReleaseInfo;
-using posixsysteminfolib_test::FailureOf;
 
 std::string WriteFile(const scoped_temp_dir_t& dir, const std::string& name, const std::string& content) {
   const std::string path = dir.file(name);
@@ -39,7 +39,7 @@ TEST(OsReleaseInfo, AbsentKeysReadAsUnknown) {
 TEST(OsReleaseInfo, VersionIdIsMandatory) {
   const std::string content = "NAME=x\nID=y";
   const std::string missing = "Cannot find the mandatory `VERSION_ID` field in the os-release file";
-  EXPECT_EQ(FailureOf([&] { SOsReleaseInfo::FromContent(content); }),
+  EXPECT_EQ(what_of([&] { SOsReleaseInfo::FromContent(content); }),
             missing + "\n--tr:Failed to parse content: " + content);
 
   log_lines_t log;
@@ -60,7 +60,7 @@ TEST(OsReleaseInfo, FileFormsAddThePath) {
   EXPECT_EQ(SOsReleaseInfo::FromFile(good, false).prettyName, "U");
 
   const std::string bad = WriteFile(dir, "bad", "ID=ubuntu\n");
-  EXPECT_EQ(FailureOf([&] { SOsReleaseInfo::FromFile(bad, false); }),
+  EXPECT_EQ(what_of([&] { SOsReleaseInfo::FromFile(bad, false); }),
             "Cannot find the mandatory `VERSION_ID` field in the os-release file\n"
             "Failed to parse file " +
                 bad + "\n--tr:Failed to parse file " + bad);
@@ -108,13 +108,13 @@ TEST(SystemReleaseInfo, ReadsIdentifierVersionAndDisplayName) {
 }
 
 TEST(SystemReleaseInfo, FailuresNameTheContent) {
-  EXPECT_EQ(FailureOf([] { SSystemReleaseInfo::FromContent("Debian GNU/Linux 12"); }),
+  EXPECT_EQ(what_of([] { SSystemReleaseInfo::FromContent("Debian GNU/Linux 12"); }),
             "Failed to parse SSystemReleaseInfo from Debian GNU/Linux 12");
-  EXPECT_EQ(FailureOf([] { SSystemReleaseInfo::FromContent("CentOS Linux release (Core)"); }),
+  EXPECT_EQ(what_of([] { SSystemReleaseInfo::FromContent("CentOS Linux release (Core)"); }),
             "No version found in the file: CentOS Linux release (Core)\n"
             "--tr:CSystemReleaseInfo: Failed to get version from string: CentOS Linux release (Core).");
   // The first word made of digits and dots decides, even when it does not parse.
-  EXPECT_EQ(FailureOf([] { SSystemReleaseInfo::FromContent("CentOS . 7.9"); }),
+  EXPECT_EQ(what_of([] { SSystemReleaseInfo::FromContent("CentOS . 7.9"); }),
             "Cannot convert string value to unsigned integer. Given string: [].\n"
             "--tr:SVersion: Failed to parse string [.].\n"
             "--tr:CSystemReleaseInfo: Failed to get version from string: CentOS . 7.9.");
@@ -158,7 +158,7 @@ TEST(DistributionDetector, ParseVersionIsLenient) {
                {"8", SVersion(8, 0, 0, 0)},       {"7.x.3", SVersion(7, 0, 3, 0)},
                {"65537.1", SVersion(1, 1, 0, 0)}, {"1..2", SVersion(1, 0, 2, 0)}};
   for (const Case& c : cases) EXPECT_EQ(CDistributionDetector::ParseVersion(c.text), c.expected) << c.text;
-  EXPECT_EQ(FailureOf([] { CDistributionDetector::ParseVersion(""); }),
+  EXPECT_EQ(what_of([] { CDistributionDetector::ParseVersion(""); }),
             "Failed to parse version from string \n--tr:Failed to parse version from string ");
 }
 

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "scoped_temp_dir.h"
-#include "test_support.h"
+#include "support/scoped_temp_dir.h"
+#include "support/log_lines.h"
+#include "support/what_of.h"
 #include "text/system_root.h"
 
 namespace {
 
-using posixsysteminfolib_test::FailureOf;
 
 // Puts a directory in front of the test process's PATH for its lifetime.
 class path_prefix_t {
@@ -62,7 +62,7 @@ TEST(BinaryFullPath, MissingCommandFailsOrGivesEmptyTextWithAWarning) {
       "Child process has failed. Exit code: [1].\n"
       "--tr:Failed to run command [which] with arguments.\n"
       "--tr:Failed to get full path for binary oskel-no-such-tool.";
-  EXPECT_EQ(FailureOf([] { posixsysteminfolib::GetBinaryFullPath("oskel-no-such-tool"); }), failure);
+  EXPECT_EQ(what_of([] { posixsysteminfolib::GetBinaryFullPath("oskel-no-such-tool"); }), failure);
 
   log_lines_t log;
   EXPECT_EQ(posixsysteminfolib::TryGetBinaryFullPath("oskel-no-such-tool"), "");

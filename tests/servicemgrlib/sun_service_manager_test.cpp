@@ -10,30 +10,16 @@
 #include <sstream>
 
 #include "exc/not_impl_exc.h"
-#include "log_lines.h"
-#include "scoped_temp_dir.h"
+#include "support/log_lines.h"
+#include "support/scoped_temp_dir.h"
 #include "servicemgrlib/service_manager.h"
 #include "text/system_root.h"
+#include "support/read_file.h"
+#include "support/what_of.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
-
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no failure";
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A stand-in svcadm that writes its arguments, one per line, to a call log beside it, prints the
 // given texts and exits with the given status.
@@ -49,7 +35,7 @@ class FakeSvcadm {
     chmod(path_.c_str(), 0755);
   }
   const std::string& path() const { return path_; }
-  std::string calls() const { return ReadAll(calls_); }
+  std::string calls() const { return read_file(calls_); }
 
  private:
   scoped_temp_dir_t dir_;
@@ -71,12 +57,12 @@ TEST(SunServiceManager, FailedSvcadmReportsCodeAndStandardError) {
   FakeSvcadm svcadm(1, "", "boom");
   servicemgrlib::CSunServiceManager manager(svcadm.path());
   const std::string command = svcadm.path() + " disable oskelsvc";
-  EXPECT_EQ(FailureOf([&] { manager.Stop("oskelsvc"); }),
+  EXPECT_EQ(what_of([&] { manager.Stop("oskelsvc"); }),
             "Failed to run command [" + command +
                 "], error code [1], error [boom].\n--tr:Failed to run command [" + command +
                 "]\n--tr:Failed to stop service [oskelsvc]");
   const std::string start = svcadm.path() + " enable oskelsvc";
-  EXPECT_EQ(FailureOf([&] { manager.Start("oskelsvc"); }),
+  EXPECT_EQ(what_of([&] { manager.Start("oskelsvc"); }),
             "Failed to run command [" + start +
                 "], error code [1], error [boom].\n--tr:Failed to run command [" + start +
                 "]\n--tr:Failed to start service [oskelsvc]");
@@ -89,7 +75,7 @@ TEST(SunServiceManager, MissingSvcadmFailsWithTheExecError) {
   const std::string path = dir.file("svcadm");
   servicemgrlib::CSunServiceManager manager(path);
   const std::string command = path + " enable oskelsvc";
-  EXPECT_EQ(FailureOf([&] { manager.Start("oskelsvc"); }),
+  EXPECT_EQ(what_of([&] { manager.Start("oskelsvc"); }),
             "Failed to run command [" + command + "], error code [2], error [Failed to execute [" + path +
                 "] in child process (errno: 2): No such file or directory.].\n--tr:Failed to run command [" +
                 command + "]\n--tr:Failed to start service [oskelsvc]");
@@ -142,7 +128,7 @@ TEST(SunServiceManager, InterfaceListServicesIsNotImplemented) {
       return servicemgrlib::EServiceStatus::Running;
     }
   } minimal;
-  EXPECT_EQ(FailureOf([&] { minimal.ListServices(); }),
+  EXPECT_EQ(what_of([&] { minimal.ListServices(); }),
             "Method IServiceManager::ListServices is not implemented.");
 }
 
@@ -153,7 +139,7 @@ TEST(ServiceManager, StatusTexts) {
               texts[value]);
   }
   EXPECT_EQ(
-      FailureOf([] { servicemgrlib::ServiceStatusToString(static_cast<servicemgrlib::EServiceStatus>(5)); }),
+      what_of([] { servicemgrlib::ServiceStatusToString(static_cast<servicemgrlib::EServiceStatus>(5)); }),
       "Unable to convert service status [5] to string");
 }
 
@@ -185,13 +171,13 @@ TEST(ServiceManager, StartAndStopChangeTheStandInServiceState) {
 
   servicemgrlib::CSunServiceManager manager(root.file("usr/sbin/svcadm"));
   manager.Start("oskelsvc");
-  EXPECT_NE(ReadAll(services).find("svc:/application/oskelsvc:default online"), std::string::npos);
+  EXPECT_NE(read_file(services).find("svc:/application/oskelsvc:default online"), std::string::npos);
   manager.Stop("oskelsvc");
-  EXPECT_NE(ReadAll(services).find("svc:/application/oskelsvc:default disabled"), std::string::npos);
+  EXPECT_NE(read_file(services).find("svc:/application/oskelsvc:default disabled"), std::string::npos);
 
   // The standard error is reported as collected, its line feed included.
   const std::string command = root.file("usr/sbin/svcadm") + " enable nosuchsvc";
-  EXPECT_EQ(FailureOf([&] { manager.Start("nosuchsvc"); }),
+  EXPECT_EQ(what_of([&] { manager.Start("nosuchsvc"); }),
             "Failed to run command [" + command +
                 "], error code [1], error [svcadm: Pattern 'nosuchsvc' doesn't match any instances\n].\n"
                 "--tr:Failed to run command [" +

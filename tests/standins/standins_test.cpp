@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "text/system_root.h"
+#include "support/read_file.h"
 
 namespace fs = std::filesystem;
 
@@ -37,13 +38,6 @@ struct Result {
   int status = -1;
   std::string out, err;
 };
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void WriteAll(const std::string& path, const std::string& content) {
   fs::create_directories(fs::path(path).parent_path());
@@ -74,8 +68,8 @@ Result RunEmptyEnvironment(const std::string& program, const std::vector<std::st
   close(err);
   Result result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadAll(outName);
-  result.err = ReadAll(errName);
+  result.out = read_file(outName);
+  result.err = read_file(errName);
   unlink(outName);
   unlink(errName);
   return result;
@@ -157,7 +151,7 @@ class StandinRoot : public ::testing::Test {
       fs::create_directories(link.parent_path());
       fs::create_symlink(fs::relative(root_ + "/usr/lib/oskel-standin", link.parent_path()), link);
     }
-    WriteAll(root_ + "/var/svc/services", ReadAll(util::system_path("/var/svc/services")));
+    WriteAll(root_ + "/var/svc/services", read_file(util::system_path("/var/svc/services")));
     WriteAll(root_ + "/admin", kAdmin);
   }
 
@@ -199,7 +193,7 @@ TEST(StandinsInBuiltRoot, EveryCommandIsInstalledAndRunsWithoutEnvironment) {
   Result uname = RunEmptyEnvironment(util::system_path("/usr/bin/uname"), {"-s"});
   EXPECT_EQ(uname.status, 0);
   EXPECT_EQ(uname.out, "SunOS\n");
-  EXPECT_NE(ReadAll(util::system_path("/var/svc/services")).find("svc:/application/oskelsvc:default"),
+  EXPECT_NE(read_file(util::system_path("/var/svc/services")).find("svc:/application/oskelsvc:default"),
             std::string::npos);
 }
 
@@ -257,18 +251,18 @@ TEST_F(StandinRoot, SvcadmRecordsTheStateOfAKnownService) {
   std::string services = root_ + "/var/svc/services";
   Result enabled = Tool("usr/sbin/svcadm", {"enable", "-s", "oskelsvc"});
   EXPECT_EQ(enabled.status, 0) << enabled.err;
-  EXPECT_NE(ReadAll(services).find("svc:/application/oskelsvc:default online\n"), std::string::npos);
+  EXPECT_NE(read_file(services).find("svc:/application/oskelsvc:default online\n"), std::string::npos);
   Result disabled = Tool("usr/sbin/svcadm", {"disable", "svc:/application/oskelsvc:default"});
   EXPECT_EQ(disabled.status, 0) << disabled.err;
-  EXPECT_NE(ReadAll(services).find("svc:/application/oskelsvc:default disabled\n"), std::string::npos);
+  EXPECT_NE(read_file(services).find("svc:/application/oskelsvc:default disabled\n"), std::string::npos);
 }
 
 TEST_F(StandinRoot, SvcadmRefusesAnUnknownService) {
-  std::string before = ReadAll(root_ + "/var/svc/services");
+  std::string before = read_file(root_ + "/var/svc/services");
   Result result = Tool("usr/sbin/svcadm", {"enable", "nosuchsvc"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "svcadm: Pattern 'nosuchsvc' doesn't match any instances\n");
-  EXPECT_EQ(ReadAll(root_ + "/var/svc/services"), before);
+  EXPECT_EQ(read_file(root_ + "/var/svc/services"), before);
 }
 
 // --- pstack ------------------------------------------------------------------------------------
@@ -314,7 +308,7 @@ TEST_F(StandinRoot, PackageMadeWithPkgtransInstallsListsAndRemoves) {
   EXPECT_EQ(ModeOf(base + "/bin"), S_IFDIR | 0755);
   EXPECT_EQ(ModeOf(base + "/bin/tool"), S_IFREG | 0750);
   EXPECT_EQ(ModeOf(base + "/etc.conf"), S_IFREG | 0640);
-  EXPECT_EQ(ReadAll(base + "/bin/tool"), "#!/bin/sh\necho tool\n");
+  EXPECT_EQ(read_file(base + "/bin/tool"), "#!/bin/sh\necho tool\n");
   EXPECT_EQ(fs::read_symlink(base + "/bin/link"), "tool");
   if (geteuid() == 0) {
     struct stat info {};
@@ -378,7 +372,7 @@ TEST_F(StandinRoot, OverwriteReplacesTheInstalledVersion) {
   EXPECT_EQ(Records(), std::vector<std::string>{"oskeltest"});
   Result listed = Tool("usr/bin/pkginfo", {"-l", "oskeltest"});
   EXPECT_NE(listed.out.find("   VERSION:  2.0\n"), std::string::npos) << listed.out;
-  EXPECT_EQ(ReadAll(root_ + "/opt/oskeltest/bin/tool"), "#!/bin/sh\necho tool 2\n");
+  EXPECT_EQ(read_file(root_ + "/opt/oskeltest/bin/tool"), "#!/bin/sh\necho tool 2\n");
   EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/etc.conf"));
 }
 
@@ -426,7 +420,7 @@ TEST_F(StandinRoot, FailingScriptLeavesThePreviousStateInstalled) {
             "pkgadd: ERROR: postinstall of oskeltest failed with exit status 1\n"
             "Installation of <oskeltest> failed.\n");
 
-  EXPECT_EQ(ReadAll(root_ + "/opt/oskeltest/bin/tool"), "#!/bin/sh\necho tool\n");
+  EXPECT_EQ(read_file(root_ + "/opt/oskeltest/bin/tool"), "#!/bin/sh\necho tool\n");
   EXPECT_EQ(ModeOf(root_ + "/opt/oskeltest/bin/tool"), S_IFREG | 0750);
   EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/new.txt"));
   EXPECT_NE(Tool("usr/bin/pkginfo", {"-l", "oskeltest"}).out.find("   VERSION:  1.0\n"), std::string::npos);
@@ -443,7 +437,7 @@ TEST_F(StandinRoot, ClassActionScriptsInstallAndRemoveTheirFiles) {
   std::string dest = root_ + "/opt/oskeltest/sample.conf";
   EXPECT_EQ(added.status, 0) << added.err;
   EXPECT_NE(added.out.find("DEPLOY_INFO: installed " + dest + "\n"), std::string::npos) << added.out;
-  EXPECT_EQ(ReadAll(dest), "sample\n");
+  EXPECT_EQ(read_file(dest), "sample\n");
   EXPECT_EQ(ModeOf(dest), S_IFREG | 0600);
 
   Result removed = Remove("oskeltest");
@@ -468,7 +462,7 @@ TEST_F(StandinRoot, ScriptsSeeTheStandardVariables) {
 // --- Damaged and hostile packages --------------------------------------------------------------
 
 TEST_F(StandinRoot, DamagedOrHostilePackagesInstallNothing) {
-  std::string good = ReadAll(MakeDatastream(DefaultPackage()));
+  std::string good = read_file(MakeDatastream(DefaultPackage()));
   // Same-length edits keep the cpio headers valid, so only the edited meaning is wrong.
   auto replaced = [&good](const std::string& from, const std::string& to) {
     std::string bytes = good;
@@ -491,7 +485,7 @@ TEST_F(StandinRoot, DamagedOrHostilePackagesInstallNothing) {
       {"truncated archive", good.substr(0, good.size() - 1024), "truncated"},
       {"damaged file", replaced("echo tool", "echo TOOL"), "the file bin/tool is damaged"},
       {"path with dot-dot", replaced("none etc.conf", "none ../a.cnf"), "unsafe path \"../a.cnf\""},
-      {"link leaving the root", ReadAll(MakeDatastream(linkOut)), "points outside the system root"},
+      {"link leaving the root", read_file(MakeDatastream(linkOut)), "points outside the system root"},
   };
   for (const auto& c : cases) {
     std::string file = root_ + "/build/" + c.name + ".pkg";
@@ -582,7 +576,7 @@ TEST_F(RealPackages, InstallEveryPathOfTheirPkgmapAndRemoveCleanly) {
   // Every path of both pkgmaps is there, and goes with pkgrm.
   std::vector<std::string> paths;
   for (const std::string pkg : {"CSWcommon", "CSWcas-cpsampleconf"}) {
-    std::istringstream pkgmap(ReadAll(root_ + "/var/sadm/pkg/" + pkg + "/pkgmap"));
+    std::istringstream pkgmap(read_file(root_ + "/var/sadm/pkg/" + pkg + "/pkgmap"));
     for (std::string part, type, cls, path; pkgmap >> part >> type;) {
       std::string rest;
       std::getline(pkgmap, rest);

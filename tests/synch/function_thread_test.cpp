@@ -16,7 +16,7 @@
 #include "base/process_clock.h"
 #include "exc/errno_exc.h"
 #include "posix/posix_manual_reset_event.h"
-#include "synch/captured_log.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ using lines_t = std::vector<std::string>;
 std::string id_text(uint32_t id) { return std::to_string(id); }
 
 TEST(FunctionThread, AnEmptyNameTracesTheRunAsUnnamedOnCli) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   {
     Thread thread([] {}, "");
     EXPECT_EQ("<Unnamed Thread>", thread.GetName());
@@ -39,7 +39,7 @@ TEST(FunctionThread, AnEmptyNameTracesTheRunAsUnnamedOnCli) {
 }
 
 TEST(FunctionThread, AFailingBodyIsTracedLoggedStoredAndThrownByJoin) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   std::atomic<uint32_t> body_id{0};
   Thread thread(
       [&] {
@@ -159,7 +159,7 @@ TEST(FunctionThread, JoiningItselfIsRefusedWithEdeadlk) {
 }
 
 TEST(FunctionThread, DestroyingAFailedThreadLogsTheCrash) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   {
     Thread thread([] { throw exc::runtime_exc_t("broken"); }, "n");
   }

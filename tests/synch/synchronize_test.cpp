@@ -10,7 +10,7 @@
 
 #include "exc/runtime_exc.h"
 #include "posix/posix_manual_reset_event.h"
-#include "synch/captured_log.h"
+#include "support/log_capture.h"
 #include "synch/critical_section.h"
 #include "synch/current_thread_id.h"
 
@@ -84,7 +84,7 @@ TEST(Synchronize, AFailingUnlockIsLoggedAndDoesNotThrow) {
   for (const Case& c :
        {Case{false, "Failed to destroy RSynchronize"}, Case{true, "Failed to destroy WSynchronize"}}) {
     SCOPED_TRACE(c.text);
-    synch_test::captured_log_t log;
+    logging_test::log_capture_t log;
     const auto section = CCriticalSection::Create();
     {
       if (c.write) {

@@ -12,7 +12,8 @@
 
 #include "exc/runtime_exc.h"
 #include "base/process_clock.h"
-#include "synch/captured_log.h"
+#include "support/log_capture.h"
+#include "support/what_of.h"
 
 namespace synch {
 
@@ -32,15 +33,6 @@ namespace {
 using synch::thread_t;
 using lines_t = std::vector<std::string>;
 
-std::string what_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<nothing thrown>";
-}
-
 size_t count_lines(const lines_t& lines, const std::string& line) {
   return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
@@ -54,7 +46,7 @@ struct failing_body_t {
 };
 
 TEST(Thread, AnEscapingExceptionIsKeptForTheOwnerAndTheThreadIsLoggedOnce) {
-  synch_test::captured_log_t log;
+  logging_test::log_capture_t log;
   failing_body_t body;
   uint32_t id = 0;
   {

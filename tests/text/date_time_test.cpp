@@ -15,34 +15,12 @@
 #include "io/binary_stream.h"
 #include "base/byte_array.h"
 #include "io/mem_dev.h"
-#include "log_lines.h"
+#include "support/log_lines.h"
 #include "text/time_span.h"
+#include "support/what_of.h"
+#include "support/time_zone.h"
 
 namespace {
-
-// Sets a POSIX TZ string for the test and puts the previous zone back.
-class scoped_zone_t {
- public:
-  explicit scoped_zone_t(const char* zone) {
-    const char* previous = std::getenv("TZ");
-    had_previous_ = previous != nullptr;
-    if (had_previous_) previous_ = previous;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~scoped_zone_t() {
-    if (had_previous_) {
-      ::setenv("TZ", previous_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  bool had_previous_ = false;
-  std::string previous_;
-};
 
 // Month and weekday names are the C locale's in every test.
 class CDateTimeTest : public ::testing::Test {
@@ -62,16 +40,6 @@ CDateTime at(uint16_t year, uint16_t month, uint16_t day, uint16_t hours, uint16
 }
 
 std::string text(const CDateTime& value) { return value.ToString("%Y-%m-%dT%H:%M:%S"); }
-
-template <class Action>
-std::string failure(Action action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 using bytes_t = cnt::array_t<char>;
 
@@ -167,7 +135,7 @@ TEST_F(CDateTimeTest, RefusedSettersLeaveTheValueUnchanged) {
   };
   for (const Case& c : cases) {
     CDateTime value(at(2020, 5, 15, 10, 20, 30).GetUnixTime(), 7, true);
-    EXPECT_EQ(c.what, failure([&] { c.set(value); })) << c.name;
+    EXPECT_EQ(c.what, what_of([&] { c.set(value); })) << c.name;
     EXPECT_EQ("2020-05-15T10:20:30", text(value)) << c.name;
     EXPECT_EQ(7u, value.GetNanoseconds()) << c.name;
   }
@@ -208,20 +176,20 @@ TEST_F(CDateTimeTest, ConstructorsRefuseOutOfRangeParts) {
   EXPECT_EQ(
       "Unable to create CDateTime object: nanoseconds limit exceeded. Time: [5], nanoseconds: "
       "[1000000000]",
-      failure([] { CDateTime(5, 1000000000u, true); }));
+      what_of([] { CDateTime(5, 1000000000u, true); }));
   timespec spec = {7, 1000000000};
   EXPECT_EQ(
       "Unable to create CDateTime object: nanoseconds limit exceeded. Time: [7], nanoseconds: "
       "[1000000000]",
-      failure([&] { CDateTime::FromTimespec(spec); }));
+      what_of([&] { CDateTime::FromTimespec(spec); }));
   spec.tv_nsec = -1;
   EXPECT_EQ("Unable to cast value from [l] to [j]. Value: [-1]\n--tr:Stack:",
-            failure([&] { CDateTime::FromTimespec(spec); }));
+            what_of([&] { CDateTime::FromTimespec(spec); }));
   const SYSTEMTIME record{2020, 5, 0, 1, 10, 0, 0, 1000};
   EXPECT_EQ(
       "Unable to create CDateTime object: milliseconds limit exceeded. Time: [1588327200], "
       "milliseconds: [1000]",
-      failure([&] { CDateTime::FromSystemTime(record); }));
+      what_of([&] { CDateTime::FromSystemTime(record); }));
 }
 
 TEST_F(CDateTimeTest, ExchangeForms) {
@@ -280,24 +248,24 @@ TEST_F(CDateTimeTest, StoredOversizedNanosecondsAreRefusedInArithmetic) {
   EXPECT_EQ(
       "Unable to create CDateTime object: nanoseconds limit exceeded. Time: [21], nanoseconds: "
       "[7589934590]",
-      failure([&] { stored + stored; }));
+      what_of([&] { stored + stored; }));
   EXPECT_EQ(
       "Unable to create CDateTime object: nanoseconds limit exceeded. Time: [-1], nanoseconds: "
       "[-3294967295]",
-      failure([&] { CDateTime(10, true) - stored; }));
+      what_of([&] { CDateTime(10, true) - stored; }));
 }
 
 TEST_F(CDateTimeTest, ShiftBeyondTheSecondsRangeIsRefused) {
   EXPECT_EQ(
       "Unable to shift CDateTime by TimeSpan: seconds out of range. Time: [1000], span: "
       "[9223372036854775807]",
-      failure([] { CDateTime(1000, true) + TimeSpan(INT64_MAX); }));
+      what_of([] { CDateTime(1000, true) + TimeSpan(INT64_MAX); }));
 }
 
 // ---- local time and UTC
 
 TEST_F(CDateTimeTest, SummerTimeIsPartOfTheOffset) {
-  scoped_zone_t zone(kSummerAllYear);
+  scoped_time_zone_t zone(kSummerAllYear);
   EXPECT_DOUBLE_EQ(2.0, CDateTime::GetUtcOffset());
   EXPECT_EQ(7200, CDateTime::GetUtcOffsetSeconds());
 
@@ -313,7 +281,7 @@ TEST_F(CDateTimeTest, SummerTimeIsPartOfTheOffset) {
 }
 
 TEST_F(CDateTimeTest, HalfHourZoneSplitsIntoHoursAndSeconds) {
-  scoped_zone_t zone(kIndia);
+  scoped_time_zone_t zone(kIndia);
   int32_t hours = 0;
   int32_t seconds = 0;
   CDateTime::GetUtcOffset(hours, seconds);
@@ -323,7 +291,7 @@ TEST_F(CDateTimeTest, HalfHourZoneSplitsIntoHoursAndSeconds) {
 }
 
 TEST_F(CDateTimeTest, ConversionsOfTheEmptyValueAndOfTheWantedForm) {
-  scoped_zone_t zone("CET-1");
+  scoped_time_zone_t zone("CET-1");
   EXPECT_EQ("1970-01-01T01:00:00", text(CDateTime(true).ToLocal()));
   EXPECT_TRUE(CDateTime(true).ToLocal().IsValid());
   EXPECT_EQ(-3600, CDateTime(false).ToUtc().GetUnixTime());
@@ -337,23 +305,23 @@ TEST_F(CDateTimeTest, ConversionsOfTheEmptyValueAndOfTheWantedForm) {
 
 // The last second the UTC breakdown can express has no local reading east of UTC.
 TEST_F(CDateTimeTest, FailedLocalBreakdownIsAnErrnoException) {
-  scoped_zone_t zone("CET-1");
+  scoped_time_zone_t zone("CET-1");
   const time_t last = 67768036191676799LL;  // 2147485547-12-31T23:59:59
   ASSERT_EQ(2147485547, CDateTime(last, true).GetYear());
   const std::string local_failure =
       "Value too large for defined data type\nFailed to convert UNIX time to local struct tm";
   EXPECT_EQ(local_failure + "\n--tr:CDateTime: Failed to get UTC offset.",
-            failure([&] { CDateTime::GetUtcOffset(last); }));
+            what_of([&] { CDateTime::GetUtcOffset(last); }));
   EXPECT_EQ(local_failure + "\n--tr:CDateTime: Failed to convert from UTC to Local time.",
-            failure([&] { CDateTime(last, true).ToLocal(); }));
+            what_of([&] { CDateTime(last, true).ToLocal(); }));
   EXPECT_EQ(
       "Value too large for defined data type\nFailed to convert UNIX time to struct tm\n"
       "--tr:CDateTime: Failed to get year.",
-      failure([&] { CDateTime(last + 1, true).GetYear(); }));
+      what_of([&] { CDateTime(last + 1, true).GetYear(); }));
 }
 
 TEST_F(CDateTimeTest, CurrentTimeIsWholeSecondsInBothForms) {
-  scoped_zone_t zone("CET-1");
+  scoped_time_zone_t zone("CET-1");
   const CDateTime utc = CDateTime::GetCurrentUtcTime();
   const CDateTime local = CDateTime::GetCurrentLocalTime();
   EXPECT_TRUE(utc.IsUtc());
@@ -369,10 +337,10 @@ TEST_F(CDateTimeTest, FormatsWithPatterns) {
   EXPECT_EQ("2020-05-01 10:20:30", value.ToString());
   EXPECT_EQ(L"01/05/2020", value.ToString(std::wstring(L"%d/%m/%Y")));
   EXPECT_EQ("Fri, 01 May 2020", value.ToString("%a, %d %b %Y"));
-  EXPECT_EQ("Failed to convert CDateTime to string with format [].", failure([&] { value.ToString(""); }));
+  EXPECT_EQ("Failed to convert CDateTime to string with format [].", what_of([&] { value.ToString(""); }));
   const std::string long_pattern(300, 'x');
   EXPECT_EQ("Failed to convert CDateTime to string with format [" + long_pattern + "].",
-            failure([&] { value.ToString(long_pattern); }));
+            what_of([&] { value.ToString(long_pattern); }));
 }
 
 TEST_F(CDateTimeTest, RoundTripText) {
@@ -390,7 +358,7 @@ TEST_F(CDateTimeTest, RoundTripText) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, c.value.ToRoundTripString());
   }
-  scoped_zone_t zone(kSummerAllYear);
+  scoped_time_zone_t zone(kSummerAllYear);
   EXPECT_EQ("G 2020-05-01T08:20:30.0000000", CDateTime(seconds, 0, false).ToRoundTripString());
 }
 
@@ -419,20 +387,20 @@ TEST_F(CDateTimeTest, UnparsableTextIsRefusedWithTheTextAndThePattern) {
   EXPECT_EQ(
       "Failed to convert string [2020-13-01] with date format [%Y-%m-%d] to CDateTime.\n"
       "--tr:CDateTime: Failed to convert from string [2020-13-01].",
-      failure([] { CDateTime::FromString("2020-13-01", "%Y-%m-%d", true); }));
+      what_of([] { CDateTime::FromString("2020-13-01", "%Y-%m-%d", true); }));
   EXPECT_EQ(
       "Failed to convert string [not-a-date-time] with date format [%Y-%m-%d] to CDateTime.\n"
       "--tr:CDateTime: Failed to convert from string [not-a-date-time].",
-      failure([] { CDateTime::FromString("not-a-date-time", "%Y-%m-%d", true); }));
+      what_of([] { CDateTime::FromString("not-a-date-time", "%Y-%m-%d", true); }));
   EXPECT_EQ(
       "Unable to convert string [x2020] with date format [%Y-%m-%d] to CDateTime.\n"
       "--tr:CDateTime: Failed to convert from wide string [x2020].",
-      failure([] { CDateTime::FromString(std::wstring(L"x2020"), std::wstring(L"%Y-%m-%d"), true); }));
+      what_of([] { CDateTime::FromString(std::wstring(L"x2020"), std::wstring(L"%Y-%m-%d"), true); }));
   EXPECT_EQ(
       "Failed to convert string [tomorrow] with date format [%Y-%m-%dT%H:%M:%S] to CDateTime.\n"
       "--tr:CDateTime: Failed to convert from string [tomorrow].\n"
       "--tr:CDateTime: Failed to convert from ISO 8601 string [tomorrow].",
-      failure([] { CDateTime::FromIso8601String("tomorrow", true); }));
+      what_of([] { CDateTime::FromIso8601String("tomorrow", true); }));
 }
 
 TEST_F(CDateTimeTest, Iso8601ZonesGiveTheUtcReading) {
@@ -466,7 +434,7 @@ TEST_F(CDateTimeTest, FormattedKinds) {
   EXPECT_EQ("2020-05-01T08:00:00",
             text(CDateTime::FromFormattedString("2020-05-01T10:00:00+02:00", 0, true)));
   EXPECT_EQ("Unknown format: [2]\n--tr:CDateTime: Failed to convert from formatted string [x]",
-            failure([] { CDateTime::FromFormattedString("x", 2, true); }));
+            what_of([] { CDateTime::FromFormattedString("x", 2, true); }));
 }
 
 // ---- binary form
@@ -511,7 +479,7 @@ TEST_F(CDateTimeTest, ShortStreamFailsAndKeepsTheFieldsRead) {
   EXPECT_EQ(
       "Failed to retrieve value from the binary stream: received less bytes (2) than expected (4).\n"
       "--tr:CDateTime: Failed to deserialize.",
-      failure([&] { value.DeSerialize(input.stream, 1); }));
+      what_of([&] { value.DeSerialize(input.stream, 1); }));
   EXPECT_TRUE(value.IsLocal());
   EXPECT_EQ(10, value.GetUnixTime());
   EXPECT_EQ(5u, value.GetNanoseconds());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "exc/exc_base.h"
+#include "support/time_zone.h"
 
 namespace {
 
@@ -29,18 +30,9 @@ TEST(Filetime, NowFollowsTheWallClock) {
 }
 
 TEST(Filetime, NowLocalCountsTheLocalReading) {
-  const char* saved = std::getenv("TZ");
-  const std::string previous = saved ? saved : "";
-  setenv("TZ", "IST-5:30", 1);
-  tzset();
+  scoped_time_zone_t zone("IST-5:30");
   const util::filetime_t utc = util::filetime_t::now();
   const util::filetime_t local = util::filetime_t::now_local();
-  if (saved) {
-    setenv("TZ", previous.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
   const int64_t shift_seconds = static_cast<int64_t>(local.seconds()) - static_cast<int64_t>(utc.seconds());
   EXPECT_GE(shift_seconds, 19800);
   EXPECT_LE(shift_seconds, 19801);

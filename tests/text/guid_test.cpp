@@ -8,7 +8,8 @@
 
 #include "exc/runtime_exc_with_stack.h"
 #include "base/byte_array.h"
-#include "log_lines.h"
+#include "support/log_lines.h"
+#include "support/what_of.h"
 
 namespace {
 
@@ -78,15 +79,6 @@ namespace {
 
 const unsigned char kWindowsBytes[16] = {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66,
                                          0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
-
-std::string what_of(void (*action)()) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 TEST(Guid, WindowsLayoutSwapsTheFirstThreeGroups) {
   const GUID guid(kPlain);

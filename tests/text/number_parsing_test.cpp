@@ -10,20 +10,12 @@
 
 #include "exc/exc_base.h"
 #include "exc/runtime_exc.h"
+#include "support/what_of.h"
 
 namespace {
 
 const std::string kSigned = "Cannot convert string value to signed integer. Given string: [";
 const std::string kUnsigned = "Cannot convert string value to unsigned integer. Given string: [";
-
-std::string what_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 TEST(DecimalReaders, ReadWhatTheCFunctionsRead) {
   EXPECT_EQ(-42, util::string_to_long("  -42xyz"));

@@ -9,19 +9,11 @@
 #include <string>
 
 #include "exc/runtime_exc.h"
+#include "support/what_of.h"
 
 namespace {
 
 using util::CSingletonManager;
-
-std::string failure_text(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "nothing thrown";
-}
 
 struct first_t {
   int value = 1;
@@ -41,7 +33,7 @@ struct failing_t {
 std::string recursive_failure;
 struct recursive_t {
   recursive_t() {
-    recursive_failure = failure_text([] { CSingletonManager::GetInstance<recursive_t>(); });
+    recursive_failure = what_of([] { CSingletonManager::GetInstance<recursive_t>(); });
     // Other types may be requested while this one is being built.
     CSingletonManager::GetInstance<first_t>();
   }
@@ -50,10 +42,10 @@ struct recursive_t {
 TEST(SingletonManager, RequestsBeforeInitFail) {
   EXPECT_EQ(
       "Singleton manager is not initialized\n--tr:Failed to get singleton. Type: [N12_GLOBAL__N_17first_tE]",
-      failure_text([] { CSingletonManager::GetInstance<first_t>(); }));
+      what_of([] { CSingletonManager::GetInstance<first_t>(); }));
   EXPECT_THROW(CSingletonManager::GetInstance<first_t>(), util::CSingletonManagerIsNotInitializedExc);
   EXPECT_EQ("Singleton manager is not initialized\n--tr:Failed to dispose singleton manager",
-            failure_text([] { CSingletonManager::Dispose(); }));
+            what_of([] { CSingletonManager::Dispose(); }));
 }
 
 TEST(SingletonManager, OneInstancePerTypeUntilDispose) {
@@ -61,7 +53,7 @@ TEST(SingletonManager, OneInstancePerTypeUntilDispose) {
   const auto first = CSingletonManager::GetInstance<first_t>();
   EXPECT_EQ(first, CSingletonManager::GetInstance<first_t>());
   EXPECT_EQ(2, CSingletonManager::GetInstance<second_t>()->value);
-  EXPECT_EQ("Singleton manager is already initialized", failure_text([] { CSingletonManager::Init(); }));
+  EXPECT_EQ("Singleton manager is already initialized", what_of([] { CSingletonManager::Init(); }));
   EXPECT_EQ(first, CSingletonManager::GetInstance<first_t>());
 
   CSingletonManager::Dispose();
@@ -76,11 +68,11 @@ TEST(SingletonManager, OneInstancePerTypeUntilDispose) {
 TEST(SingletonManager, FailedCreationIsNotRetried) {
   CSingletonManager::Init();
   EXPECT_EQ("constructor failed\n--tr:Failed to get singleton. Type: [N12_GLOBAL__N_19failing_tE]",
-            failure_text([] { CSingletonManager::GetInstance<failing_t>(); }));
+            what_of([] { CSingletonManager::GetInstance<failing_t>(); }));
   EXPECT_EQ(
       "Singleton is not created. Type: [N12_GLOBAL__N_19failing_tE]\n"
       "--tr:Failed to get singleton. Type: [N12_GLOBAL__N_19failing_tE]",
-      failure_text([] { CSingletonManager::GetInstance<failing_t>(); }));
+      what_of([] { CSingletonManager::GetInstance<failing_t>(); }));
   EXPECT_THROW(CSingletonManager::GetInstance<failing_t>(), util::CSingletonIsNotInitializedExc);
   EXPECT_EQ(1, failing_constructions);
   CSingletonManager::Dispose();
@@ -101,7 +93,7 @@ TEST(SingletonManager, RequestsDuringInitOrDisposeFailAtOnce) {
   EXPECT_EQ(
       "Singleton manager is locked for initializion\n--tr:Failed to get singleton. Type: "
       "[N12_GLOBAL__N_17first_tE]",
-      failure_text([] { CSingletonManager::GetInstance<first_t>(); }));
+      what_of([] { CSingletonManager::GetInstance<first_t>(); }));
 }
 
 TEST(SingletonManager, ExceptionsKeepTheirClassWhenCopied) {

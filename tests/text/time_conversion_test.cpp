@@ -10,6 +10,7 @@
 
 #include "exc/runtime_exc.h"
 #include "text/unicode_to_utf8.h"
+#include "support/time_zone.h"
 
 namespace {
 
@@ -27,27 +28,10 @@ struct tm make_tm(int year, int month, int day, int hour = 0, int minute = 0, in
 // Sets a POSIX TZ string for the test and puts the previous zone back.
 class TimeZoneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* previous = std::getenv("TZ");
-    had_previous_ = previous != nullptr;
-    if (had_previous_) previous_ = previous;
-  }
-  void TearDown() override {
-    if (had_previous_) {
-      ::setenv("TZ", previous_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  static void use_zone(const char* zone) {
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
+  void use_zone(const char* zone) { m_zone.set(zone); }
 
  private:
-  bool had_previous_ = false;
-  std::string previous_;
+  scoped_time_zone_t m_zone;
 };
 
 TEST(TmToUnixTime, CalendarTable) {

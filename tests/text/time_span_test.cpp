@@ -10,6 +10,7 @@
 
 #include "exc/runtime_exc.h"
 #include "text/date_time.h"
+#include "support/time_zone.h"
 
 namespace {
 
@@ -101,20 +102,11 @@ TEST(TimeSpan, UnitsBetweenCountsBoundaries) {
 }
 
 TEST(TimeSpan, LocalAndUtcReadingsOfOneInstantAreZeroUnitsApart) {
-  const char* saved = std::getenv("TZ");
-  const std::string previous = saved ? saved : "";
-  setenv("TZ", "IST-5:30", 1);
-  tzset();
+  scoped_time_zone_t zone("IST-5:30");
   const CDateTime utc(1588328430, true);
   const CDateTime local = utc.ToLocal();
   EXPECT_EQ(0, TimeSpan::UnitsBetween(local, utc, 1));
   EXPECT_EQ(0, TimeSpan::UnitsBetween(utc, local, 60));
-  if (saved) {
-    setenv("TZ", previous.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 
 }  // namespace

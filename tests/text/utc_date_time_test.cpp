@@ -13,45 +13,14 @@
 #include "exc/runtime_exc.h"
 #include "io/binary_stream.h"
 #include "io/mem_dev.h"
-#include "log_lines.h"
+#include "support/log_lines.h"
+#include "support/what_of.h"
+#include "support/time_zone.h"
 
 namespace {
 
 // 2020-05-01 10:20:30 UTC.
 constexpr time_t kMay2020 = 1588328430;
-
-class scoped_tz_t {
- public:
-  explicit scoped_tz_t(const char* zone) {
-    const char* saved = std::getenv("TZ");
-    had_ = saved != nullptr;
-    if (had_) previous_ = saved;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~scoped_tz_t() {
-    if (had_) {
-      setenv("TZ", previous_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string previous_;
-};
-
-template <class Action>
-std::string what_of(Action action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 TEST(CUtcDateTime, ValidityStartsIn1900AndExcludesTheEpoch) {
   EXPECT_FALSE(CUtcDateTime().IsValid());
@@ -158,18 +127,18 @@ TEST(CUtcDateTime, CalendarFieldsAreThoseOfStructTm) {
 
 TEST(CUtcDateTime, UtcOffsetCountsSummerTimeOnce) {
   {
-    scoped_tz_t zone("CET-1");
+    scoped_time_zone_t zone("CET-1");
     EXPECT_DOUBLE_EQ(1.0, CUtcDateTime::GetUtcOffset());
     EXPECT_EQ(kMay2020 + 3600, CUtcDateTime(kMay2020, 9).ToLocal().GetUnixTime());
     EXPECT_EQ(9u, CUtcDateTime(kMay2020, 9).ToLocal().GetNanoseconds());
   }
   {
-    scoped_tz_t zone("CET-1CEST,0/0,J365/26");
+    scoped_time_zone_t zone("CET-1CEST,0/0,J365/26");
     EXPECT_DOUBLE_EQ(2.0, CUtcDateTime::GetUtcOffset());
     EXPECT_EQ(kMay2020 + 7200, CUtcDateTime(kMay2020).ToLocal().GetUnixTime());
   }
   {
-    scoped_tz_t zone("IST-5:30");
+    scoped_time_zone_t zone("IST-5:30");
     EXPECT_DOUBLE_EQ(5.5, CUtcDateTime::GetUtcOffset());
   }
   EXPECT_EQ(kMay2020 - 19800, CUtcDateTime(kMay2020).ToUtc(5.5).GetUnixTime());
@@ -181,7 +150,7 @@ TEST(CUtcDateTime, ToStringFormatsTheUtcReading) {
   EXPECT_EQ("2020/05/01", CUtcDateTime(kMay2020).ToUtcString("%Y/%m/%d"));
   EXPECT_EQ("Can't convert DateTime to string with format [].",
             what_of([] { CUtcDateTime(1).ToString(""); }));
-  scoped_tz_t zone("IST-5:30");
+  scoped_time_zone_t zone("IST-5:30");
   EXPECT_EQ("2020-05-01 15:50:30", CUtcDateTime(kMay2020).ToLocalString(CUtcDateTime::kDefaultPattern));
 }
 

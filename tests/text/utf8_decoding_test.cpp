@@ -6,6 +6,7 @@
 #include <string>
 
 #include "exc/runtime_exc.h"
+#include "support/what_of.h"
 
 namespace {
 
@@ -63,16 +64,6 @@ TEST(Utf16, SurrogatePairsBothWays) {
   EXPECT_EQ(std::u16string(u"A\u00e9"), util::unicode_to_utf16(L"A\u00e9"));
   EXPECT_EQ(std::wstring(1, static_cast<wchar_t>(0x1F600)),
             util::utf16_to_unicode(std::u16string({0xD83D, 0xDE00})));
-}
-
-template <class Call>
-std::string what_of(Call call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
 }
 
 TEST(Utf16, LibraryExceptionsReachTheCaller) {

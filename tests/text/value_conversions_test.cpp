@@ -17,17 +17,9 @@
 #include "exc/runtime_exc_with_stack.h"
 #include "text/checked_cast.h"
 #include "text/guid.h"
+#include "support/what_of.h"
 
 namespace {
-
-std::string what_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 // The cast exception carries the call stack, which is a bare "Stack:" trace entry on this platform.
 std::string cast_failure(const std::string& message) { return message + "\n--tr:Stack:"; }

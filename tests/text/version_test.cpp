@@ -9,7 +9,7 @@
 
 #include "exc/exc_base.h"
 #include "base/process_clock.h"
-#include "logging/memory_receiver.h"
+#include "support/memory_receiver.h"
 #include "logging/standard_sections.h"
 
 namespace {

@@ -8,17 +8,9 @@
 
 #include "exc/exc_base.h"
 #include "xmlpp/xml_node.h"
+#include "support/what_of.h"
 
 namespace {
-
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no failure";
-}
 
 TEST(XmlDocument, BuildsAndPrintsCompactAndFriendly) {
   xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
@@ -49,18 +41,18 @@ TEST(XmlDocument, FailuresNameWhatWasMissing) {
   const xmlpp::CXmlNode root = document.GetRootNode("B");
   xmlpp::CXmlNode empty;
 
-  EXPECT_EQ(FailureOf([&] { document.GetRootNode("A"); }), "XML root node [A] was not found.");
-  EXPECT_EQ(FailureOf([&] { root.GetChild("X"); }), "No XML node with name [X] found inside node [B].");
-  EXPECT_EQ(FailureOf([&] { root.GetAttribute("a"); }), "Attribute value is not specified. Attribute: [a].");
-  EXPECT_EQ(FailureOf([&] { empty.AddChild("N"); }),
+  EXPECT_EQ(what_of([&] { document.GetRootNode("A"); }), "XML root node [A] was not found.");
+  EXPECT_EQ(what_of([&] { root.GetChild("X"); }), "No XML node with name [X] found inside node [B].");
+  EXPECT_EQ(what_of([&] { root.GetAttribute("a"); }), "Attribute value is not specified. Attribute: [a].");
+  EXPECT_EQ(what_of([&] { empty.AddChild("N"); }),
             "Failed to create XML element [N]. Parent node is not specified.");
-  EXPECT_EQ(FailureOf([&] { empty.GetChild("N"); }), "No XML node with name [N] found inside node [].");
-  EXPECT_EQ(FailureOf([&] { empty.GetName(); }), "Unable to retrieve name of the uninitialized node.");
+  EXPECT_EQ(what_of([&] { empty.GetChild("N"); }), "No XML node with name [N] found inside node [].");
+  EXPECT_EQ(what_of([&] { empty.GetName(); }), "Unable to retrieve name of the uninitialized node.");
 }
 
 TEST(XmlDocument, ParseFailureShowsTinyXmlErrorAndShortenedSource) {
   // The error numbers are those of the installed TinyXML.
-  EXPECT_EQ(FailureOf([] { xmlpp::CXmlDocument::Parse(""); }),
+  EXPECT_EQ(what_of([] { xmlpp::CXmlDocument::Parse(""); }),
             "XML error: [Error document empty.]. Error code: [" +
                 std::to_string(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) +
                 "].\n--tr:Failed to parse XML content. Source content: [].");
@@ -68,9 +60,9 @@ TEST(XmlDocument, ParseFailureShowsTinyXmlErrorAndShortenedSource) {
   const std::string notXml = "<" + std::string(127, 'a');
   const std::string failure = "XML error: [Failed to read Element name]. Error code: [" +
                               std::to_string(TiXmlBase::TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME) + "].\n";
-  EXPECT_EQ(FailureOf([&] { xmlpp::CXmlDocument::Parse(notXml); }),
+  EXPECT_EQ(what_of([&] { xmlpp::CXmlDocument::Parse(notXml); }),
             failure + "--tr:Failed to parse XML content. Source content: [" + notXml + "].");
-  EXPECT_EQ(FailureOf([&] { xmlpp::CXmlDocument::Parse(notXml + "a"); }),
+  EXPECT_EQ(what_of([&] { xmlpp::CXmlDocument::Parse(notXml + "a"); }),
             failure + "--tr:Failed to parse XML content. Source content: [" + notXml + "..., length: 129].");
 }
 

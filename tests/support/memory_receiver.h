@@ -3,9 +3,6 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,45 +47,13 @@ class memory_receiver_t : public logging::receiver::log_file_t {
   mutable int size_calls = 0;
 };
 
-inline std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::vector<std::string> split_lines(const std::string& text);
 
 // A log line without its time stamp and thread column: the prefix, the tag and the text.
-inline std::string body(const std::string& line) {
-  const std::string::size_type end_of_thread = line.find("> ");
-  return end_of_thread == std::string::npos ? line : line.substr(end_of_thread + 2);
-}
-
-inline std::vector<std::string> bodies(const std::vector<std::string>& lines) {
-  std::vector<std::string> result;
-  for (const std::string& line : lines) {
-    result.push_back(body(line));
-  }
-  return result;
-}
+std::string body(const std::string& line);
+std::vector<std::string> bodies(const std::vector<std::string>& lines);
 
 // Every line of every record, time stamp and thread column removed.
-inline std::vector<std::string> record_bodies(const memory_receiver_t& receiver) {
-  std::vector<std::string> result;
-  for (const std::string& record : receiver.records) {
-    for (const std::string& line : split_lines(record)) {
-      result.push_back(body(line));
-    }
-  }
-  return result;
-}
+std::vector<std::string> record_bodies(const memory_receiver_t& receiver);
 
 }  // namespace logging_test
