@@ -240,8 +240,7 @@ std::string BaseName(const std::string& path) {
 }
 
 bool IsValidPkgInst(const std::string& name) {
-  if (name.empty() || name.size() > 64 || !std::isalpha(static_cast<unsigned char>(name[0])))
-    return false;
+  if (name.empty() || name.size() > 64 || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
   for (char c : name)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
   return true;
@@ -261,9 +260,15 @@ std::string HostValue(const KeyValues& settings, const std::string& key) {
     return name;
   }
   static const std::pair<const char*, const char*> defaults[] = {
-      {"sysname", "SunOS"},    {"release", "5.11"},     {"version", "11.4.0.15.0"},
-      {"machine", "i86pc"},    {"processor", "i386"},   {"platform", "i86pc"},
-      {"zonename", "global"},  {"zoneuuid", ""},        {"manufacturer", "Oskel stand-in"},
+      {"sysname", "SunOS"},
+      {"release", "5.11"},
+      {"version", "11.4.0.15.0"},
+      {"machine", "i86pc"},
+      {"processor", "i386"},
+      {"platform", "i86pc"},
+      {"zonename", "global"},
+      {"zoneuuid", ""},
+      {"manufacturer", "Oskel stand-in"},
       {"product", "Virtual machine"},
       {"uuid", "5c1e8a2f-3b7d-4e09-a6c4-19d2f0b7e835"},
   };

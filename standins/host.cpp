@@ -9,7 +9,8 @@ namespace standin {
 
 int UnameMain(const Args& args) {
   // Fields in the order uname prints them.
-  const char* const keys[] = {"sysname", "nodename", "release", "version", "machine", "processor", "platform"};
+  const char* const keys[] = {"sysname", "nodename",  "release", "version",
+                              "machine", "processor", "platform"};
   const std::string letters = "snrvmpi";
   bool wanted[7] = {};
   bool any = false;
@@ -24,7 +25,8 @@ int UnameMain(const Args& args) {
       } else if (letters.find(c) != std::string::npos) {
         wanted[letters.find(c)] = true;
       } else {
-        std::cerr << "uname: illegal option -- " << c << "\n" << "usage: uname [-snrvmpia]\n";
+        std::cerr << "uname: illegal option -- " << c << "\n"
+                  << "usage: uname [-snrvmpia]\n";
         return 1;
       }
       any = true;
@@ -71,7 +73,8 @@ int ZoneadmMain(const Args& args) {
     if (name == "global")
       zones.push_back("0:global:running:/::solaris:shared:-:none:");
     else
-      zones.push_back("1:" + name + ":running:/:" + HostValue(settings, "zoneuuid") + ":solaris:excl:-:none:");
+      zones.push_back("1:" + name + ":running:/:" + HostValue(settings, "zoneuuid") +
+                      ":solaris:excl:-:none:");
   }
   for (const auto& zone : zones) {
     if (parsable) {

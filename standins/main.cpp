@@ -13,8 +13,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"pkginfo", standin::PkginfoMain}, {"pkgadd", standin::PkgaddMain},   {"pkgrm", standin::PkgrmMain},
-    {"pkgtrans", standin::PkgtransMain}, {"svcadm", standin::SvcadmMain}, {"uname", standin::UnameMain},
+    {"pkginfo", standin::PkginfoMain},   {"pkgadd", standin::PkgaddMain},   {"pkgrm", standin::PkgrmMain},
+    {"pkgtrans", standin::PkgtransMain}, {"svcadm", standin::SvcadmMain},   {"uname", standin::UnameMain},
     {"zonename", standin::ZonenameMain}, {"zoneadm", standin::ZoneadmMain}, {"smbios", standin::SmbiosMain},
     {"pstack", standin::PstackMain},
 };

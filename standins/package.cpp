@@ -55,8 +55,7 @@ void CheckPath(const std::string& path, size_t lineNumber) {
     throw Failure(1, "pkgmap line " + std::to_string(lineNumber) + ": unsafe path \"" + path + "\"");
 }
 
-Package MakePackage(const std::string& inst, const std::string& pkginfoText,
-                    const std::string& pkgmapText) {
+Package MakePackage(const std::string& inst, const std::string& pkginfoText, const std::string& pkgmapText) {
   Package package;
   package.inst = inst;
   package.pkginfoText = pkginfoText;
@@ -345,9 +344,10 @@ std::string WriteDatastream(const std::vector<Package>& packages) {
         if (entry.part != part || !IsContentType(entry.type)) continue;
         auto member = p.members.find(MemberName(entry));
         if (member == p.members.end())
-          throw Failure(1, "package " + p.inst + ": no file for " + entry.path + " (" + MemberName(entry) + ")");
-        AppendCpioEntry(out, member->first, 0100000 | (entry.hasMode ? entry.mode : 0644),
-                        member->second, ino++);
+          throw Failure(1,
+                        "package " + p.inst + ": no file for " + entry.path + " (" + MemberName(entry) + ")");
+        AppendCpioEntry(out, member->first, 0100000 | (entry.hasMode ? entry.mode : 0644), member->second,
+                        ino++);
       }
       AppendCpioTrailer(out);
       pad();
@@ -363,15 +363,19 @@ std::vector<CpioEntry> ReadCpioArchive(const std::string& bytes, size_t& offset)
   // In the "newc" forms an entry with several links carries its data only on the last link.
   std::map<unsigned long long, std::vector<size_t>> pendingLinks;
   for (;;) {
-    if (offset + 6 > bytes.size()) throw Failure(1, "truncated cpio archive at offset " + std::to_string(offset));
+    if (offset + 6 > bytes.size())
+      throw Failure(1, "truncated cpio archive at offset " + std::to_string(offset));
     std::string magic = bytes.substr(offset, 6);
     CpioEntry entry;
     unsigned long long nameSize, fileSize, ino, nlink;
     size_t dataStart;
     bool newc = magic == "070701" || magic == "070702";
     if (newc) {
-      if (offset + 110 > bytes.size()) throw Failure(1, "truncated cpio header at offset " + std::to_string(offset));
-      auto field = [&](int index) { return ParseNumber(bytes.substr(offset + 6 + 8 * index, 8), 16, "cpio header field"); };
+      if (offset + 110 > bytes.size())
+        throw Failure(1, "truncated cpio header at offset " + std::to_string(offset));
+      auto field = [&](int index) {
+        return ParseNumber(bytes.substr(offset + 6 + 8 * index, 8), 16, "cpio header field");
+      };
       ino = field(0);
       entry.mode = static_cast<unsigned>(field(1));
       nlink = field(4);
@@ -379,8 +383,11 @@ std::vector<CpioEntry> ReadCpioArchive(const std::string& bytes, size_t& offset)
       nameSize = field(11);
       dataStart = RoundUp(offset + 110 + nameSize, 4);
     } else if (magic == "070707") {
-      if (offset + 76 > bytes.size()) throw Failure(1, "truncated cpio header at offset " + std::to_string(offset));
-      auto field = [&](size_t at, size_t width) { return ParseNumber(bytes.substr(offset + at, width), 8, "cpio header field"); };
+      if (offset + 76 > bytes.size())
+        throw Failure(1, "truncated cpio header at offset " + std::to_string(offset));
+      auto field = [&](size_t at, size_t width) {
+        return ParseNumber(bytes.substr(offset + at, width), 8, "cpio header field");
+      };
       ino = field(12, 6);
       entry.mode = static_cast<unsigned>(field(18, 6));
       nlink = field(36, 6);
@@ -410,11 +417,11 @@ std::vector<CpioEntry> ReadCpioArchive(const std::string& bytes, size_t& offset)
   }
 }
 
-void AppendCpioEntry(std::string& out, const std::string& name, unsigned mode,
-                     const std::string& data, unsigned long ino) {
+void AppendCpioEntry(std::string& out, const std::string& name, unsigned mode, const std::string& data,
+                     unsigned long ino) {
   char header[111];
-  std::snprintf(header, sizeof header, "070701%08lX%08X%08X%08X%08X%08X%08lX%08X%08X%08X%08X%08lX%08X",
-                ino, mode, 0u, 0u, 1u, 0u, static_cast<unsigned long>(data.size()), 0u, 0u, 0u, 0u,
+  std::snprintf(header, sizeof header, "070701%08lX%08X%08X%08X%08X%08X%08lX%08X%08X%08X%08X%08lX%08X", ino,
+                mode, 0u, 0u, 1u, 0u, static_cast<unsigned long>(data.size()), 0u, 0u, 0u, 0u,
                 static_cast<unsigned long>(name.size() + 1), 0u);
   out.append(header, 110);
   out += name;
@@ -562,8 +569,9 @@ Args ScriptEnvironment(const KeyValues& info, const std::string& inst, const std
   SetValue(values, "PKGSAV", PackageRecordsDir() + "/" + inst + "/save");
   if (update) SetValue(values, "UPDATE", "yes");
   // The stand-ins come first, so that package scripts see the Solaris commands.
-  SetValue(values, "PATH", root + "/usr/sadm/install/bin:" + root + "/usr/sbin:" + root + "/usr/bin:" +
-                               root + "/bin:/usr/sbin:/usr/bin:/sbin:/bin");
+  SetValue(values, "PATH",
+           root + "/usr/sadm/install/bin:" + root + "/usr/sbin:" + root + "/usr/bin:" + root +
+               "/bin:/usr/sbin:/usr/bin:/sbin:/bin");
   Args environment;
   for (const auto& entry : values) environment.push_back(entry.first + "=" + entry.second);
   return environment;

@@ -71,8 +71,8 @@ struct CpioEntry {
 // just after the trailer entry. Throws Failure on a bad magic, a bad field or truncated data.
 std::vector<CpioEntry> ReadCpioArchive(const std::string& bytes, size_t& offset);
 // Appends one "070701" entry; `AppendCpioTrailer` closes the archive.
-void AppendCpioEntry(std::string& out, const std::string& name, unsigned mode,
-                     const std::string& data, unsigned long ino);
+void AppendCpioEntry(std::string& out, const std::string& name, unsigned mode, const std::string& data,
+                     unsigned long ino);
 void AppendCpioTrailer(std::string& out);
 
 // --- Installed packages ------------------------------------------------------------------------

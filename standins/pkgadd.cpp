@@ -174,7 +174,8 @@ void PackageInstall::Check() {
   std::string choice = admin_.Get("basedir", "default");
   bool relocatable = std::any_of(package_.map.entries.begin(), package_.map.entries.end(),
                                  [](const PkgmapEntry& e) { return e.type != 'i' && e.path[0] != '/'; });
-  if (choice == "ask" && relocatable) throw NeedsInteraction("the base directory of " + pkg + " is asked for");
+  if (choice == "ask" && relocatable)
+    throw NeedsInteraction("the base directory of " + pkg + " is asked for");
   if (choice != "default" && choice != "ask") basedir_ = choice;
   if (basedir_.empty() || basedir_[0] != '/' || HasDotDot(basedir_))
     throw Failure(1, "package " + package_.inst + ": bad base directory \"" + basedir_ + "\"");
@@ -196,7 +197,8 @@ void PackageInstall::Check() {
       std::string target = entry.target[0] == '/' ? entry.target : DirName(client) + "/" + entry.target;
       std::string resolved;
       if (!ResolveLexically(target, resolved))
-        throw Failure(1, "package " + package_.inst + ": link " + entry.path + " points outside the system root");
+        throw Failure(
+            1, "package " + package_.inst + ": link " + entry.path + " points outside the system root");
     }
     if (entry.type == 'b' || entry.type == 'c')
       throw Failure(1, "package " + package_.inst + ": device file " + entry.path + " is not supported");
@@ -206,7 +208,8 @@ void PackageInstall::Check() {
     auto member = package_.members.find(MemberName(entry));
     if (member == package_.members.end())
       throw Failure(1, "package " + package_.inst + ": the package lacks the file " + entry.path);
-    if (entry.hasSize && (member->second.size() != entry.size || PkgmapChecksum(member->second) != entry.cksum))
+    if (entry.hasSize &&
+        (member->second.size() != entry.size || PkgmapChecksum(member->second) != entry.cksum))
       throw Failure(1, "package " + package_.inst + ": the file " + entry.path +
                            " is damaged (size or checksum differs from the pkgmap)");
   }
@@ -251,8 +254,9 @@ void PackageInstall::CheckDependencies() {
   for (const auto& line : SplitLines(depend->second)) {
     auto words = SplitWords(line);
     if (words.size() < 2 || (words[0] != "P" && words[0] != "I")) continue;
-    bool present = std::any_of(installed.begin(), installed.end(),
-                               [&](const std::string& inst) { return MatchesInstance(words[1] + ".*", inst); });
+    bool present = std::any_of(installed.begin(), installed.end(), [&](const std::string& inst) {
+      return MatchesInstance(words[1] + ".*", inst);
+    });
     std::string problem;
     if (words[0] == "P" && !present) problem = "the prerequisite package " + words[1] + " is not installed";
     if (words[0] == "I" && present) problem = "the incompatible package " + words[1] + " is installed";
@@ -268,7 +272,8 @@ void PackageInstall::CheckConflicts() {
   if (mode == "nocheck") return;
   auto others = PathsOfOtherPackages(update_ ? inst_ : "");
   for (const auto& entry : package_.map.entries) {
-    if (entry.type != 'f' || std::find(classes_.begin(), classes_.end(), entry.cls) == classes_.end()) continue;
+    if (entry.type != 'f' || std::find(classes_.begin(), classes_.end(), entry.cls) == classes_.end())
+      continue;
     std::string client = ClientPath(entry, basedir_);
     if (!std::binary_search(others.begin(), others.end(), client)) continue;
     std::string problem = client + " is already installed by another package";
@@ -515,7 +520,8 @@ int PkgaddMain(const Args& args) {
     for (const auto& package : packages)
       if (name == "all" || MatchesInstance(name, package.inst)) {
         found = true;
-        if (std::find(selected.begin(), selected.end(), &package) == selected.end()) selected.push_back(&package);
+        if (std::find(selected.begin(), selected.end(), &package) == selected.end())
+          selected.push_back(&package);
       }
     if (!found) throw Failure(1, "no package " + name + " in " + device);
   }

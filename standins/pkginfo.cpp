@@ -32,7 +32,8 @@ std::string FilesBlock(const Pkgmap& map, bool installed) {
     }
   }
   const std::string indent(13, ' ');
-  std::string block = Entry("FILES", std::to_string(pathnames) + (installed ? " installed" : " spooled") + " pathnames");
+  std::string block =
+      Entry("FILES", std::to_string(pathnames) + (installed ? " installed" : " spooled") + " pathnames");
   block += indent + std::to_string(directories) + " directories\n";
   block += indent + std::to_string(executables) + " executables\n";
   if (!installed) block += indent + std::to_string(infoFiles) + " package information files\n";
@@ -86,7 +87,8 @@ int PkginfoMain(const Args& args) {
   };
   std::vector<Listed> available;
   if (!device.empty()) {
-    for (auto& package : ReadPackageSource(device)) available.push_back({package.inst, package.info, package.map});
+    for (auto& package : ReadPackageSource(device))
+      available.push_back({package.inst, package.info, package.map});
   } else {
     for (const auto& inst : InstalledInstances()) {
       auto package = LoadInstalled(inst);

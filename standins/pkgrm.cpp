@@ -44,7 +44,8 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
   std::string basedir = Lookup(package.info, "BASEDIR", "/");
   Args environment = ScriptEnvironment(package.info, inst, basedir, false);
   std::string preremove = record + "/install/preremove";
-  if (access(preremove.c_str(), R_OK) == 0) RunPackageScript("preremove of " + inst, preremove, environment, nullptr);
+  if (access(preremove.c_str(), R_OK) == 0)
+    RunPackageScript("preremove of " + inst, preremove, environment, nullptr);
 
   auto shared = PathsOfOtherPackages(inst);
   auto isShared = [&shared](const std::string& client) {
@@ -69,7 +70,8 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
       paths += real + "\n";
       handed[i] = true;
     }
-    if (!paths.empty()) RunPackageScript("class action script r." + *cls + " of " + inst, script, environment, &paths);
+    if (!paths.empty())
+      RunPackageScript("class action script r." + *cls + " of " + inst, script, environment, &paths);
   }
   for (size_t i = package.map.entries.size(); i-- > 0;) {
     const auto& entry = package.map.entries[i];

@@ -28,7 +28,8 @@ int PkgtransMain(const Args& args) {
     }
   }
   WriteFileAtomic(target, WriteDatastream(selected), 0644);
-  for (const auto& package : selected) std::cout << "Transferring <" << package.inst << "> package instance\n";
+  for (const auto& package : selected)
+    std::cout << "Transferring <" << package.inst << "> package instance\n";
   return 0;
 }
 

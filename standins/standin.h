@@ -15,7 +15,7 @@ namespace standin {
 
 // A failure that ends the command: the text goes to standard error, the status is the exit status.
 struct Failure : std::runtime_error {
-  Failure(int status, const std::string& message) : std::runtime_error(message), status(status) {}
+  Failure(int exit_status, const std::string& message) : std::runtime_error(message), status(exit_status) {}
   int status;
 };
 

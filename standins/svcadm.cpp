@@ -11,7 +11,9 @@ namespace {
 
 std::string ServicesFile() { return RootPath("/var/svc/services"); }
 
-std::string WithoutScheme(const std::string& name) { return StartsWith(name, "svc:/") ? name.substr(5) : name; }
+std::string WithoutScheme(const std::string& name) {
+  return StartsWith(name, "svc:/") ? name.substr(5) : name;
+}
 
 // A pattern names a service by its whole FMRI or by a tail of '/'-separated components, with or
 // without the instance, as the service manager's abbreviations allow.

@@ -31,28 +31,28 @@ uint32_t current_max_data_size() {
 
 void CBufReader::SetMaxDataSizeSource(uint32_t (*source)()) { g_max_data_size_source.set(source); }
 
-CBufReader::CBufReader() : max_data_size_(current_max_data_size()) {}
+CBufReader::CBufReader() : m_max_data_size(current_max_data_size()) {}
 
-CBufReader::CBufReader(boost::shared_ptr<array_t<char>> input) : CBufReader() { input_ = std::move(input); }
+CBufReader::CBufReader(boost::shared_ptr<array_t<char>> input) : CBufReader() { m_input = std::move(input); }
 
 CBufReader::CBufReader(boost::shared_ptr<IBufAllocator> allocator) : CBufReader() {
-  allocator_ = std::move(allocator);
+  m_allocator = std::move(allocator);
 }
 
 void CBufReader::SetBuffer(boost::shared_ptr<array_t<char>> input) {
-  input_ = std::move(input);
-  offset_ = 0;
+  m_input = std::move(input);
+  m_offset = 0;
 }
 
 const char* CBufReader::TakeBytes(size_t n) {
-  if (!input_) throw exc::runtime_exc_t("CBufReader buffer not initialized.");
-  const uint64_t size = input_->size();
-  if (offset_ > size || n > size - offset_) {
+  if (!m_input) throw exc::runtime_exc_t("CBufReader buffer not initialized.");
+  const uint64_t size = m_input->size();
+  if (m_offset > size || n > size - m_offset) {
     throw exc::runtime_exc_t("Out of the buffer, buffer size '%1', struct size '%2', buffer pointer '%3'.",
-                             size, static_cast<uint64_t>(n), offset_);
+                             size, static_cast<uint64_t>(n), m_offset);
   }
-  const char* bytes = input_->data() + offset_;
-  offset_ += n;
+  const char* bytes = m_input->data() + m_offset;
+  m_offset += n;
   return bytes;
 }
 
@@ -64,7 +64,7 @@ uint32_t CBufReader::ReadLength() {
 
 uint32_t CBufReader::ReadBinaryLength() {
   const uint32_t length = ReadLength();
-  if (length > max_data_size_) throw_invalid_binary_length(length);
+  if (length > m_max_data_size) throw_invalid_binary_length(length);
   return length;
 }
 
@@ -140,7 +140,7 @@ void CBufReader::ReadBinaryInPlace(const void*& data, size_t& length) {
 std::string CBufReader::ReadString() {
   try {
     const uint32_t length = ReadLength();
-    if (length > max_data_size_) throw exc::runtime_exc_t("Invalid length of the string '%1'.", length);
+    if (length > m_max_data_size) throw exc::runtime_exc_t("Invalid length of the string '%1'.", length);
     // The bounds check comes before the text is built, so a forged length allocates nothing.
     const char* bytes = TakeBytes(length);
     return std::string(bytes, ::strnlen(bytes, length));
@@ -150,7 +150,7 @@ std::string CBufReader::ReadString() {
 }
 
 boost::shared_ptr<array_t<char>> CBufReader::AllocateBuffer(uint32_t size) {
-  if (allocator_) return allocator_->Allocate(size);
+  if (m_allocator) return m_allocator->Allocate(size);
   return boost::make_shared<array_t<char>>(size);
 }
 
@@ -159,19 +159,19 @@ void CBufReader::ReadAttachedBuffers(IBufSource& source, uint32_t count) {
     uint32_t length = 0;
     source.Read(&length, sizeof length, kLengthTimeout);
     // The length comes from the peer: checked before it decides an allocation.
-    if (length > max_data_size_) throw_invalid_binary_length(length);
+    if (length > m_max_data_size) throw_invalid_binary_length(length);
     boost::shared_ptr<array_t<char>> buffer = AllocateBuffer(length);
     if (!buffer || buffer->size() < length) {
       throw exc::runtime_exc_t("Failed to allocate an attached buffer of '%1' bytes.", length);
     }
     if (length != 0) source.Read(buffer->data(), length, kContentTimeout);
-    attached_.push_back(buffer);
+    m_attached.push_back(buffer);
   }
 }
 
 boost::shared_ptr<array_t<char>> CBufReader::ReadBufferPtr() {
-  if (next_attached_ >= attached_.size()) throw exc::runtime_exc_t("ReadBufferPtr: index out of range");
-  return attached_[next_attached_++];
+  if (m_next_attached >= m_attached.size()) throw exc::runtime_exc_t("ReadBufferPtr: index out of range");
+  return m_attached[m_next_attached++];
 }
 
 }  // namespace cnt

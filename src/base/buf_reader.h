@@ -70,7 +70,7 @@ class CBufReader {
   // `count` times: a uint32 length (time-out 180), then that many bytes (time-out 1800) into a new
   // attached buffer. A length above the maximum is refused before anything is allocated.
   void ReadAttachedBuffers(IBufSource& source, uint32_t count);
-  size_t GetAttachedBuffersCount() const { return attached_.size(); }
+  size_t GetAttachedBuffersCount() const { return m_attached.size(); }
   // The attached buffers in the order received, one per call.
   boost::shared_ptr<array_t<char>> ReadBufferPtr();
 
@@ -78,12 +78,12 @@ class CBufReader {
   uint32_t ReadLength();
   uint32_t ReadBinaryLength();
 
-  uint64_t max_data_size_;
-  boost::shared_ptr<array_t<char>> input_;
-  uint64_t offset_ = 0;
-  std::vector<boost::shared_ptr<array_t<char>>> attached_;
-  uint64_t next_attached_ = 0;
-  boost::shared_ptr<IBufAllocator> allocator_;
+  uint64_t m_max_data_size;
+  boost::shared_ptr<array_t<char>> m_input;
+  uint64_t m_offset = 0;
+  std::vector<boost::shared_ptr<array_t<char>>> m_attached;
+  uint64_t m_next_attached = 0;
+  boost::shared_ptr<IBufAllocator> m_allocator;
 };
 
 }  // namespace cnt

@@ -17,20 +17,20 @@ uint32_t length_field(size_t length) { return util::checked_cast<uint32_t>(stati
 
 }  // namespace
 
-CBufWriter::CBufWriter() : output_(boost::make_shared<array_t<char>>()) {}
+CBufWriter::CBufWriter() : m_output(boost::make_shared<array_t<char>>()) {}
 
-CBufWriter::CBufWriter(size_t size) : output_(boost::make_shared<array_t<char>>(size)) {}
+CBufWriter::CBufWriter(size_t size) : m_output(boost::make_shared<array_t<char>>(size)) {}
 
 void CBufWriter::Grow(uint64_t needed) {
-  if (needed > output_->size()) output_->resize((needed + kGrowthStep - 1) / kGrowthStep * kGrowthStep);
+  if (needed > m_output->size()) m_output->resize((needed + kGrowthStep - 1) / kGrowthStep * kGrowthStep);
 }
 
 void CBufWriter::Write(const void* data, size_t size) {
   if (size == 0) return;
-  const uint64_t needed = position_ + size;
+  const uint64_t needed = m_position + size;
   Grow(needed);
-  std::memcpy(output_->data() + position_, data, size);
-  position_ = needed;
+  std::memcpy(m_output->data() + m_position, data, size);
+  m_position = needed;
 }
 
 void CBufWriter::WriteBool(bool value) {
@@ -53,64 +53,66 @@ void CBufWriter::WriteBinary(size_t length, const void* data) {
 }
 
 boost::shared_ptr<array_t<char>> CBufWriter::GetBuffer() const {
-  return boost::make_shared<array_t<char>>(output_->begin(), output_->begin() + position_);
+  return boost::make_shared<array_t<char>>(m_output->begin(), m_output->begin() + m_position);
 }
 
 void CBufWriter::Append(const CBufWriter& other) {
   // Copied first: the other writer may be this one.
-  const array_t<char> bytes(other.output_->begin(), other.output_->begin() + other.position_);
+  const array_t<char> bytes(other.m_output->begin(), other.m_output->begin() + other.m_position);
   Write(bytes.data(), bytes.size());
 }
 
 void CBufWriter::Clear() {
-  position_ = 0;
-  output_->resize(0);
+  m_position = 0;
+  m_output->resize(0);
 }
 
 void CBufWriter::Reset() {
-  attached_.clear();
-  position_ = 0;
+  m_attached.clear();
+  m_position = 0;
 }
 
 boost::shared_ptr<CBufWriter> CBufWriter::Clone() const {
   auto clone = boost::make_shared<CBufWriter>();
-  clone->position_ = position_;
-  clone->output_ = boost::make_shared<array_t<char>>(*output_);
-  clone->attached_ = attached_;
+  clone->m_position = m_position;
+  clone->m_output = boost::make_shared<array_t<char>>(*m_output);
+  clone->m_attached = m_attached;
   return clone;
 }
 
 bool CBufWriter::ReplaceBuffer(const boost::shared_ptr<array_t<char>>& larger) {
-  if (!larger || larger->empty() || output_->empty() || larger->size() <= output_->size()) return false;
-  if (position_ != 0) std::memcpy(larger->data(), output_->data(), position_);
-  output_ = larger;
+  if (!larger || larger->empty() || m_output->empty() || larger->size() <= m_output->size()) return false;
+  if (m_position != 0) std::memcpy(larger->data(), m_output->data(), m_position);
+  m_output = larger;
   return true;
 }
 
 char* CBufWriter::BeginLengthPrefix() {
-  length_place_ = position_;
-  Grow(position_ + sizeof(uint32_t));
-  return output_->data() + position_ + sizeof(uint32_t);
+  m_length_place = m_position;
+  Grow(m_position + sizeof(uint32_t));
+  return m_output->data() + m_position + sizeof(uint32_t);
 }
 
 void CBufWriter::EndLengthPrefix(uint32_t n) {
-  if (length_place_ == kNoLengthPlace) return;
-  const uint64_t end = position_ + sizeof(uint32_t) + n;
-  if (length_place_ + sizeof(uint32_t) + n > output_->size() || end > output_->size()) {
+  if (m_length_place == kNoLengthPlace) return;
+  const uint64_t end = m_position + sizeof(uint32_t) + n;
+  if (m_length_place + sizeof(uint32_t) + n > m_output->size() || end > m_output->size()) {
     throw exc::runtime_exc_t(
         "Failed to end length prefix: the length '%1' at offset '%2' reaches beyond the output buffer "
         "(buffer size "
         "'%3', position '%4').",
-        n, length_place_, static_cast<uint64_t>(output_->size()), position_);
+        n, m_length_place, static_cast<uint64_t>(m_output->size()), m_position);
   }
-  std::memcpy(output_->data() + length_place_, &n, sizeof n);
-  position_ = end;
+  std::memcpy(m_output->data() + m_length_place, &n, sizeof n);
+  m_position = end;
 }
 
-void CBufWriter::AttachBuffer(const boost::shared_ptr<array_t<char>>& buffer) { attached_.push_back(buffer); }
+void CBufWriter::AttachBuffer(const boost::shared_ptr<array_t<char>>& buffer) {
+  m_attached.push_back(buffer);
+}
 
 void CBufWriter::WriteAttachedBuffers(IBufSink& sink) const {
-  for (const auto& buffer : attached_) {
+  for (const auto& buffer : m_attached) {
     const uint32_t size = length_field(buffer->size());
     sink.Write(&size, sizeof size);
     // An empty buffer travels as its zero size alone.

@@ -42,10 +42,10 @@ class CBufWriter {
 
   // A new array holding a copy of exactly the bytes written so far.
   boost::shared_ptr<array_t<char>> GetBuffer() const;
-  uint64_t GetPosition() const { return position_; }
+  uint64_t GetPosition() const { return m_position; }
   // The output array itself, not a copy; its size is at least the position.
-  array_t<char>* GetArray() const { return output_.get(); }
-  boost::shared_ptr<array_t<char>> GetSharedArray() const { return output_; }
+  array_t<char>* GetArray() const { return m_output.get(); }
+  boost::shared_ptr<array_t<char>> GetSharedArray() const { return m_output; }
 
   // Appends the bytes the other writer wrote, as raw bytes.
   void Append(const CBufWriter& other);
@@ -69,7 +69,7 @@ class CBufWriter {
   void EndLengthPrefix(uint32_t n);
 
   void AttachBuffer(const boost::shared_ptr<array_t<char>>& buffer);
-  const std::vector<boost::shared_ptr<array_t<char>>>& GetAttachedBuffers() const { return attached_; }
+  const std::vector<boost::shared_ptr<array_t<char>>>& GetAttachedBuffers() const { return m_attached; }
   // For each attached buffer in order: its uint32 size, then its bytes when it has any.
   void WriteAttachedBuffers(IBufSink& sink) const;
 
@@ -78,11 +78,11 @@ class CBufWriter {
 
   void Grow(uint64_t needed);
 
-  uint64_t position_ = 0;
-  boost::shared_ptr<array_t<char>> output_;
+  uint64_t m_position = 0;
+  boost::shared_ptr<array_t<char>> m_output;
   // Offset of the reserved length: an offset survives the output's reallocation, a pointer would not.
-  uint64_t length_place_ = kNoLengthPlace;
-  std::vector<boost::shared_ptr<array_t<char>>> attached_;
+  uint64_t m_length_place = kNoLengthPlace;
+  std::vector<boost::shared_ptr<array_t<char>>> m_attached;
 };
 
 }  // namespace cnt

@@ -13,7 +13,7 @@ CDigestValue::CDigestValue() { Reset(); }
 
 CDigestValue::CDigestValue(std::uint64_t size, EDigestType type) {
   Reset();
-  size_and_type_[3] = type;
+  m_size_and_type[3] = type;
   Resize(size);
 }
 
@@ -31,40 +31,40 @@ CDigestValue& CDigestValue::operator=(const CDigestValue& other) {
 
 CDigestValue::~CDigestValue() {
   if (!IsInline()) {
-    delete[] storage_.heap.data;
+    delete[] m_storage.heap.data;
   }
 }
 
-std::uint64_t CDigestValue::Size() const { return IsInline() ? SizeField() : storage_.heap.length; }
+std::uint64_t CDigestValue::Size() const { return IsInline() ? SizeField() : m_storage.heap.length; }
 
-std::uint8_t* CDigestValue::Data() { return IsInline() ? storage_.bytes : storage_.heap.data; }
+std::uint8_t* CDigestValue::Data() { return IsInline() ? m_storage.bytes : m_storage.heap.data; }
 
-const std::uint8_t* CDigestValue::Data() const { return IsInline() ? storage_.bytes : storage_.heap.data; }
+const std::uint8_t* CDigestValue::Data() const { return IsInline() ? m_storage.bytes : m_storage.heap.data; }
 
 std::uint8_t* CDigestValue::End() { return Data() + Size(); }
 
 const std::uint8_t* CDigestValue::End() const { return Data() + Size(); }
 
-EDigestType CDigestValue::GetType() const { return static_cast<EDigestType>(size_and_type_[3]); }
+EDigestType CDigestValue::GetType() const { return static_cast<EDigestType>(m_size_and_type[3]); }
 
 std::uint32_t CDigestValue::SizeField() const {
-  return std::uint32_t(size_and_type_[0]) | (std::uint32_t(size_and_type_[1]) << 8) |
-         (std::uint32_t(size_and_type_[2]) << 16);
+  return std::uint32_t(m_size_and_type[0]) | (std::uint32_t(m_size_and_type[1]) << 8) |
+         (std::uint32_t(m_size_and_type[2]) << 16);
 }
 
 void CDigestValue::SetSizeField(std::uint32_t size) {
-  size_and_type_[0] = static_cast<std::uint8_t>(size & 0xFF);
-  size_and_type_[1] = static_cast<std::uint8_t>((size >> 8) & 0xFF);
-  size_and_type_[2] = static_cast<std::uint8_t>((size >> 16) & 0xFF);
+  m_size_and_type[0] = static_cast<std::uint8_t>(size & 0xFF);
+  m_size_and_type[1] = static_cast<std::uint8_t>((size >> 8) & 0xFF);
+  m_size_and_type[2] = static_cast<std::uint8_t>((size >> 16) & 0xFF);
 }
 
 bool CDigestValue::IsInline() const { return SizeField() <= kInlineSize; }
 
 // Leaves an empty value; the caller has released any heap block.
 void CDigestValue::Reset() {
-  std::memset(&storage_, 0, sizeof(storage_));
+  std::memset(&m_storage, 0, sizeof(m_storage));
   SetSizeField(0);
-  size_and_type_[3] = EDigestType_Empty;
+  m_size_and_type[3] = EDigestType_Empty;
 }
 
 void CDigestValue::Resize(std::uint64_t size) {
@@ -76,42 +76,42 @@ void CDigestValue::Resize(std::uint64_t size) {
   if (!IsInline()) {
     if (SizeField() < new_size) {
       auto* block = new std::uint8_t[new_size]();
-      std::memcpy(block, storage_.heap.data, storage_.heap.length);
-      delete[] storage_.heap.data;
-      storage_.heap.data = block;
+      std::memcpy(block, m_storage.heap.data, m_storage.heap.length);
+      delete[] m_storage.heap.data;
+      m_storage.heap.data = block;
       SetSizeField(new_size);
-    } else if (storage_.heap.length < new_size) {
-      std::memset(storage_.heap.data + storage_.heap.length, 0, new_size - storage_.heap.length);
+    } else if (m_storage.heap.length < new_size) {
+      std::memset(m_storage.heap.data + m_storage.heap.length, 0, new_size - m_storage.heap.length);
     }
-    storage_.heap.length = new_size;
+    m_storage.heap.length = new_size;
     return;
   }
   const std::uint32_t old_size = SizeField();
   if (new_size > kInlineSize) {
     auto* block = new std::uint8_t[new_size]();
-    std::memcpy(block, storage_.bytes, old_size);
-    storage_.heap.data = block;
-    storage_.heap.length = new_size;
+    std::memcpy(block, m_storage.bytes, old_size);
+    m_storage.heap.data = block;
+    m_storage.heap.length = new_size;
     SetSizeField(new_size);
     return;
   }
   if (old_size < new_size) {
-    std::memset(storage_.bytes + old_size, 0, new_size - old_size);
+    std::memset(m_storage.bytes + old_size, 0, new_size - old_size);
   }
   SetSizeField(new_size);
 }
 
 void CDigestValue::CopyFrom(const CDigestValue& other) {
   if (!IsInline()) {
-    delete[] storage_.heap.data;
+    delete[] m_storage.heap.data;
   }
   Reset();
-  size_and_type_[3] = other.size_and_type_[3];
+  m_size_and_type[3] = other.m_size_and_type[3];
   if (!other.IsInline()) {
-    Resize(other.storage_.heap.length);
-    std::memcpy(Data(), other.storage_.heap.data, other.storage_.heap.length);
+    Resize(other.m_storage.heap.length);
+    std::memcpy(Data(), other.m_storage.heap.data, other.m_storage.heap.length);
   } else {
-    std::memcpy(storage_.bytes, other.storage_.bytes, sizeof(storage_.bytes));
+    std::memcpy(m_storage.bytes, other.m_storage.bytes, sizeof(m_storage.bytes));
     SetSizeField(other.SizeField());
   }
 }

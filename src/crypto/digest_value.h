@@ -52,8 +52,8 @@ class CDigestValue {
   void Resize(std::uint64_t size);
   void CopyFrom(const CDigestValue& other);
 
-  storage_t storage_;
-  std::uint8_t size_and_type_[4];
+  storage_t m_storage;
+  std::uint8_t m_size_and_type[4];
 };
 
 namespace util {

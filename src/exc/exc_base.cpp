@@ -9,9 +9,9 @@
 
 namespace exc {
 
-exc_base_t::exc_base_t() : thread_id_(util::get_current_thread_id()) {}
+exc_base_t::exc_base_t() : m_thread_id(util::get_current_thread_id()) {}
 
-exc_base_t::exc_base_t(const std::string& message) : thread_id_(util::get_current_thread_id()) {
+exc_base_t::exc_base_t(const std::string& message) : m_thread_id(util::get_current_thread_id()) {
   add_message(message);
 }
 
@@ -23,24 +23,24 @@ exc_base_t::exc_base_t(cnt::CBufReader& reader) : exc_base_t() { deserialize(rea
 
 exc_base_t::~exc_base_t() = default;
 
-const char* exc_base_t::what() const noexcept { return what_text_.c_str(); }
+const char* exc_base_t::what() const noexcept { return m_what_text.c_str(); }
 
 boost::shared_ptr<exc_base_t> exc_base_t::clone() const { return boost::make_shared<exc_base_t>(*this); }
 
 void exc_base_t::throw_copy() const { throw exc_base_t(*this); }
 
 void exc_base_t::filter_entries(logging::log_filter_t& filter) {
-  for (auto& entry : entries_) entry.text = filter.apply(entry.text);
+  for (auto& entry : m_entries) entry.text = filter.apply(entry.text);
   render_text();
 }
 
 void exc_base_t::add_message(const std::string& text) {
-  entries_.push_back({text, false});
+  m_entries.push_back({text, false});
   render_text();
 }
 
 void exc_base_t::add_trace(const std::string& text) {
-  entries_.push_back({text, true});
+  m_entries.push_back({text, true});
   render_text();
 }
 
@@ -56,40 +56,40 @@ void exc_base_t::add_stack_trace() {
 }
 
 std::string exc_base_t::get_first_message() const {
-  return entries_.empty() ? std::string() : entries_[0].text;
+  return m_entries.empty() ? std::string() : m_entries[0].text;
 }
 
-const std::vector<exc_entry_t>& exc_base_t::get_entries() const { return entries_; }
+const std::vector<exc_entry_t>& exc_base_t::get_entries() const { return m_entries; }
 
-exc_trace_t& exc_base_t::get_trace() { return trace_; }
+exc_trace_t& exc_base_t::get_trace() { return m_trace; }
 
-const exc_trace_t& exc_base_t::get_trace() const { return trace_; }
+const exc_trace_t& exc_base_t::get_trace() const { return m_trace; }
 
-const std::string& exc_base_t::get_plain_text() const { return plain_text_; }
+const std::string& exc_base_t::get_plain_text() const { return m_plain_text; }
 
-uint32_t exc_base_t::get_thread_id() const { return thread_id_; }
+uint32_t exc_base_t::get_thread_id() const { return m_thread_id; }
 
 exc_base_t& exc_base_t::add_event(int id) {
-  trace_.add_event(id);
+  m_trace.add_event(id);
   return *this;
 }
 
 exc_base_t& exc_base_t::add_event(int id, const std::string& text) {
-  trace_.add_event(id, text);
+  m_trace.add_event(id, text);
   return *this;
 }
 
 void exc_base_t::render_text() {
-  what_text_.clear();
-  plain_text_.clear();
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
+  m_what_text.clear();
+  m_plain_text.clear();
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
     if (i != 0) {
-      what_text_ += '\n';
-      plain_text_ += '\n';
+      m_what_text += '\n';
+      m_plain_text += '\n';
     }
-    if (entries_[i].trace) what_text_ += "--tr:";
-    what_text_ += entries_[i].text;
-    plain_text_ += entries_[i].text;
+    if (m_entries[i].trace) m_what_text += "--tr:";
+    m_what_text += m_entries[i].text;
+    m_plain_text += m_entries[i].text;
   }
 }
 

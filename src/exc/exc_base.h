@@ -74,11 +74,11 @@ class exc_base_t : public std::exception {
   void render_text();
 
  private:
-  std::vector<exc_entry_t> entries_;
-  std::string what_text_;
-  std::string plain_text_;
-  exc_trace_t trace_;
-  uint32_t thread_id_;
+  std::vector<exc_entry_t> m_entries;
+  std::string m_what_text;
+  std::string m_plain_text;
+  exc_trace_t m_trace;
+  uint32_t m_thread_id;
 };
 
 // The constructing thread's id of an exc_base_t, 0 for any other exception.

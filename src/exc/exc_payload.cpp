@@ -4,11 +4,11 @@
 //   entry count, entries (text, trace flag), property count, properties (key, value),
 //   event count, events (id, text)[, code for runtime_exc_t]
 
+#include "base/buf_reader.h"
+#include "base/buf_writer.h"
 #include "exc/exc_base.h"
 #include "exc/exc_trace.h"
 #include "exc/runtime_exc.h"
-#include "base/buf_reader.h"
-#include "base/buf_writer.h"
 #include "logging/standard_sections.h"
 #include "text/format_message.h"
 
@@ -20,13 +20,13 @@ constexpr int kLastEventId = 7;
 }  // namespace
 
 void exc_trace_t::serialize(cnt::CBufWriter& writer) const {
-  writer.WriteInt32(static_cast<int32_t>(properties_.size()));
-  for (const auto& property : properties_) {
+  writer.WriteInt32(static_cast<int32_t>(m_properties.size()));
+  for (const auto& property : m_properties) {
     writer.WriteString(property.first);
     writer.WriteString(property.second);
   }
-  writer.WriteInt32(static_cast<int32_t>(events_.size()));
-  for (const auto& event : events_) {
+  writer.WriteInt32(static_cast<int32_t>(m_events.size()));
+  for (const auto& event : m_events) {
     writer.WriteInt32(event.id);
     writer.WriteString(event.text);
   }
@@ -57,35 +57,35 @@ void exc_trace_t::deserialize(cnt::CBufReader& reader) {
 }
 
 void exc_base_t::serialize(cnt::CBufWriter& writer) const {
-  writer.WriteInt32(static_cast<int32_t>(entries_.size()));
-  for (const auto& entry : entries_) {
+  writer.WriteInt32(static_cast<int32_t>(m_entries.size()));
+  for (const auto& entry : m_entries) {
     writer.WriteString(entry.text);
     writer.WriteBool(entry.trace);
   }
-  trace_.serialize(writer);
+  m_trace.serialize(writer);
 }
 
 void exc_base_t::deserialize(cnt::CBufReader& reader) {
-  entries_.clear();
+  m_entries.clear();
   const int32_t entry_count = reader.ReadInt32();
   for (int32_t i = 0; i < entry_count; ++i) {
     exc_entry_t entry;
     entry.text = reader.ReadString();
     entry.trace = reader.ReadBool();
-    entries_.push_back(std::move(entry));
+    m_entries.push_back(std::move(entry));
   }
-  trace_.deserialize(reader);
+  m_trace.deserialize(reader);
   render_text();
 }
 
 void runtime_exc_t::serialize(cnt::CBufWriter& writer) const {
   exc_base_t::serialize(writer);
-  writer.WriteInt32(code_);
+  writer.WriteInt32(m_code);
 }
 
 void runtime_exc_t::deserialize(cnt::CBufReader& reader) {
   exc_base_t::deserialize(reader);
-  code_ = reader.ReadInt32();
+  m_code = reader.ReadInt32();
 }
 
 }  // namespace exc

@@ -49,8 +49,8 @@ class exc_trace_t {
   void deserialize(cnt::CBufReader& reader);
 
  private:
-  properties_t properties_;
-  events_t events_;
+  properties_t m_properties;
+  events_t m_events;
 };
 
 }  // namespace exc

@@ -6,7 +6,7 @@
 
 namespace exc {
 
-file_locked_exc_t::file_locked_exc_t(const std::string& path) : path_(path) {
+file_locked_exc_t::file_locked_exc_t(const std::string& path) : m_path(path) {
   add_message(util::format_text("File [%1] is locked.", path));
 }
 
@@ -16,6 +16,6 @@ boost::shared_ptr<exc_base_t> file_locked_exc_t::clone() const {
   return boost::make_shared<file_locked_exc_t>(*this);
 }
 
-const std::string& file_locked_exc_t::get_path() const { return path_; }
+const std::string& file_locked_exc_t::get_path() const { return m_path; }
 
 }  // namespace exc

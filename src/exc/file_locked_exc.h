@@ -18,7 +18,7 @@ class file_locked_exc_t : public exc_base_t {
   const std::string& get_path() const;
 
  private:
-  std::string path_;
+  std::string m_path;
 };
 
 }  // namespace exc

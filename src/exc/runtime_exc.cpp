@@ -8,7 +8,7 @@ runtime_exc_t::runtime_exc_t() = default;
 
 runtime_exc_t::runtime_exc_t(const std::string& message) : exc_base_t(message) {}
 
-runtime_exc_t::runtime_exc_t(const std::string& message, int code) : exc_base_t(message), code_(code) {}
+runtime_exc_t::runtime_exc_t(const std::string& message, int code) : exc_base_t(message), m_code(code) {}
 
 runtime_exc_t::runtime_exc_t(const char* message) : runtime_exc_t(std::string(message ? message : "")) {}
 
@@ -22,8 +22,8 @@ boost::shared_ptr<exc_base_t> runtime_exc_t::clone() const {
 
 void runtime_exc_t::throw_copy() const { throw runtime_exc_t(*this); }
 
-int32_t runtime_exc_t::get_code() const { return code_; }
+int32_t runtime_exc_t::get_code() const { return m_code; }
 
-void runtime_exc_t::set_code(int code) { code_ = code; }
+void runtime_exc_t::set_code(int code) { m_code = code; }
 
 }  // namespace exc

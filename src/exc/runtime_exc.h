@@ -34,7 +34,7 @@ class runtime_exc_t : public exc_base_t {
   void set_code(int code);
 
  private:
-  int32_t code_ = 0;
+  int32_t m_code = 0;
 };
 
 }  // namespace exc

@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <vector>
 
+#include "exc/errno_exc.h"
 #include "exc/runtime_exc.h"
 #include "fs/files_access_check.h"
 #include "fs/fs_objects.h"
 #include "fs/fs_operations.h"
 #include "fs/path_text.h"
-#include "exc/errno_exc.h"
 #include "text/string_helpers.h"
 #include "text/unicode_to_utf8.h"
 #include "text/utf8_decoding.h"

@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <exception>
 
+#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "fs/fs_operations.h"
 #include "fs/path_utils.h"
 #include "logging/standard_sections.h"
-#include "exc/errno_exc.h"
 #include "text/format_message.h"
 #include "text/string_helpers.h"
 

@@ -7,11 +7,11 @@
 
 #include <exception>
 
+#include "exc/errno_exc.h"
 #include "exc/format_keeping_errno.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "logging/standard_sections.h"
-#include "exc/errno_exc.h"
 #include "text/format_message.h"
 #include "text/number_text.h"
 

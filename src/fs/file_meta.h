@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "base/byte_array.h"
 #include "fs/file_attributes.h"
 #include "fs/posix_acl_value.h"
 #include "fs/posix_xattrs.h"
 #include "io/binary_stream.h"
-#include "base/byte_array.h"
 #include "text/utc_date_time.h"
 
 // A value with its own valid flag; the value exists (default-initialised) either way, and readers

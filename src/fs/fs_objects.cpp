@@ -11,10 +11,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "fs/files_access_check.h"
-#include "exc/errno_exc.h"
 #include "text/number_text.h"
 #include "text/string_helpers.h"
 #include "text/system_root.h"

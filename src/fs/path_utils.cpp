@@ -13,12 +13,12 @@
 #include <memory>
 #include <sstream>
 
+#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "fs/files_access_check.h"
 #include "fs/fs_objects.h"
 #include "logging/standard_sections.h"
-#include "exc/errno_exc.h"
 #include "posix/group_info.h"
 #include "posix/posix_file.h"
 #include "posix/user_info.h"

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "io/binary_stream.h"
 #include "base/byte_array.h"
+#include "io/binary_stream.h"
 
 // The extended attributes of one file, in the order they were added or read. Names need not be
 // unique; lookups take the first match.

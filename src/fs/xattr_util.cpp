@@ -7,8 +7,8 @@
 #include <exception>
 #include <functional>
 
-#include "exc/rethrow.h"
 #include "exc/errno_exc.h"
+#include "exc/rethrow.h"
 #include "text/number_text.h"
 
 namespace {

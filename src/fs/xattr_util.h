@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "fs/posix_xattrs.h"
 #include "base/byte_array.h"
+#include "fs/posix_xattrs.h"
 
 // Extended attributes of a file. The records name attributes without a namespace; on this system they
 // live in the "user." namespace, so a name "n" is the attribute "user.n", and no other namespace is

@@ -11,10 +11,10 @@
 #include <string>
 #include <typeinfo>
 
-#include "exc/rethrow.h"
-#include "base/process_clock.h"
-#include "logging/standard_sections.h"
 #include "base/free_memory.h"
+#include "base/process_clock.h"
+#include "exc/rethrow.h"
+#include "logging/standard_sections.h"
 #include "text/format_message.h"
 #include "text/singleton_manager.h"
 

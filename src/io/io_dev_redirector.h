@@ -19,7 +19,7 @@ class io_dev_redirector_t : public io_dev_t {
   boost::shared_ptr<io_dev_t> get_device() const;
 
  private:
-  boost::shared_ptr<io_dev_t> device_;
+  boost::shared_ptr<io_dev_t> m_device;
 };
 
 }  // namespace io

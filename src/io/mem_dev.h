@@ -9,8 +9,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "base/sec_allocator.h"
 #include "base/byte_array.h"
+#include "base/sec_allocator.h"
 #include "io/data_buffer.h"
 #include "io/io_dev.h"
 #include "io/pooled_buf.h"

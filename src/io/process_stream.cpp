@@ -22,55 +22,55 @@ boost::shared_ptr<process_stream> process_stream::open_for_write(const std::stri
 }
 
 process_stream::process_stream(FILE* stream, bool read_mode)
-    : read_mode_(read_mode), stream_(stream), closed_(false) {}
+    : m_read_mode(read_mode), m_stream(stream), m_closed(false) {}
 
 process_stream::~process_stream() {
-  if (!closed_ && stream_ != nullptr) ::pclose(stream_);
+  if (!m_closed && m_stream != nullptr) ::pclose(m_stream);
 }
 
 size_t process_stream::read(void* buffer, size_t length) {
-  if (!read_mode_) {
+  if (!m_read_mode) {
     throw exc::runtime_exc_t(
         "process_stream::read(): Failed to read from process stream: Stream opened for write");
   }
-  if (closed_ || stream_ == nullptr) {
+  if (m_closed || m_stream == nullptr) {
     throw exc::runtime_exc_t(
         "process_stream::read(): Failed to read from process stream: Stream is already closed");
   }
-  if (::fread(buffer, 1, length, stream_) != length) {
+  if (::fread(buffer, 1, length, m_stream) != length) {
     throw exc::runtime_exc_t("process_stream::read(): Failed to read from stream");
   }
   return length;
 }
 
 size_t process_stream::write(const void* data, size_t length) {
-  if (read_mode_) {
+  if (m_read_mode) {
     throw exc::runtime_exc_t(
         "process_stream::write(): Failed to write into process stream: Stream opened for read");
   }
-  if (closed_ || stream_ == nullptr) {
+  if (m_closed || m_stream == nullptr) {
     throw exc::runtime_exc_t(
         "process_stream::write(): Failed to write into process stream: Stream is already closed");
   }
-  if (::fwrite(data, 1, length, stream_) != length) {
+  if (::fwrite(data, 1, length, m_stream) != length) {
     throw exc::runtime_exc_t("process_stream::write(): Failed to write into stream");
   }
   return length;
 }
 
 bool process_stream::readLine(std::string& line) {
-  if (!read_mode_) {
+  if (!m_read_mode) {
     throw exc::runtime_exc_t(
         "process_stream::readLine(): Failed to read from process stream: Stream opened for write");
   }
   // The pipe handle is gone after close(); refuse as read() does rather than touch it.
-  if (closed_ || stream_ == nullptr) {
+  if (m_closed || m_stream == nullptr) {
     throw exc::runtime_exc_t(
         "process_stream::readLine(): Failed to read from process stream: Stream is already closed");
   }
   std::string collected;
   char piece[64];
-  while (::fgets(piece, sizeof(piece), stream_) != nullptr) {
+  while (::fgets(piece, sizeof(piece), m_stream) != nullptr) {
     std::string text(piece);
     const size_t end = text.find_last_not_of("\r\n");
     const size_t kept = end == std::string::npos ? 0 : end + 1;
@@ -86,15 +86,15 @@ bool process_stream::readLine(std::string& line) {
 }
 
 void process_stream::flush() {
-  if (!read_mode_ && !closed_ && stream_ != nullptr) ::fflush(stream_);
+  if (!m_read_mode && !m_closed && m_stream != nullptr) ::fflush(m_stream);
 }
 
 int process_stream::close() {
-  if (closed_) throw exc::runtime_exc_t("process_stream is already closed");
-  closed_ = true;
-  if (stream_ == nullptr) return 0;
-  FILE* stream = stream_;
-  stream_ = nullptr;
+  if (m_closed) throw exc::runtime_exc_t("process_stream is already closed");
+  m_closed = true;
+  if (m_stream == nullptr) return 0;
+  FILE* stream = m_stream;
+  m_stream = nullptr;
   return ::pclose(stream);
 }
 

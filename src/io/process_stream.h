@@ -33,9 +33,9 @@ class process_stream : public io_dev_t {
   int close();
 
  private:
-  bool read_mode_;
-  FILE* stream_;
-  bool closed_;
+  bool m_read_mode;
+  FILE* m_stream;
+  bool m_closed;
 };
 
 typedef boost::shared_ptr<process_stream> process_stream_ptr_t;

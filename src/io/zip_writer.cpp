@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <exception>
 
+#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "logging/log_section.h"
-#include "exc/errno_exc.h"
 #include "text/format_message.h"
 
 namespace util {
@@ -38,7 +38,7 @@ std::string get_gz_error_text(gzFile handle) {
   return text == nullptr ? std::string() : std::string(text);
 }
 
-zip_writer_t::zip_writer_t(const std::string& path, int level) : path_(path), handle_(nullptr) {
+zip_writer_t::zip_writer_t(const std::string& path, int level) : m_path(path), m_handle(nullptr) {
   int error = 0;
   try {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0664);
@@ -46,8 +46,8 @@ zip_writer_t::zip_writer_t(const std::string& path, int level) : path_(path), ha
       error = errno;
       posix::ThrowErrnoExc(error);
     }
-    handle_ = ::gzdopen(fd, make_mode(level).c_str());
-    if (handle_ == nullptr) {
+    m_handle = ::gzdopen(fd, make_mode(level).c_str());
+    if (m_handle == nullptr) {
       error = errno;
       ::close(fd);
       posix::ThrowErrnoExc(error);
@@ -58,12 +58,12 @@ zip_writer_t::zip_writer_t(const std::string& path, int level) : path_(path), ha
   }
 }
 
-zip_writer_t::zip_writer_t(int fd, const std::string& path, int level) : path_(path), handle_(nullptr) {
+zip_writer_t::zip_writer_t(int fd, const std::string& path, int level) : m_path(path), m_handle(nullptr) {
   try {
     // zlib refuses -1 without setting errno.
     if (fd < 0) errno = EBADF;
-    handle_ = ::gzdopen(fd, make_mode(level).c_str());
-    if (handle_ == nullptr) posix::ThrowErrnoExc(errno);
+    m_handle = ::gzdopen(fd, make_mode(level).c_str());
+    if (m_handle == nullptr) posix::ThrowErrnoExc(errno);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt1("Failed to create zip writer from file descriptor: %1", std::to_string(fd),
                                  e);
@@ -71,9 +71,9 @@ zip_writer_t::zip_writer_t(int fd, const std::string& path, int level) : path_(p
 }
 
 zip_writer_t::~zip_writer_t() {
-  if (handle_ == nullptr) return;
-  gzFile handle = handle_;
-  handle_ = nullptr;
+  if (m_handle == nullptr) return;
+  gzFile handle = m_handle;
+  m_handle = nullptr;
   try {
     close_gz(handle);
   } catch (const std::exception& e) {
@@ -81,7 +81,7 @@ zip_writer_t::~zip_writer_t() {
     // checked way to end one.
     try {
       logging::log_section_t section;
-      section.error(util::format_message("Cannot close GZ archive [%1].", path_));
+      section.error(util::format_message("Cannot close GZ archive [%1].", m_path));
       section.error(e.what());
     } catch (const std::exception&) {
     }
@@ -91,28 +91,28 @@ zip_writer_t::~zip_writer_t() {
 void zip_writer_t::add_data(const void* data, int length) {
   if (length == 0) return;
   try {
-    if (handle_ == nullptr) throw exc::runtime_exc_t("The GZ archive is already closed.");
+    if (m_handle == nullptr) throw exc::runtime_exc_t("The GZ archive is already closed.");
     // zlib answers 0 for a failure and may leave Z_OK behind (a refused length, a lost stream); a zero
     // or short count is a failure whatever gzerror says.
-    const int written = ::gzwrite(handle_, data, static_cast<unsigned>(length));
+    const int written = ::gzwrite(m_handle, data, static_cast<unsigned>(length));
     if (written != length) {
-      const std::string text = get_gz_error_text(handle_);
+      const std::string text = get_gz_error_text(m_handle);
       throw exc::runtime_exc_t("gzwrite() has failed. Written: [%1]. Length: [%2]. Error: [%3].", written,
                                length, text);
     }
   } catch (const std::exception& e) {
-    exc::rethrow_with_message_fmt1("Cannot add data to the GZ archive [%1].", path_, e);
+    exc::rethrow_with_message_fmt1("Cannot add data to the GZ archive [%1].", m_path, e);
   }
 }
 
 void zip_writer_t::finish() {
-  if (handle_ == nullptr) return;
-  gzFile handle = handle_;
-  handle_ = nullptr;
+  if (m_handle == nullptr) return;
+  gzFile handle = m_handle;
+  m_handle = nullptr;
   try {
     close_gz(handle);
   } catch (const std::exception& e) {
-    exc::rethrow_with_message_fmt1("Cannot close GZ archive [%1].", path_, e);
+    exc::rethrow_with_message_fmt1("Cannot close GZ archive [%1].", m_path, e);
   }
 }
 

@@ -30,8 +30,8 @@ class zip_writer_t {
   void finish();
 
  private:
-  std::string path_;
-  gzFile handle_;
+  std::string m_path;
+  gzFile m_handle;
 };
 
 // zlib's error text for the handle; when zlib's error is Z_ERRNO, throws posix::errno_exc_t built from

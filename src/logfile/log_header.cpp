@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "buildinfo/build_info.h"
 #include "base/process_clock.h"
+#include "buildinfo/build_info.h"
 #include "logging/common_lib_section.h"
 #include "logging/report_helpers.h"
 #include "logging/standard_sections.h"

@@ -9,14 +9,14 @@
 #include <cerrno>
 #include <sstream>
 
+#include "exc/errno_exc.h"
 #include "exc/file_locked_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "fs/path_utils.h"
 #include "logfile/log_rotation.h"
-#include "logging/stdout_log_file.h"
-#include "exc/errno_exc.h"
 #include "logfile/posix_log_file.h"
+#include "logging/stdout_log_file.h"
 #include "text/format_message.h"
 #include "text/string_helpers.h"
 

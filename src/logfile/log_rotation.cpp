@@ -11,11 +11,11 @@
 #include <exception>
 #include <random>
 
+#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "fs/file_aging.h"
 #include "io/zip_writer.h"
-#include "exc/errno_exc.h"
 
 namespace logging {
 namespace receiver {

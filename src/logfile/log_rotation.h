@@ -2,8 +2,8 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "logging/log_file.h"
 #include "logfile/log_limits.h"
+#include "logging/log_file.h"
 
 namespace logging {
 namespace receiver {

@@ -4,8 +4,8 @@
 #include <exception>
 #include <iostream>
 
-#include "fs/fs_operations.h"
 #include "base/process_clock.h"
+#include "fs/fs_operations.h"
 #include "logfile/log_receivers.h"
 #include "logfile/log_rotation.h"
 #include "logging/log_section.h"

@@ -8,11 +8,11 @@
 #include <exception>
 #include <vector>
 
+#include "exc/errno_exc.h"
 #include "exc/file_locked_exc.h"
 #include "exc/rethrow.h"
 #include "io/zip_writer.h"
 #include "options/registry_key.h"
-#include "exc/errno_exc.h"
 #include "posix/flock.h"
 #include "text/system_root.h"
 

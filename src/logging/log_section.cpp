@@ -1,7 +1,7 @@
 #include "logging/log_section.h"
 
-#include "exc/exc_base.h"
 #include "base/process_clock.h"
+#include "exc/exc_base.h"
 #include "logging/line_format.h"
 
 namespace logging {

@@ -3,9 +3,9 @@
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 
+#include "base/process_clock.h"
 #include "fs/fs_operations.h"
 #include "logging/trace.h"
-#include "base/process_clock.h"
 #include "posix/posix_file.h"
 
 namespace monitoring {

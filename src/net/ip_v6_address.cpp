@@ -7,10 +7,10 @@
 #include <exception>
 #include <vector>
 
+#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "net/ip_literals.h"
-#include "exc/errno_exc.h"
 #include "text/split_join.h"
 
 namespace io {

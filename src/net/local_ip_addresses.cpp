@@ -10,10 +10,10 @@
 #include <exception>
 #include <memory>
 
+#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "logging/standard_sections.h"
 #include "net/network_policy.h"
-#include "exc/errno_exc.h"
 
 namespace io {
 namespace net {

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "exc/runtime_exc.h"
 #include "exc/errno_exc.h"
+#include "exc/runtime_exc.h"
 #include "text/format_text.h"
 #include "text/number_text.h"
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <climits>
 
+#include "exc/errno_exc.h"
 #include "logging/standard_sections.h"
 #include "options/agent_options.h"
-#include "exc/errno_exc.h"
 #include "text/format_text.h"
 
 namespace io {

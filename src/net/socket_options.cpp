@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "exc/runtime_exc.h"
 #include "exc/errno_exc.h"
+#include "exc/runtime_exc.h"
 
 namespace io {
 namespace net {

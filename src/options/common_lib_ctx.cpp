@@ -26,8 +26,8 @@ boost::shared_ptr<CCommonLibCtx> CCommonLibCtx::Instance() {
 }
 
 CCommonLibCtx::CCommonLibCtx()
-    : cout_multiplexor_(boost::make_shared<io::CCoutMultiplexor>()),
-      files_access_permissions_(boost::make_shared<security::CUnrestrictedFilesAccessPermissions>()) {
+    : m_cout_multiplexor(boost::make_shared<io::CCoutMultiplexor>()),
+      m_files_access_permissions(boost::make_shared<security::CUnrestrictedFilesAccessPermissions>()) {
   // The file layers below ask this context through their hook from now on.
   util::fs_set_files_access_check([](const util::str_t& path) { Instance()->CheckFilesAccess(path); });
 }
@@ -35,17 +35,17 @@ CCommonLibCtx::CCommonLibCtx()
 CCommonLibCtx::~CCommonLibCtx() = default;
 
 boost::shared_ptr<io::CCoutMultiplexor> CCommonLibCtx::GetCoutMultiplexor() const {
-  return cout_multiplexor_;
+  return m_cout_multiplexor;
 }
 
 void CCommonLibCtx::CheckFilesAccess(const util::str_t& path) {
-  boost::lock_guard<boost::mutex> guard(mutex_);
-  files_access_permissions_->CheckAccess(path);
+  boost::lock_guard<boost::mutex> guard(m_mutex);
+  m_files_access_permissions->CheckAccess(path);
 }
 
 void CCommonLibCtx::SetFilesAccessPermissions(
     boost::shared_ptr<security::IFilesAccessPermissions> permissions) {
-  boost::lock_guard<boost::mutex> guard(mutex_);
-  files_access_permissions_.swap(permissions);
+  boost::lock_guard<boost::mutex> guard(m_mutex);
+  m_files_access_permissions.swap(permissions);
   permissions.reset();
 }

@@ -30,7 +30,7 @@ class CCommonLibCtx {
  private:
   CCommonLibCtx();
 
-  boost::mutex mutex_;
-  boost::shared_ptr<io::CCoutMultiplexor> cout_multiplexor_;
-  boost::shared_ptr<security::IFilesAccessPermissions> files_access_permissions_;
+  boost::mutex m_mutex;
+  boost::shared_ptr<io::CCoutMultiplexor> m_cout_multiplexor;
+  boost::shared_ptr<security::IFilesAccessPermissions> m_files_access_permissions;
 };

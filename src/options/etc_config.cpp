@@ -5,10 +5,10 @@
 #include <exception>
 #include <memory>
 
+#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "logging/log_section.h"
-#include "exc/errno_exc.h"
 #include "text/format_message.h"
 #include "text/number_parsing.h"
 #include "text/number_text.h"

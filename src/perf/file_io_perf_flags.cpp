@@ -14,7 +14,9 @@ int32_t current_max_rw_flush_cntr() {
 
 }  // namespace
 
-void CFileIoPerfFlags::SetMaxRwFlushCntrSource(int32_t (*source)()) { g_max_rw_flush_cntr_source.set(source); }
+void CFileIoPerfFlags::SetMaxRwFlushCntrSource(int32_t (*source)()) {
+  g_max_rw_flush_cntr_source.set(source);
+}
 
 CFileIoPerfFlags::CFileIoPerfFlags()
     : write(false),

@@ -14,15 +14,15 @@
 #include <memory>
 #include <vector>
 
+#include "base/process_clock.h"
+#include "exc/errno_exc.h"
 #include "exc/format_keeping_errno.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "exc/time_is_out_exc.h"
-#include "base/process_clock.h"
 #include "logging/log_section.h"
 #include "posix/child_setup.h"
 #include "posix/command_line_text.h"
-#include "exc/errno_exc.h"
 #include "posix/pipe_io_dev.h"
 #include "text/format_text.h"
 #include "text/number_text.h"

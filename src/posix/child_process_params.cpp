@@ -2,13 +2,13 @@
 
 namespace posix {
 
-SChildProcessParams::SChildProcessParams(const std::vector<std::string>& args,
-                                         logging::log_section_t& logSection)
-    : logSection(logSection), args(args) {}
+SChildProcessParams::SChildProcessParams(const std::vector<std::string>& arguments,
+                                         logging::log_section_t& section)
+    : logSection(section), args(arguments) {}
 
-SChildProcessParams::SChildProcessParams(const std::vector<std::string_view>& args,
-                                         logging::log_section_t& logSection)
-    : logSection(logSection), args(args.begin(), args.end()), redirectStdio(false) {}
+SChildProcessParams::SChildProcessParams(const std::vector<std::string_view>& arguments,
+                                         logging::log_section_t& section)
+    : logSection(section), args(arguments.begin(), arguments.end()), redirectStdio(false) {}
 
 SChildProcessParams& SChildProcessParams::SetRunAsUser(const std::string& user) {
   runAsUser = user;

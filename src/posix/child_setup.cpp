@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "exc/rethrow.h"
 #include "exc/errno_exc.h"
+#include "exc/rethrow.h"
 #include "text/number_text.h"
 
 namespace posix {

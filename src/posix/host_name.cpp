@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <exception>
 
-#include "logging/standard_sections.h"
 #include "exc/errno_exc.h"
+#include "logging/standard_sections.h"
 
 namespace posix {
 

@@ -6,9 +6,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include "exc/errno_exc.h"
 #include "exc/runtime_exc.h"
 #include "posix/async_pipe.h"
-#include "exc/errno_exc.h"
 
 namespace posix {
 

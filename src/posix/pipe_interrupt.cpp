@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "exc/errno_exc.h"
 #include "exc/runtime_exc.h"
 #include "posix/close_on_exec.h"
-#include "exc/errno_exc.h"
 
 namespace posix {
 

@@ -6,10 +6,10 @@
 
 #include <exception>
 
+#include "exc/errno_exc.h"
 #include "exc/format_keeping_errno.h"
 #include "exc/rethrow.h"
 #include "logging/standard_sections.h"
-#include "exc/errno_exc.h"
 
 namespace posix {
 

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <exception>
 
+#include "base/byte_array.h"
+#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
-#include "base/byte_array.h"
 #include "io/mem_stream.h"
-#include "exc/errno_exc.h"
 #include "text/hex_text.h"
 
 namespace posix {

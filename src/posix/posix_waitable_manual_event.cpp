@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include "logging/standard_sections.h"
 #include "exc/errno_exc.h"
+#include "logging/standard_sections.h"
 
 namespace posix {
 

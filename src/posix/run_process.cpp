@@ -7,6 +7,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include "exc/errno_exc.h"
 #include "exc/format_keeping_errno.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
@@ -14,7 +15,6 @@
 #include "logging/trace.h"
 #include "posix/child_process.h"
 #include "posix/child_process_params.h"
-#include "exc/errno_exc.h"
 #include "text/string_helpers.h"
 
 namespace posix {

@@ -11,10 +11,10 @@
 
 #include "exc/runtime_exc.h"
 #include "logging/standard_sections.h"
-#include "synch/posix_ctrl_c_exec_thread.h"
 #include "posixsignalsafelib/crash_handler.h"
 #include "posixsignalsafelib/ctrl_c_sync_point.h"
 #include "posixsignalsafelib/signal_handlers.h"
+#include "synch/posix_ctrl_c_exec_thread.h"
 #include "text/format_message.h"
 
 namespace posix {

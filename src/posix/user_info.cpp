@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
-#include "exc/errno_exc.h"
 
 namespace posix {
 namespace {

@@ -6,12 +6,12 @@
 #include <exception>
 #include <memory>
 
+#include "exc/errno_exc.h"
 #include "exc/exc_text.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "fs/fs_objects.h"
 #include "fs/path_utils.h"
-#include "exc/errno_exc.h"
 #include "posix/posix_file.h"
 #include "posixsysteminfolib/hardware_uuid.h"
 #include "posixsysteminfolib/system_info_section.h"

@@ -49,13 +49,13 @@ SCommandResult RunCommand(const std::string& path, const std::vector<std::string
   }
 }
 
-CSunServiceManager::CSunServiceManager(const std::string& svcadmPath) : svcadmPath(svcadmPath) {}
+CSunServiceManager::CSunServiceManager(const std::string& svcadmPath) : m_svcadmPath(svcadmPath) {}
 
-const std::string& CSunServiceManager::GetSvcadmPath() const { return svcadmPath; }
+const std::string& CSunServiceManager::GetSvcadmPath() const { return m_svcadmPath; }
 
 void CSunServiceManager::Start(const std::string& serviceName) {
   try {
-    RunCommand(svcadmPath, {"enable", serviceName}, true);
+    RunCommand(m_svcadmPath, {"enable", serviceName}, true);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt1("Failed to start service [%1]", serviceName, e);
   }
@@ -63,7 +63,7 @@ void CSunServiceManager::Start(const std::string& serviceName) {
 
 void CSunServiceManager::Stop(const std::string& serviceName) {
   try {
-    RunCommand(svcadmPath, {"disable", serviceName}, true);
+    RunCommand(m_svcadmPath, {"disable", serviceName}, true);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt1("Failed to stop service [%1]", serviceName, e);
   }

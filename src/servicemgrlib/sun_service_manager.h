@@ -39,7 +39,7 @@ class CSunServiceManager : public IServiceManager {
   const std::string& GetSvcadmPath() const;
 
  private:
-  const std::string svcadmPath;
+  const std::string m_svcadmPath;
 };
 
 }  // namespace servicemgrlib

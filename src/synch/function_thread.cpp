@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <exception>
 
-#include "exc/runtime_exc.h"
 #include "base/process_clock.h"
+#include "exc/runtime_exc.h"
 #include "logging/standard_sections.h"
 #include "logging/trace.h"
 #include "text/format_message.h"

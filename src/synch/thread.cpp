@@ -9,11 +9,11 @@
 #include <mutex>
 #include <vector>
 
+#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "logging/standard_sections.h"
 #include "monitoring/thread_state_registration.h"
-#include "exc/errno_exc.h"
 #include "synch/current_thread_id.h"
 #include "synch/function_thread.h"
 #include "synch/stop_evt_collection.h"

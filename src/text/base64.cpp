@@ -27,23 +27,23 @@ template <class Output>
 class LineWriter {
  public:
   LineWriter(Output& out, std::uint64_t line_length, const std::string& separator)
-      : out_(out), line_length_(line_length), separator_(separator) {}
+      : m_out(out), m_line_length(line_length), m_separator(separator) {}
 
   void put(char c) {
-    out_.push_back(static_cast<typename Output::value_type>(c));
-    if (line_length_ != 0 && ++count_ >= line_length_) {
+    m_out.push_back(static_cast<typename Output::value_type>(c));
+    if (m_line_length != 0 && ++m_count >= m_line_length) {
       separator();
-      count_ = 0;
+      m_count = 0;
     }
   }
 
-  void separator() { out_.insert(out_.end(), separator_.begin(), separator_.end()); }
+  void separator() { m_out.insert(m_out.end(), m_separator.begin(), m_separator.end()); }
 
  private:
-  Output& out_;
-  const std::uint64_t line_length_;
-  const std::string& separator_;
-  std::uint64_t count_ = 0;
+  Output& m_out;
+  const std::uint64_t m_line_length;
+  const std::string& m_separator;
+  std::uint64_t m_count = 0;
 };
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
-#include "exc/errno_exc.h"
 #include "text/checked_cast.h"
 #include "text/time_span.h"
 #include "text/value_conversions.h"

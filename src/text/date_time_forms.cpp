@@ -13,6 +13,7 @@
 #include "logging/standard_sections.h"
 #include "text/format_message.h"
 #include "text/multibyte_text.h"
+#include "text/time_conversion.h"
 
 namespace {
 
@@ -24,13 +25,12 @@ const char kClassName[] = "CDateTime";
 
 std::string CDateTime::ToString(const std::string& pattern) const {
   const boost::shared_ptr<struct tm> fields = util::date_time_utc_tm(m_seconds);
-  char buffer[256];
-  const size_t length = strftime(buffer, sizeof buffer, pattern.c_str(), fields.get());
-  if (length == 0) {
+  const std::optional<std::string> text = util::strftime_text(*fields, pattern);
+  if (!text) {
     throw exc::runtime_exc_t("Failed to convert %1 to string with format [%2].", std::string(kClassName),
                              pattern);
   }
-  return std::string(buffer, length);
+  return *text;
 }
 
 std::string CDateTime::ToString() const { return ToString(std::string("%Y-%m-%d %H:%M:%S")); }
@@ -102,27 +102,28 @@ CDateTime CDateTime::FromIso8601String(const std::string& text, bool utc) {
 
     const std::string::size_type sign = text.find_last_of("+-");
     if (sign == std::string::npos) return reading;
-    const char* scan = nullptr;
+    const char* zone = text.c_str() + sign + 1;
+    int hours = 0;
+    int minutes = 0;
     int items = 0;
+    int read = 0;
     switch (text.size() - sign) {
       case 5:  // +0530
-        scan = "%2d%2d";
         items = 2;
+        read = sscanf(zone, "%2d%2d", &hours, &minutes);
         break;
       case 6:  // +05:30
-        scan = "%2d:%2d";
         items = 2;
+        read = sscanf(zone, "%2d:%2d", &hours, &minutes);
         break;
       case 3:  // +05
-        scan = "%2d";
         items = 1;
+        read = sscanf(zone, "%2d", &hours);
         break;
       default:
         return reading;
     }
-    int hours = 0;
-    int minutes = 0;
-    if (sscanf(text.c_str() + sign + 1, scan, &hours, &minutes) != items) {
+    if (read != items) {
       logging::default_section().warning(
           util::format_message("Cannot get timezone from DateTime string: '%1'", text));
       return reading;

@@ -18,13 +18,13 @@ constexpr std::size_t kFlaggedArguments = 256;
 class used_flags_t {
  public:
   void set(std::size_t index) {
-    if (index < kFlaggedArguments) flags_.set(index);
+    if (index < kFlaggedArguments) m_flags.set(index);
   }
-  bool test(std::size_t index) const { return index < kFlaggedArguments && flags_.test(index); }
-  std::size_t count() const { return flags_.count(); }
+  bool test(std::size_t index) const { return index < kFlaggedArguments && m_flags.test(index); }
+  std::size_t count() const { return m_flags.count(); }
 
  private:
-  std::bitset<kFlaggedArguments> flags_;
+  std::bitset<kFlaggedArguments> m_flags;
 };
 
 void append_skipped_note(std::string& result, const std::vector<std::string>& args,

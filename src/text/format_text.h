@@ -20,7 +20,7 @@ namespace util {
 
 // A view of narrow text: it is not copied, need not end with a zero and must outlive the call.
 struct FormatArg {
-  FormatArg(const char* data, std::uint64_t length) : data(data), length(length) {}
+  FormatArg(const char* chars, std::uint64_t count) : data(chars), length(count) {}
   // Zero-terminated text; a null pointer is empty text.
   FormatArg(const char* text) : data(text), length(text ? std::strlen(text) : 0) {}
   FormatArg(const std::string& text) : data(text.data()), length(text.size()) {}

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/byte_array.h"
 #include "exc/format_keeping_errno.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc_with_stack.h"
-#include "base/byte_array.h"
 #include "logging/standard_sections.h"
 #include "text/format_text.h"
 #include "text/multibyte_text.h"

@@ -20,13 +20,13 @@ const char kUnsignedFailed[] = "Cannot convert string value to unsigned integer.
 // The C readers set errno on overflow; nothing here looks at it, and the caller's value is kept.
 class errno_keeper_t {
  public:
-  errno_keeper_t() : saved_(errno) {}
-  ~errno_keeper_t() { errno = saved_; }
+  errno_keeper_t() : m_saved(errno) {}
+  ~errno_keeper_t() { errno = m_saved; }
   errno_keeper_t(const errno_keeper_t&) = delete;
   errno_keeper_t& operator=(const errno_keeper_t&) = delete;
 
  private:
-  int saved_;
+  int m_saved;
 };
 
 template <typename R>

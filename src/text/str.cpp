@@ -9,34 +9,34 @@
 
 namespace util {
 
-str_t::str_t() : utf8_(std::string()), wide_(std::wstring()) {}
+str_t::str_t() : m_utf8(std::string()), m_wide(std::wstring()) {}
 
-str_t::str_t(const std::string& utf8) : utf8_(utf8) {}
+str_t::str_t(const std::string& utf8) : m_utf8(utf8) {}
 
-str_t::str_t(const std::wstring& wide) : wide_(wide) {}
+str_t::str_t(const std::wstring& wide) : m_wide(wide) {}
 
 const std::string& str_t::get_utf8() const {
-  if (utf8_) return *utf8_;
+  if (m_utf8) return *m_utf8;
   try {
-    utf8_ = unicode_to_utf8(wide_.value());
+    m_utf8 = unicode_to_utf8(m_wide.value());
   } catch (const std::exception& e) {
     exc::rethrow_with_trace("Failed to get Utf8 string.", e);
   }
-  return *utf8_;
+  return *m_utf8;
 }
 
 const std::wstring& str_t::get_utf16() const {
-  if (wide_) return *wide_;
+  if (m_wide) return *m_wide;
   try {
-    wide_ = utf8_to_unicode(utf8_.value());
+    m_wide = utf8_to_unicode(m_utf8.value());
   } catch (const std::exception& e) {
     exc::rethrow_with_trace("Failed to get Utf16 string.", e);
   }
-  return *wide_;
+  return *m_wide;
 }
 
 std::string str_t::utf8_copy() const {
-  if (!utf8_ && !wide_) return std::string();
+  if (!m_utf8 && !m_wide) return std::string();
   return get_utf8();
 }
 

@@ -27,12 +27,12 @@ class str_t {
   std::string utf8_copy() const;
 
   // Both forms present if and only if asked for; used to pick the form in which two values meet.
-  bool has_utf8() const { return static_cast<bool>(utf8_); }
-  bool has_utf16() const { return static_cast<bool>(wide_); }
+  bool has_utf8() const { return static_cast<bool>(m_utf8); }
+  bool has_utf16() const { return static_cast<bool>(m_wide); }
 
  private:
-  mutable boost::optional<std::string> utf8_;
-  mutable boost::optional<std::wstring> wide_;
+  mutable boost::optional<std::string> m_utf8;
+  mutable boost::optional<std::wstring> m_wide;
 };
 
 // Orderings for containers keyed by str_t. Both wide forms present: compare those; else both UTF-8

@@ -131,6 +131,18 @@ int64_t get_utc_bias_minutes() {
   return -(static_cast<int64_t>(local.tm_gmtoff) / 60);
 }
 
+std::optional<std::string> strftime_text(const struct tm& time, const std::string& pattern) {
+  char buffer[256];
+  // The pattern is the caller's by design (CDateTime::ToString and its kin take any strftime pattern),
+  // so it cannot be a literal; strftime only reads the fields, and the buffer's size bounds the text.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  const size_t written = std::strftime(buffer, sizeof buffer, pattern.c_str(), &time);
+#pragma GCC diagnostic pop
+  if (written == 0) return std::nullopt;
+  return std::string(buffer, written);
+}
+
 std::string ctime_text(time_t seconds) {
   char buffer[64] = {};
   const time_t copy = seconds;

@@ -38,6 +38,10 @@ boost::shared_ptr<struct tm> to_local_tm(time_t seconds);
 // offset the C library reports; no hour is added for it.
 int64_t get_utc_bias_minutes();
 
+// strftime of the fields with the caller's pattern, into at most 255 characters; empty when the text
+// does not fit or the pattern gives no text.
+std::optional<std::string> strftime_text(const struct tm& time, const std::string& pattern);
+
 // ctime_r's 25 characters, the final line feed included; empty when ctime_r fails.
 std::string ctime_text(time_t seconds);
 

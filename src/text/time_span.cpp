@@ -28,9 +28,9 @@ void write_clock_part(std::ostringstream& out, int64_t value) {
 
 }  // namespace
 
-TimeSpan::TimeSpan(int64_t seconds) : seconds_(seconds) {}
+TimeSpan::TimeSpan(int64_t seconds) : m_seconds(seconds) {}
 
-TimeSpan::TimeSpan(const CDateTime& time) : seconds_(time.GetUnixTime()) {}
+TimeSpan::TimeSpan(const CDateTime& time) : m_seconds(time.GetUnixTime()) {}
 
 TimeSpan TimeSpan::FromDateTime(const CDateTime& time) { return TimeSpan(time); }
 
@@ -42,17 +42,17 @@ TimeSpan TimeSpan::FromHours(int64_t hours) { return TimeSpan(hours * kSecondsPe
 
 TimeSpan TimeSpan::FromDays(int64_t days) { return TimeSpan(days * kSecondsPerDay); }
 
-int64_t TimeSpan::GetTotalSeconds() const { return seconds_; }
+int64_t TimeSpan::GetTotalSeconds() const { return m_seconds; }
 
-int64_t TimeSpan::GetTotalMinutes() const { return seconds_ / kSecondsPerMinute; }
+int64_t TimeSpan::GetTotalMinutes() const { return m_seconds / kSecondsPerMinute; }
 
-int64_t TimeSpan::GetTotalHours() const { return seconds_ / kSecondsPerHour; }
+int64_t TimeSpan::GetTotalHours() const { return m_seconds / kSecondsPerHour; }
 
-int64_t TimeSpan::GetTotalDays() const { return seconds_ / kSecondsPerDay; }
+int64_t TimeSpan::GetTotalDays() const { return m_seconds / kSecondsPerDay; }
 
 void TimeSpan::Split(int64_t& days, int64_t& hours, int64_t& minutes, int64_t& seconds) const {
-  days = seconds_ / kSecondsPerDay;
-  int64_t rest = seconds_ - days * kSecondsPerDay;
+  days = m_seconds / kSecondsPerDay;
+  int64_t rest = m_seconds - days * kSecondsPerDay;
   hours = rest / kSecondsPerHour;
   rest -= hours * kSecondsPerHour;
   minutes = rest / kSecondsPerMinute;
@@ -60,20 +60,20 @@ void TimeSpan::Split(int64_t& days, int64_t& hours, int64_t& minutes, int64_t& s
 }
 
 void TimeSpan::SplitHours(int64_t& hours, int64_t& minutes, int64_t& seconds) const {
-  int64_t rest = seconds_ % kSecondsPerDay;
-  hours = rest / kSecondsPerHour + (seconds_ / kSecondsPerDay) * 24;
+  int64_t rest = m_seconds % kSecondsPerDay;
+  hours = rest / kSecondsPerHour + (m_seconds / kSecondsPerDay) * 24;
   rest -= (rest / kSecondsPerHour) * kSecondsPerHour;
   minutes = rest / kSecondsPerMinute;
   seconds = rest - minutes * kSecondsPerMinute;
 }
 
-bool TimeSpan::operator<(const TimeSpan& other) const { return seconds_ < other.seconds_; }
+bool TimeSpan::operator<(const TimeSpan& other) const { return m_seconds < other.m_seconds; }
 
-bool TimeSpan::operator>(const TimeSpan& other) const { return seconds_ > other.seconds_; }
+bool TimeSpan::operator>(const TimeSpan& other) const { return m_seconds > other.m_seconds; }
 
-bool TimeSpan::operator<=(const TimeSpan& other) const { return seconds_ <= other.seconds_; }
+bool TimeSpan::operator<=(const TimeSpan& other) const { return m_seconds <= other.m_seconds; }
 
-bool TimeSpan::operator>=(const TimeSpan& other) const { return seconds_ >= other.seconds_; }
+bool TimeSpan::operator>=(const TimeSpan& other) const { return m_seconds >= other.m_seconds; }
 
 int64_t TimeSpan::UnitsBetween(int64_t a, int64_t b, int64_t unit) {
   if (unit == 0) {
@@ -99,7 +99,7 @@ std::string TimeSpan::ToClockString(const std::string& separator) const {
   int64_t minutes = 0;
   int64_t seconds = 0;
   SplitHours(hours, minutes, seconds);
-  if (seconds_ < 0) {
+  if (m_seconds < 0) {
     // Parts of a negative span are all zero or negative; writing their magnitudes after one sign
     // keeps the text readable ("00:-1:-30" otherwise). The magnitude of the smallest count does not
     // fit, hence the negation part by part.
@@ -118,11 +118,10 @@ std::string TimeSpan::ToClockString(const std::string& separator) const {
 
 std::string TimeSpan::ToString(const std::string& format) const {
   struct tm time {};
-  util::to_utc_tm(static_cast<time_t>(seconds_), time);
-  char buffer[256];
-  const size_t written = std::strftime(buffer, sizeof buffer, format.c_str(), &time);
-  if (written == 0) {
+  util::to_utc_tm(static_cast<time_t>(m_seconds), time);
+  const std::optional<std::string> text = util::strftime_text(time, format);
+  if (!text) {
     throw exc::runtime_exc_t("Failed convert TimeSpan to string using format [%1].", format);
   }
-  return std::string(buffer, written);
+  return *text;
 }

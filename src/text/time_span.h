@@ -50,5 +50,5 @@ class TimeSpan {
   std::string ToString(const std::string& format) const;
 
  private:
-  int64_t seconds_;
+  int64_t m_seconds;
 };

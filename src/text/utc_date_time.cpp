@@ -44,12 +44,11 @@ int64_t shifted_seconds(int64_t seconds, double offset_hours) {
 }
 
 std::string format_time(const struct tm& time, const std::string& pattern) {
-  char buffer[256];
-  const size_t written = std::strftime(buffer, sizeof buffer, pattern.c_str(), &time);
-  if (written == 0) {
+  const std::optional<std::string> text = util::strftime_text(time, pattern);
+  if (!text) {
     throw exc::runtime_exc_t("Can't convert DateTime to string with format [%1].", pattern);
   }
-  return std::string(buffer, written);
+  return *text;
 }
 
 }  // namespace
@@ -57,21 +56,21 @@ std::string format_time(const struct tm& time, const std::string& pattern) {
 const std::string CUtcDateTime::kDefaultPattern = "%Y-%m-%d %H:%M:%S";
 const std::wstring CUtcDateTime::kDefaultWidePattern = L"%Y-%m-%d %H:%M:%S";
 
-CUtcDateTime::CUtcDateTime() : seconds_(0), nanoseconds_(0) {}
+CUtcDateTime::CUtcDateTime() : m_seconds(0), m_nanoseconds(0) {}
 
-CUtcDateTime::CUtcDateTime(time_t seconds) : seconds_(seconds), nanoseconds_(0) {}
+CUtcDateTime::CUtcDateTime(time_t seconds) : m_seconds(seconds), m_nanoseconds(0) {}
 
 CUtcDateTime::CUtcDateTime(time_t seconds, uint32_t nanoseconds)
-    : seconds_(seconds), nanoseconds_(nanoseconds) {
-  check_nanoseconds(seconds_, nanoseconds_);
+    : m_seconds(seconds), m_nanoseconds(nanoseconds) {
+  check_nanoseconds(m_seconds, m_nanoseconds);
 }
 
 CUtcDateTime::CUtcDateTime(const timespec& time)
-    : seconds_(time.tv_sec), nanoseconds_(util::checked_cast<uint32_t>(time.tv_nsec)) {
-  check_nanoseconds(seconds_, nanoseconds_);
+    : m_seconds(time.tv_sec), m_nanoseconds(util::checked_cast<uint32_t>(time.tv_nsec)) {
+  check_nanoseconds(m_seconds, m_nanoseconds);
 }
 
-CUtcDateTime::CUtcDateTime(const SYSTEMTIME& time) : seconds_(0), nanoseconds_(0) {
+CUtcDateTime::CUtcDateTime(const SYSTEMTIME& time) : m_seconds(0), m_nanoseconds(0) {
   struct tm broken {};
   broken.tm_year = time.wYear - 1900;
   broken.tm_mon = time.wMonth - 1;
@@ -80,13 +79,13 @@ CUtcDateTime::CUtcDateTime(const SYSTEMTIME& time) : seconds_(0), nanoseconds_(0
   broken.tm_min = time.wMinute;
   broken.tm_sec = time.wSecond;
   broken.tm_isdst = -1;
-  seconds_ = util::tm_to_unix_time_checked(broken);
+  m_seconds = util::tm_to_unix_time_checked(broken);
   if (time.wMilliseconds > 999) {
     throw exc::runtime_exc_t(
         "Unable to create CDateTime object: milliseconds limit exceeded. UtcTime: [{}], milliseconds: [{}]",
-        seconds_, time.wMilliseconds);
+        m_seconds, time.wMilliseconds);
   }
-  nanoseconds_ = static_cast<uint32_t>(time.wMilliseconds) * kNanosecondsPerMillisecond;
+  m_nanoseconds = static_cast<uint32_t>(time.wMilliseconds) * kNanosecondsPerMillisecond;
 }
 
 CUtcDateTime CUtcDateTime::FromUnixTime(time_t seconds) { return CUtcDateTime(seconds); }
@@ -95,7 +94,7 @@ CUtcDateTime CUtcDateTime::FromSystemTime(const SYSTEMTIME& time) { return CUtcD
 
 CUtcDateTime CUtcDateTime::FromFileTime(uint64_t ticks) {
   CUtcDateTime value(static_cast<time_t>(FileTimeToUnixTime(ticks)));
-  value.nanoseconds_ = static_cast<uint32_t>((ticks % kTicksPerSecond) * kNanosecondsPerTick);
+  value.m_nanoseconds = static_cast<uint32_t>((ticks % kTicksPerSecond) * kNanosecondsPerTick);
   return value;
 }
 
@@ -108,15 +107,15 @@ int64_t CUtcDateTime::FileTimeToUnixTime(uint64_t ticks) {
 }
 
 uint64_t CUtcDateTime::ToFileTime() const {
-  return static_cast<uint64_t>(seconds_) * kTicksPerSecond + nanoseconds_ / kNanosecondsPerTick +
+  return static_cast<uint64_t>(m_seconds) * kTicksPerSecond + m_nanoseconds / kNanosecondsPerTick +
          kUnixEpochTicks;
 }
 
 timespec CUtcDateTime::ToTimespec() const {
   timespec time{};
   if (IsValid()) {
-    time.tv_sec = static_cast<time_t>(seconds_);
-    time.tv_nsec = static_cast<long>(nanoseconds_);
+    time.tv_sec = static_cast<time_t>(m_seconds);
+    time.tv_nsec = static_cast<long>(m_nanoseconds);
   }
   return time;
 }
@@ -124,7 +123,7 @@ timespec CUtcDateTime::ToTimespec() const {
 SYSTEMTIME CUtcDateTime::ToSystemTime() const {
   SYSTEMTIME time{};
   if (!IsValid()) return time;
-  const struct tm broken = utc_tm(seconds_);
+  const struct tm broken = utc_tm(m_seconds);
   time.wYear = util::checked_cast<uint16_t>(broken.tm_year + 1900);
   time.wMonth = util::checked_cast<uint16_t>(broken.tm_mon + 1);
   time.wDayOfWeek = 0;
@@ -132,29 +131,29 @@ SYSTEMTIME CUtcDateTime::ToSystemTime() const {
   time.wHour = util::checked_cast<uint16_t>(broken.tm_hour);
   time.wMinute = util::checked_cast<uint16_t>(broken.tm_min);
   time.wSecond = util::checked_cast<uint16_t>(broken.tm_sec);
-  time.wMilliseconds = util::checked_cast<uint16_t>(nanoseconds_ / kNanosecondsPerMillisecond);
+  time.wMilliseconds = util::checked_cast<uint16_t>(m_nanoseconds / kNanosecondsPerMillisecond);
   return time;
 }
 
 bool CUtcDateTime::IsValid() const {
-  if (seconds_ == 0) return false;
+  if (m_seconds == 0) return false;
   struct tm broken {};
-  if (!util::get_utc_tm(static_cast<time_t>(seconds_), broken)) return false;
+  if (!util::get_utc_tm(static_cast<time_t>(m_seconds), broken)) return false;
   return broken.tm_year >= 0 && broken.tm_mon >= 0 && broken.tm_mday > 0;
 }
 
-int64_t CUtcDateTime::GetUnixTime() const { return IsValid() ? seconds_ : 0; }
+int64_t CUtcDateTime::GetUnixTime() const { return IsValid() ? m_seconds : 0; }
 
-uint32_t CUtcDateTime::GetNanoseconds() const { return nanoseconds_; }
+uint32_t CUtcDateTime::GetNanoseconds() const { return m_nanoseconds; }
 
-uint32_t CUtcDateTime::GetMilliseconds() const { return nanoseconds_ / kNanosecondsPerMillisecond; }
+uint32_t CUtcDateTime::GetMilliseconds() const { return m_nanoseconds / kNanosecondsPerMillisecond; }
 
 void CUtcDateTime::SetNanoseconds(uint32_t nanoseconds) {
   if (nanoseconds > kMaxNanoseconds) {
     throw exc::runtime_exc_t("Unable to set nanoseconds due to a limit violation. Nanoseconds: [{}]",
                              nanoseconds);
   }
-  nanoseconds_ = nanoseconds;
+  m_nanoseconds = nanoseconds;
 }
 
 void CUtcDateTime::SetMilliseconds(uint32_t milliseconds) {
@@ -164,26 +163,26 @@ void CUtcDateTime::SetMilliseconds(uint32_t milliseconds) {
     throw exc::runtime_exc_t("Unable to set milliseconds due to a limit violation. Nanoseconds: [{}]",
                              nanoseconds);
   }
-  nanoseconds_ = static_cast<uint32_t>(nanoseconds);
+  m_nanoseconds = static_cast<uint32_t>(nanoseconds);
 }
 
-int32_t CUtcDateTime::GetYear() const { return utc_tm(seconds_).tm_year; }
+int32_t CUtcDateTime::GetYear() const { return utc_tm(m_seconds).tm_year; }
 
-int32_t CUtcDateTime::GetMonth() const { return utc_tm(seconds_).tm_mon; }
+int32_t CUtcDateTime::GetMonth() const { return utc_tm(m_seconds).tm_mon; }
 
-int32_t CUtcDateTime::GetDay() const { return utc_tm(seconds_).tm_mday; }
+int32_t CUtcDateTime::GetDay() const { return utc_tm(m_seconds).tm_mday; }
 
-int32_t CUtcDateTime::GetHours() const { return utc_tm(seconds_).tm_hour; }
+int32_t CUtcDateTime::GetHours() const { return utc_tm(m_seconds).tm_hour; }
 
-int32_t CUtcDateTime::GetMinutes() const { return utc_tm(seconds_).tm_min; }
+int32_t CUtcDateTime::GetMinutes() const { return utc_tm(m_seconds).tm_min; }
 
-int32_t CUtcDateTime::GetSeconds() const { return utc_tm(seconds_).tm_sec; }
+int32_t CUtcDateTime::GetSeconds() const { return utc_tm(m_seconds).tm_sec; }
 
-#define OSKEL_UTC_DATE_TIME_SETTER(name, field)       \
-  void CUtcDateTime::name(int32_t value) {            \
-    struct tm broken = utc_tm(seconds_);              \
-    broken.field = value;                             \
-    seconds_ = util::tm_to_unix_time_checked(broken); \
+#define OSKEL_UTC_DATE_TIME_SETTER(name, field)        \
+  void CUtcDateTime::name(int32_t value) {             \
+    struct tm broken = utc_tm(m_seconds);              \
+    broken.field = value;                              \
+    m_seconds = util::tm_to_unix_time_checked(broken); \
   }
 
 OSKEL_UTC_DATE_TIME_SETTER(SetYear, tm_year)
@@ -208,15 +207,15 @@ double CUtcDateTime::GetUtcOffset() {
 }
 
 CUtcDateTime CUtcDateTime::ToLocal() const {
-  return CUtcDateTime(static_cast<time_t>(shifted_seconds(GetUnixTime(), GetUtcOffset())), nanoseconds_);
+  return CUtcDateTime(static_cast<time_t>(shifted_seconds(GetUnixTime(), GetUtcOffset())), m_nanoseconds);
 }
 
 CUtcDateTime CUtcDateTime::ToUtc(double offset_hours) const {
-  return CUtcDateTime(static_cast<time_t>(shifted_seconds(GetUnixTime(), -offset_hours)), nanoseconds_);
+  return CUtcDateTime(static_cast<time_t>(shifted_seconds(GetUnixTime(), -offset_hours)), m_nanoseconds);
 }
 
 bool CUtcDateTime::operator==(const CUtcDateTime& other) const {
-  return GetUnixTime() == other.GetUnixTime() && nanoseconds_ == other.nanoseconds_;
+  return GetUnixTime() == other.GetUnixTime() && m_nanoseconds == other.m_nanoseconds;
 }
 
 bool CUtcDateTime::operator!=(const CUtcDateTime& other) const { return !(*this == other); }
@@ -225,7 +224,7 @@ bool CUtcDateTime::operator<(const CUtcDateTime& other) const {
   const int64_t mine = GetUnixTime();
   const int64_t theirs = other.GetUnixTime();
   if (mine != theirs) return mine < theirs;
-  return nanoseconds_ < other.nanoseconds_;
+  return m_nanoseconds < other.m_nanoseconds;
 }
 
 bool operator>(const CUtcDateTime& left, const CUtcDateTime& right) { return right < left; }
@@ -233,14 +232,14 @@ bool operator>(const CUtcDateTime& left, const CUtcDateTime& right) { return rig
 std::string CUtcDateTime::ToString() const { return ToString(kDefaultPattern); }
 
 std::string CUtcDateTime::ToString(const std::string& pattern) const {
-  return format_time(utc_tm(seconds_), pattern);
+  return format_time(utc_tm(m_seconds), pattern);
 }
 
 std::string CUtcDateTime::ToUtcString(const std::string& pattern) const { return ToString(pattern); }
 
 std::string CUtcDateTime::ToLocalString(const std::string& pattern) const {
   struct tm local {};
-  util::to_local_tm(static_cast<time_t>(seconds_), local);
+  util::to_local_tm(static_cast<time_t>(m_seconds), local);
   return format_time(local, pattern);
 }
 
@@ -265,33 +264,34 @@ CUtcDateTime CUtcDateTime::FromIso8601String(const std::string& text) {
   const size_t sign = text.find_last_of("+-");
   if (sign == std::string::npos) return result;
   const size_t length = text.size() - sign;
-  const char* scan = nullptr;
+  const char* zone = text.c_str() + sign + 1;
+  int hours = 0;
+  int minutes = 0;
   int expected = 0;
+  int read = 0;
   switch (length) {
     case 5:
-      scan = "%02d%02d";
       expected = 2;
+      read = std::sscanf(zone, "%02d%02d", &hours, &minutes);
       break;
     case 6:
-      scan = "%02d:%02d";
       expected = 2;
+      read = std::sscanf(zone, "%02d:%02d", &hours, &minutes);
       break;
     case 3:
-      scan = "%02d";
       expected = 1;
+      read = std::sscanf(zone, "%02d", &hours);
       break;
     default:
       return result;
   }
-  int hours = 0;
-  int minutes = 0;
-  if (std::sscanf(text.c_str() + sign + 1, scan, &hours, &minutes) != expected) {
+  if (read != expected) {
     logging::default_section().warning(
         exc::format_keeping_errno("Cannot get timezone from DateTime string: '%1'", text));
     return result;
   }
   const int32_t offset = hours * 3600 + minutes * 60;
-  result.seconds_ += text[sign] == '+' ? -offset : offset;
+  result.m_seconds += text[sign] == '+' ? -offset : offset;
   return result;
 }
 

@@ -95,8 +95,8 @@ class CUtcDateTime {
   template <class Stream>
   void Serialize(Stream& stream, int32_t version) const {
     try {
-      stream.write_exact(&seconds_, sizeof seconds_);
-      if (version == 1) stream.write_exact(&nanoseconds_, sizeof nanoseconds_);
+      stream.write_exact(&m_seconds, sizeof m_seconds);
+      if (version == 1) stream.write_exact(&m_nanoseconds, sizeof m_nanoseconds);
     } catch (const std::exception& e) {
       RethrowSerializeFailure(e);
     }
@@ -105,11 +105,11 @@ class CUtcDateTime {
   template <class Stream>
   void DeSerialize(Stream& stream, int32_t version) {
     try {
-      stream.read_exact(&seconds_, sizeof seconds_);
+      stream.read_exact(&m_seconds, sizeof m_seconds);
       if (version == 1) {
-        stream.read_exact(&nanoseconds_, sizeof nanoseconds_);
+        stream.read_exact(&m_nanoseconds, sizeof m_nanoseconds);
       } else {
-        nanoseconds_ = 0;
+        m_nanoseconds = 0;
       }
     } catch (const std::exception& e) {
       RethrowDeSerializeFailure(e);
@@ -126,8 +126,8 @@ class CUtcDateTime {
   [[noreturn]] static void RethrowSerializeFailure(const std::exception& e);
   [[noreturn]] static void RethrowDeSerializeFailure(const std::exception& e);
 
-  int64_t seconds_;
-  uint32_t nanoseconds_;
+  int64_t m_seconds;
+  uint32_t m_nanoseconds;
 };
 
 bool operator>(const CUtcDateTime& left, const CUtcDateTime& right);

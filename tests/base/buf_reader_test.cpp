@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "exc/runtime_exc.h"
 #include "base/buf_writer.h"
+#include "exc/runtime_exc.h"
 #include "support/what_of.h"
 
 namespace {
@@ -213,7 +213,8 @@ std::string as_text(const std::vector<char>& bytes) { return std::string(bytes.b
 TEST(BufReader, AttachedBuffersAreReceivedAndHandedOutInOrder) {
   auto allocator = boost::make_shared<counting_allocator_t>();
   cnt::CBufReader reader(allocator);
-  EXPECT_EQ("ReadBufferPtr: index out of range", what_of<exc::runtime_exc_t>([&] { reader.ReadBufferPtr(); }));
+  EXPECT_EQ("ReadBufferPtr: index out of range",
+            what_of<exc::runtime_exc_t>([&] { reader.ReadBufferPtr(); }));
 
   scripted_source_t source(as_text(host_uint32(2)) + "ab" + as_text(host_uint32(0)));
   reader.ReadAttachedBuffers(source, 2);
@@ -223,7 +224,8 @@ TEST(BufReader, AttachedBuffersAreReceivedAndHandedOutInOrder) {
   const auto first = reader.ReadBufferPtr();
   EXPECT_EQ("ab", std::string(first->begin(), first->end()));
   EXPECT_TRUE(reader.ReadBufferPtr()->empty());
-  EXPECT_EQ("ReadBufferPtr: index out of range", what_of<exc::runtime_exc_t>([&] { reader.ReadBufferPtr(); }));
+  EXPECT_EQ("ReadBufferPtr: index out of range",
+            what_of<exc::runtime_exc_t>([&] { reader.ReadBufferPtr(); }));
 }
 
 TEST(BufReader, AttachedBufferAboveTheMaximumIsRefusedBeforeAllocation) {

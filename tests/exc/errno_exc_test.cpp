@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "exc/rethrow.h"
 #include "base/buf_writer.h"
 #include "base/process_clock.h"
+#include "exc/rethrow.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "base/process_clock.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
-#include "base/process_clock.h"
 #include "logging/log_filter.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 #include <typeinfo>
 
+#include "base/process_clock.h"
 #include "exc/file_locked_exc.h"
 #include "exc/not_impl_exc.h"
 #include "exc/oskel_internal_error.h"
 #include "exc/runtime_exc.h"
 #include "exc/runtime_exc_with_stack.h"
 #include "exc/time_is_out_exc.h"
-#include "base/process_clock.h"
 #include "support/log_capture.h"
 
 namespace test_args {

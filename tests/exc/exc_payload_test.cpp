@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "exc/runtime_exc.h"
 #include "base/buf_reader.h"
 #include "base/buf_writer.h"
+#include "exc/runtime_exc.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fs/fs_objects.h"
 #include "exc/errno_exc.h"
+#include "fs/fs_objects.h"
 #include "support/scoped_temp_dir.h"
 
 namespace bfs = boost::filesystem;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "exc/exc_base.h"
-#include "support/scoped_temp_dir.h"
 #include "support/read_file.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <boost/make_shared.hpp>
 
-#include "exc/exc_base.h"
 #include "base/byte_array.h"
+#include "exc/exc_base.h"
 #include "io/mem_stream.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "base/byte_array.h"
 #include "exc/exc_base.h"
 #include "fs/file_info.h"
-#include "base/byte_array.h"
 #include "io/mem_stream.h"
 
 namespace {

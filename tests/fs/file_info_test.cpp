@@ -11,9 +11,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "exc/errno_exc.h"
 #include "exc/exc_base.h"
 #include "support/log_lines.h"
-#include "exc/errno_exc.h"
 #include "support/scoped_temp_dir.h"
 
 namespace {

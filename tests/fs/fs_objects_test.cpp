@@ -15,10 +15,10 @@
 #include <fstream>
 #include <string>
 
-#include "exc/runtime_exc.h"
 #include "exc/errno_exc.h"
-#include "support/scoped_temp_dir.h"
+#include "exc/runtime_exc.h"
 #include "support/read_file.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

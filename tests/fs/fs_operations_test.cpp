@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "exc/errno_exc.h"
 #include "exc/runtime_exc.h"
 #include "fs/fs_objects.h"
 #include "options/common_lib_ctx.h"
-#include "exc/errno_exc.h"
-#include "support/scoped_temp_dir.h"
 #include "support/read_file.h"
+#include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
 
 namespace bfs = boost::filesystem;
@@ -260,8 +260,7 @@ TEST(FsTryRemoveDirectory, ErrorsNameThePathAsGiven) {
   write_file(dir.file("file"), "x");
   scoped_cwd_t cwd(dir.path());
   EXPECT_EQ("Path [x] not found", what_of([] { util::fs_try_remove_directory("x", false, false); }));
-  EXPECT_EQ("[file] is not a directory",
-            what_of([] { util::fs_try_remove_directory("file", true, false); }));
+  EXPECT_EQ("[file] is not a directory", what_of([] { util::fs_try_remove_directory("file", true, false); }));
   EXPECT_EQ("Path [x] not found", what_of([] { util::fs_is_directory_empty(std::wstring(L"x")); }));
   EXPECT_EQ("[file] is not a directory", what_of([] { util::fs_is_directory_empty("file"); }));
 }

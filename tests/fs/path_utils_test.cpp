@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "exc/exc_base.h"
+#include "logging/log_file.h"
+#include "logging/process_log.h"
 #include "support/file_mode.h"
 #include "support/log_lines.h"
-#include "logging/log_file.h"
 #include "support/memory_receiver.h"
-#include "logging/process_log.h"
 #include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
 

@@ -14,12 +14,12 @@
 #include <functional>
 #include <string>
 
+#include "base/byte_array.h"
+#include "exc/errno_exc.h"
 #include "exc/exc_base.h"
 #include "fs/file_info.h"
 #include "fs/xattr_util.h"
-#include "base/byte_array.h"
 #include "io/mem_stream.h"
-#include "exc/errno_exc.h"
 #include "support/scoped_temp_dir.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "io/recording_dev.h"
-#include "support/memory_receiver.h"
 #include "logging/process_log.h"
 #include "logging/standard_sections.h"
+#include "support/memory_receiver.h"
 #include "support/what_of.h"
 
 namespace {

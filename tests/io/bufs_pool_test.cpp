@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "io/pooled_buf.h"
-#include "support/memory_receiver.h"
 #include "logging/process_log.h"
 #include "logging/standard_sections.h"
-#include "text/singleton_manager.h"
+#include "support/memory_receiver.h"
 #include "support/what_of.h"
+#include "text/singleton_manager.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "io/close_device.h"
 #include "io/io_dev_adapters.h"
 #include "io/io_dev_redirector.h"
-#include "support/memory_receiver.h"
 #include "logging/standard_sections.h"
+#include "support/memory_receiver.h"
 #include "support/what_of.h"
 
 namespace {

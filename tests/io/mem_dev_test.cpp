@@ -8,8 +8,8 @@
 #include <string>
 
 #include "io/mem_stream.h"
-#include "text/singleton_manager.h"
 #include "support/what_of.h"
+#include "text/singleton_manager.h"
 
 namespace {
 

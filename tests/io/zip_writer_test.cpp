@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <boost/make_shared.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+#include <boost/make_shared.hpp>
 
 #include <boost/filesystem.hpp>
 
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "exc/exc_base.h"
-#include "support/memory_receiver.h"
 #include "logging/standard_sections.h"
+#include "support/memory_receiver.h"
 #include "support/scoped_temp_dir.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "buildinfo/build_info.h"
-#include "support/log_lines.h"
 #include "logging/trace.h"
+#include "support/log_lines.h"
 
 namespace {
 

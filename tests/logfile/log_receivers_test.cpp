@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "exc/runtime_exc.h"
-#include "support/file_mode.h"
 #include "fallback_folder_guard.h"
-#include "logging/stdout_log_file.h"
 #include "logfile/posix_log_file.h"
-#include "support/scoped_temp_dir.h"
+#include "logging/stdout_log_file.h"
+#include "support/file_mode.h"
 #include "support/read_file.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 
 #include "exc/exc_base.h"
 #include "exc/runtime_exc.h"
-#include "support/file_mode.h"
 #include "logfile/log_limits.h"
 #include "logfile/log_receivers.h"
-#include "support/scoped_temp_dir.h"
+#include "support/file_mode.h"
 #include "support/read_file.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

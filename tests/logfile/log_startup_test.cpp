@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "exc/exc_base.h"
 #include "base/process_clock.h"
+#include "exc/exc_base.h"
 #include "logging/standard_sections.h"
-#include "support/memory_receiver.h"
 #include "posixsignalsafelib/signal_log_target.h"
+#include "support/memory_receiver.h"
+#include "support/read_file.h"
 #include "support/scoped_temp_dir.h"
 #include "text/system_root.h"
-#include "support/read_file.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include <fstream>
 #include <string>
 
+#include "exc/errno_exc.h"
 #include "exc/file_locked_exc.h"
 #include "io/zip_writer.h"
-#include "exc/errno_exc.h"
 #include "posix/flock.h"
 #include "support/scoped_temp_dir.h"
-#include "text/system_root.h"
 #include "support/what_of.h"
+#include "text/system_root.h"
 
 namespace {
 

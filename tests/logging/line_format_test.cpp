@@ -15,8 +15,8 @@
 
 #include "base/process_clock.h"
 #include "logging/log_filter.h"
-#include "text/time_conversion.h"
 #include "support/time_zone.h"
+#include "text/time_conversion.h"
 
 namespace {
 

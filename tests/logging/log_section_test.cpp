@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "exc/runtime_exc.h"
 #include "base/process_clock.h"
+#include "exc/runtime_exc.h"
 #include "logging/standard_sections.h"
 #include "logging/trace.h"
 #include "support/memory_receiver.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "exc/exc_base.h"
-#include "logging/line_format.h"
 #include "logfile/log_limits.h"
 #include "logfile/log_rotation.h"
-#include "support/memory_receiver.h"
 #include "logfile/posix_log_file.h"
-#include "support/scoped_temp_dir.h"
+#include "logging/line_format.h"
+#include "support/memory_receiver.h"
 #include "support/read_file.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

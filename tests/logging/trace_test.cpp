@@ -11,8 +11,8 @@
 
 #include "base/process_clock.h"
 #include "logging/standard_sections.h"
-#include "support/memory_receiver.h"
 #include "monitoring/thread_states_collection.h"
+#include "support/memory_receiver.h"
 
 namespace {
 

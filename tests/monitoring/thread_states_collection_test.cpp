@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "fs/fs_operations.h"
 #include "base/process_clock.h"
+#include "fs/fs_operations.h"
 #include "monitoring/thread_state.h"
-#include "support/scoped_temp_dir.h"
 #include "support/log_capture.h"
 #include "support/read_file.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 

@@ -54,8 +54,7 @@ TEST(AddrInfo, IPv4AndIPv4MappedShareTheirKey) {
 
   const io::net::SSockAddrStorage ipv4 = mapped.ToIPv4SockAddr();
   EXPECT_EQ("10.0.0.5:80", io::net::SockAddrToEndpointString(ipv4.Get()));
-  EXPECT_EQ("Cannot convert IPv6 sockaddr to IPv4: '::1'",
-            what_of([] { record("::1").ToIPv4SockAddr(); }));
+  EXPECT_EQ("Cannot convert IPv6 sockaddr to IPv4: '::1'", what_of([] { record("::1").ToIPv4SockAddr(); }));
 }
 
 TEST(AddrInfo, ResolvePreferenceOrdersByFamilyClass) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "exc/errno_exc.h"
 #include "exc/exc_base.h"
 #include "exc/runtime_exc_with_stack.h"
 #include "io/binary_stream.h"
@@ -12,7 +13,6 @@
 #include "net/ip_v4_address.h"
 #include "net/ip_v6_address.h"
 #include "net_test_support.h"
-#include "exc/errno_exc.h"
 
 namespace {
 

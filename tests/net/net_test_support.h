@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "support/log_capture.h"
 #include "io/io_dev.h"
-#include "support/memory_receiver.h"
 #include "net/socket_address.h"
 #include "options/agent_options.h"
+#include "support/log_capture.h"
+#include "support/memory_receiver.h"
 #include "support/what_of.h"
 
 // Sets single agent options in tests; befriended by CAgentOptions.
@@ -32,7 +32,7 @@ namespace net_test {
 // A device over bytes in memory; reads deliver at most `readable` bytes in all.
 class memory_dev_t : public io::io_dev_t {
  public:
-  explicit memory_dev_t(std::vector<unsigned char> bytes = {}) : bytes(std::move(bytes)) {}
+  explicit memory_dev_t(std::vector<unsigned char> content = {}) : bytes(std::move(content)) {}
 
   size_t read(void* buffer, size_t size) override {
     const size_t limit = std::min(bytes.size(), readable);
@@ -53,7 +53,8 @@ class memory_dev_t : public io::io_dev_t {
 };
 
 // The bodies (prefix, tag and text, without time and thread) of the captured log lines that hold `text`.
-inline std::vector<std::string> lines_with(const logging_test::log_capture_t& capture, const std::string& text) {
+inline std::vector<std::string> lines_with(const logging_test::log_capture_t& capture,
+                                           const std::string& text) {
   std::vector<std::string> found;
   for (const std::string& record : capture.records_with(text)) {
     for (const std::string& line : logging_test::split_lines(record)) {

@@ -120,10 +120,10 @@ TEST(NetworkEndpoint, MoveToFrontKeepsTheOrderOfTheOthers) {
   };
   const Case cases[] = {
       {{a, b, c}, b, {b, a, c}}, {{a, b}, d, {d, a, b}}, {{}, d, {d}}, {{a, b, a}, a, {a, b, a}}};
-  for (const Case& c : cases) {
-    endpoints_t list = c.list;
-    io::net::MoveEndpointToFront(list, c.front);
-    EXPECT_EQ(c.expected, list) << io::net::EndpointsToString(c.list);
+  for (const Case& row : cases) {
+    endpoints_t list = row.list;
+    io::net::MoveEndpointToFront(list, row.front);
+    EXPECT_EQ(row.expected, list) << io::net::EndpointsToString(row.list);
   }
   endpoints_t list = {a, b, c};
   io::net::MoveEndpointToFront(list, list[2]);  // an element of the list itself

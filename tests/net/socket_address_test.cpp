@@ -46,8 +46,7 @@ TEST(SocketAddress, UnknownFamilyIsRefusedByEveryText) {
   other.Get()->sa_family = 99;
   EXPECT_EQ(sizeof(sockaddr_in6), io::net::GetSockAddrLength(other.Get()));
   EXPECT_EQ("Unknown address family: '99'", what_of([&] { io::net::SockAddrToString(other.Get()); }));
-  EXPECT_EQ("Unknown address family: '99'",
-            what_of([&] { io::net::SockAddrToEndpointString(other.Get()); }));
+  EXPECT_EQ("Unknown address family: '99'", what_of([&] { io::net::SockAddrToEndpointString(other.Get()); }));
   EXPECT_EQ("Unknown address family: '99'", what_of([&] { io::net::GetSockAddrPort(other.Get()); }));
   const SSockAddrStorage un = unix_sockaddr("/p");
   EXPECT_EQ("Unknown address family: '1'", what_of([&] { io::net::GetSockAddrPort(un.Get()); }));

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "exc/errno_exc.h"
 #include "net/asio_socket.h"
 #include "net/socket_address.h"
 #include "net/socket_options.h"
 #include "net_test_support.h"
-#include "exc/errno_exc.h"
 
 namespace {
 

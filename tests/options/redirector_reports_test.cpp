@@ -10,8 +10,8 @@
 
 #include "io/cout_multiplexor.h"
 #include "logging/report_helpers.h"
-#include "support/log_lines.h"
 #include "options/common_lib_ctx.h"
+#include "support/log_lines.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "exc/exc_base.h"
 #include "base/process_clock.h"
-#include "support/memory_receiver.h"
+#include "exc/exc_base.h"
 #include "logging/standard_sections.h"
 #include "options/etc_config.h"
+#include "support/memory_receiver.h"
 #include "support/scoped_temp_dir.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "exc/errno_exc.h"
 #include "exc/runtime_exc.h"
 #include "exc/time_is_out_exc.h"
 #include "logging/log_section.h"
 #include "support/memory_receiver.h"
-#include "exc/errno_exc.h"
 #include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
 

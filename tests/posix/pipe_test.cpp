@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
+#include "exc/errno_exc.h"
 #include "exc/runtime_exc.h"
 #include "io/close_device.h"
 #include "posix/async_pipe.h"
 #include "posix/close_on_exec.h"
-#include "exc/errno_exc.h"
 #include "posix/pipe_interrupt.h"
 #include "posix/pipe_io_dev.h"
 #include "support/what_of.h"

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <memory>
 
-#include "support/log_lines.h"
 #include "exc/errno_exc.h"
+#include "support/log_lines.h"
 #include "support/scoped_temp_dir.h"
 
 namespace {

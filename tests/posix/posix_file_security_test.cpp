@@ -10,8 +10,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "exc/exc_base.h"
 #include "exc/errno_exc.h"
+#include "exc/exc_base.h"
 #include "support/scoped_temp_dir.h"
 
 namespace {

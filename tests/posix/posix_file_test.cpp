@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "exc/errno_exc.h"
 #include "exc/exc_base.h"
 #include "exc/runtime_exc.h"
-#include "support/file_mode.h"
-#include "support/memory_receiver.h"
 #include "logging/standard_sections.h"
 #include "options/common_lib_ctx.h"
-#include "exc/errno_exc.h"
+#include "support/file_mode.h"
+#include "support/memory_receiver.h"
 #include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
 
@@ -168,8 +168,7 @@ TEST(PosixFileOpen, RefusedAccessCreatesNothingUnlessTheCheckIsSkipped) {
   scoped_temp_dir_t dir;
   const std::string path = dir.file("refused");
   scoped_permissions_t refusing(boost::make_shared<refusing_permissions_t>());
-  EXPECT_EQ("Access denied: [" + path + "].",
-            what_of([&] { posix_file_t::OpenOrCreate(path, false, 0); }));
+  EXPECT_EQ("Access denied: [" + path + "].", what_of([&] { posix_file_t::OpenOrCreate(path, false, 0); }));
   EXPECT_EQ("Access denied: [" + path + "].", what_of([&] { posix_file_t::Create(path, 0); }));
   EXPECT_EQ("Access denied: [" + path + "].",
             what_of([&] { posix_file_t::Open(path, params(posix::file_open_always, 6), 0); }));

@@ -17,8 +17,8 @@
 
 #include "exc/runtime_exc.h"
 #include "exc/time_is_out_exc.h"
-#include "support/memory_receiver.h"
 #include "logging/process_log.h"
+#include "support/memory_receiver.h"
 #include "support/scoped_temp_dir.h"
 
 namespace {

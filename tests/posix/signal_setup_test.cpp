@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "exc/runtime_exc.h"
 #include "base/process_clock.h"
+#include "exc/runtime_exc.h"
 #include "posixsignalsafelib/child_run.h"
 #include "posixsignalsafelib/tracer_path.h"
 #include "support/log_capture.h"

@@ -224,8 +224,8 @@ TEST_F(SignalSafeLogWriterTest, SenderCommandLineJoinsArgumentsWithSpaces) {
   // The command line appears once the child has run exec.
   for (int i = 0;
        i < 500 && read_file("/proc/" + std::to_string(sleeper) + "/cmdline") != std::string("sleep\0"
-                                                                                           "30\0",
-                                                                                           9);
+                                                                                            "30\0",
+                                                                                            9);
        ++i) {
     usleep(10000);
   }

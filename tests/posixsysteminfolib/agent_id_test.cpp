@@ -11,13 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "support/file_mode.h"
 #include "fs/fs_objects.h"
 #include "host_conf_guard.h"
-#include "support/log_lines.h"
 #include "posixsysteminfolib/hardware_uuid.h"
-#include "support/scoped_temp_dir.h"
+#include "support/file_mode.h"
 #include "support/log_lines.h"
+#include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
 #include "text/system_root.h"
 
@@ -121,8 +120,7 @@ TEST(AgentId, AGeneratedIdIsKeptEvenWhenItCannotBeStored) {
   // The directory is a dangling link: the file counts as absent, and creating it fails.
   ASSERT_EQ(0, ::symlink(dir.file("gone").c_str(), dir.file("etc").c_str()));
   const std::string path = dir.file("etc/oskelagentid");
-  const std::string failure =
-      what_of([&] { posixsysteminfolib::GetAgentId(path); });
+  const std::string failure = what_of([&] { posixsysteminfolib::GetAgentId(path); });
   EXPECT_NE(std::string::npos, failure.find("No such file or directory")) << failure;
   const GUID kept = posixsysteminfolib::GetAgentId(dir.file("other"));
   EXPECT_FALSE(util::guid_is_null(kept));

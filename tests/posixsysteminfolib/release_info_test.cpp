@@ -8,8 +8,8 @@
 #include "posixsysteminfolib/distribution_detector.h"
 #include "posixsysteminfolib/os_release_info.h"
 #include "posixsysteminfolib/system_release_info.h"
-#include "support/scoped_temp_dir.h"
 #include "support/log_lines.h"
+#include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
 
 namespace {

@@ -7,13 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "support/scoped_temp_dir.h"
 #include "support/log_lines.h"
+#include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
 #include "text/system_root.h"
 
 namespace {
-
 
 // Puts a directory in front of the test process's PATH for its lifetime.
 class path_prefix_t {

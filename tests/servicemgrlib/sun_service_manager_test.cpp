@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "exc/not_impl_exc.h"
-#include "support/log_lines.h"
-#include "support/scoped_temp_dir.h"
 #include "servicemgrlib/service_manager.h"
-#include "text/system_root.h"
+#include "support/log_lines.h"
 #include "support/read_file.h"
+#include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
+#include "text/system_root.h"
 
 namespace {
 

@@ -19,15 +19,15 @@
 
 #include <gtest/gtest.h>
 
-#include "text/system_root.h"
 #include "support/read_file.h"
+#include "text/system_root.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kCommands[] = {"usr/bin/pkginfo", "usr/sbin/pkgadd",  "usr/sbin/pkgrm",  "usr/bin/pkgtrans",
-                                 "usr/sbin/svcadm", "usr/bin/uname",    "usr/bin/zonename", "usr/sbin/zoneadm",
+const char* const kCommands[] = {"usr/bin/pkginfo", "usr/sbin/pkgadd", "usr/sbin/pkgrm",   "usr/bin/pkgtrans",
+                                 "usr/sbin/svcadm", "usr/bin/uname",   "usr/bin/zonename", "usr/sbin/zoneadm",
                                  "usr/sbin/smbios", "bin/pstack"};
 
 const char kAdmin[] =
@@ -112,9 +112,11 @@ PackageSpec DefaultPackage() {
 // Writes a package directory: pkginfo, pkgmap with sizes and checksums, reloc/ or root/ and install/.
 void WritePackageDirectory(const std::string& dir, const PackageSpec& spec) {
   fs::remove_all(dir);
-  WriteAll(dir + "/pkginfo", "PKG=" + spec.pkg + "\nNAME=Oskel test package\nARCH=i386\nVERSION=" +
-                                 spec.version + "\nCATEGORY=application\nBASEDIR=/opt/oskeltest\nVENDOR=Oskel\n"
-                                 "DESC=Package made by the stand-in tests\nPSTAMP=test\nCLASSES=" + spec.classes + "\n");
+  WriteAll(dir + "/pkginfo", "PKG=" + spec.pkg +
+                                 "\nNAME=Oskel test package\nARCH=i386\nVERSION=" + spec.version +
+                                 "\nCATEGORY=application\nBASEDIR=/opt/oskeltest\nVENDOR=Oskel\n"
+                                 "DESC=Package made by the stand-in tests\nPSTAMP=test\nCLASSES=" +
+                                 spec.classes + "\n");
   std::string pkgmap = ": 1 10\n";
   for (const auto& item : spec.items) {
     std::string line = "1 " + std::string(1, item.type) + " " + item.cls + " " + item.path;
@@ -171,8 +173,12 @@ class StandinRoot : public ::testing::Test {
     return file;
   }
 
-  Result Add(const std::string& file) { return Tool("usr/sbin/pkgadd", {"-n", "-a", root_ + "/admin", "-d", file, "all"}); }
-  Result Remove(const std::string& name) { return Tool("usr/sbin/pkgrm", {"-n", "-a", root_ + "/admin", name}); }
+  Result Add(const std::string& file) {
+    return Tool("usr/sbin/pkgadd", {"-n", "-a", root_ + "/admin", "-d", file, "all"});
+  }
+  Result Remove(const std::string& name) {
+    return Tool("usr/sbin/pkgrm", {"-n", "-a", root_ + "/admin", name});
+  }
 
   std::vector<std::string> Records() {
     std::vector<std::string> names;
@@ -222,7 +228,8 @@ TEST_F(StandinRoot, HostFactsHaveSolarisDefaults) {
   Result smbios = Tool("usr/sbin/smbios", {"-t", "SMB_TYPE_SYSTEM"});
   EXPECT_EQ(smbios.status, 0);
   EXPECT_NE(smbios.out.find("SMB_TYPE_SYSTEM"), std::string::npos);
-  EXPECT_NE(smbios.out.find("\n  UUID: 5c1e8a2f-3b7d-4e09-a6c4-19d2f0b7e835\n"), std::string::npos) << smbios.out;
+  EXPECT_NE(smbios.out.find("\n  UUID: 5c1e8a2f-3b7d-4e09-a6c4-19d2f0b7e835\n"), std::string::npos)
+      << smbios.out;
 }
 
 TEST_F(StandinRoot, HostFactsFollowTheSettingsFile) {
@@ -240,7 +247,9 @@ TEST_F(StandinRoot, HostFactsFollowTheSettingsFile) {
   EXPECT_EQ(smbios.out.find("UUID:"), std::string::npos);
 
   // Listed zones replace the derived line, in their order.
-  WriteAll(root_ + "/etc/standins/host.conf", "zone=0:global:running:/::solaris:shared:-:none:\nzone=3:z10:running:/z/z10:u10:solaris:excl:-:none:\n");
+  WriteAll(root_ + "/etc/standins/host.conf",
+           "zone=0:global:running:/::solaris:shared:-:none:\nzone=3:z10:running:/z/"
+           "z10:u10:solaris:excl:-:none:\n");
   EXPECT_EQ(Tool("usr/sbin/zoneadm", {"list", "-cp"}).out,
             "0:global:running:/::solaris:shared:-:none:\n3:z10:running:/z/z10:u10:solaris:excl:-:none:\n");
 }
@@ -293,10 +302,11 @@ TEST_F(StandinRoot, PackageMadeWithPkgtransInstallsListsAndRemoves) {
 
   Result spooled = Tool("usr/bin/pkginfo", {"-l", "-d", file});
   EXPECT_EQ(spooled.status, 0) << spooled.err;
-  EXPECT_EQ(spooled.out.rfind("   PKGINST:  oskeltest\n      NAME:  Oskel test package\n  CATEGORY:  application\n"
-                              "      ARCH:  i386\n   VERSION:  1.0\n   BASEDIR:  /opt/oskeltest\n",
-                              0),
-            0u)
+  EXPECT_EQ(
+      spooled.out.rfind("   PKGINST:  oskeltest\n      NAME:  Oskel test package\n  CATEGORY:  application\n"
+                        "      ARCH:  i386\n   VERSION:  1.0\n   BASEDIR:  /opt/oskeltest\n",
+                        0),
+      0u)
       << spooled.out;
   EXPECT_NE(spooled.out.find("    STATUS:  spooled\n"), std::string::npos);
   EXPECT_EQ(spooled.out.find("INSTDATE"), std::string::npos);
@@ -324,7 +334,8 @@ TEST_F(StandinRoot, PackageMadeWithPkgtransInstallsListsAndRemoves) {
   Result removed = Remove("oskeltest");
   EXPECT_EQ(removed.status, 0) << removed.err;
   EXPECT_EQ(removed.out, "Removal of <oskeltest> was successful.\n");
-  for (const char* path : {"/bin/tool", "/bin/link", "/bin", "/etc.conf"}) EXPECT_EQ(ModeOf(base + path), 0u) << path;
+  for (const char* path : {"/bin/tool", "/bin/link", "/bin", "/etc.conf"})
+    EXPECT_EQ(ModeOf(base + path), 0u) << path;
   EXPECT_TRUE(Records().empty());
 }
 
@@ -431,8 +442,10 @@ TEST_F(StandinRoot, ClassActionScriptsInstallAndRemoveTheirFiles) {
   PackageSpec spec = DefaultPackage();
   spec.classes = "none sample";
   spec.items.push_back({'f', "sample.conf", "0600", "sample\n", "sample"});
-  spec.scripts["i.sample"] = "while read src dest; do cp \"$src\" \"$dest\"; echo \"DEPLOY_INFO: installed $dest\"; done\n";
-  spec.scripts["r.sample"] = "while read dest; do rm -f \"$dest\"; echo \"DEPLOY_INFO: removed $dest\"; done\n";
+  spec.scripts["i.sample"] =
+      "while read src dest; do cp \"$src\" \"$dest\"; echo \"DEPLOY_INFO: installed $dest\"; done\n";
+  spec.scripts["r.sample"] =
+      "while read dest; do rm -f \"$dest\"; echo \"DEPLOY_INFO: removed $dest\"; done\n";
   Result added = Add(MakeDatastream(spec));
   std::string dest = root_ + "/opt/oskeltest/sample.conf";
   EXPECT_EQ(added.status, 0) << added.err;
@@ -526,14 +539,16 @@ class RealPackages : public StandinRoot {
 TEST_F(RealPackages, ListAsSpooled) {
   Result result = Tool("usr/bin/pkginfo", {"-l", "-d", kFixtures + "/CSWcommon.pkg"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out.rfind("   PKGINST:  CSWcommon\n      NAME:  common - common files and dirs for CSW packages\n"
-                             "  CATEGORY:  system\n      ARCH:  i386\n   VERSION:  1.5,REV=2010.12.11\n",
-                             0),
+  EXPECT_EQ(result.out.rfind(
+                "   PKGINST:  CSWcommon\n      NAME:  common - common files and dirs for CSW packages\n"
+                "  CATEGORY:  system\n      ARCH:  i386\n   VERSION:  1.5,REV=2010.12.11\n",
+                0),
             0u)
       << result.out;
   EXPECT_NE(result.out.find("    STATUS:  spooled\n"), std::string::npos);
 
-  Result other = Tool("usr/bin/pkginfo", {"-l", "-d", kFixtures + "/CSWcas-cpsampleconf.pkg", "CSWcas-cpsampleconf"});
+  Result other =
+      Tool("usr/bin/pkginfo", {"-l", "-d", kFixtures + "/CSWcas-cpsampleconf.pkg", "CSWcas-cpsampleconf"});
   EXPECT_EQ(other.status, 0) << other.err;
   EXPECT_NE(other.out.find("   VERSION:  1.42,REV=2010.11.26\n"), std::string::npos) << other.out;
 }
@@ -543,7 +558,8 @@ TEST_F(RealPackages, InstallEveryPathOfTheirPkgmapAndRemoveCleanly) {
   // The class-action package depends on CSWcommon, and the admin file says idepend=quit.
   Result early = Add(cas);
   EXPECT_EQ(early.status, 4);
-  EXPECT_NE(early.err.find("the prerequisite package CSWcommon is not installed"), std::string::npos) << early.err;
+  EXPECT_NE(early.err.find("the prerequisite package CSWcommon is not installed"), std::string::npos)
+      << early.err;
 
   ASSERT_EQ(Add(common).status, 0);
   Result added = Add(cas);

@@ -17,11 +17,11 @@ inline mode_t mode_of(const std::string& path) {
 // Runs the rest of a scope under a creation mask and puts the old one back.
 class scoped_umask_t {
  public:
-  explicit scoped_umask_t(mode_t mask) : previous_(::umask(mask)) {}
-  ~scoped_umask_t() { ::umask(previous_); }
+  explicit scoped_umask_t(mode_t mask) : m_previous(::umask(mask)) {}
+  ~scoped_umask_t() { ::umask(m_previous); }
   scoped_umask_t(const scoped_umask_t&) = delete;
   scoped_umask_t& operator=(const scoped_umask_t&) = delete;
 
  private:
-  mode_t previous_;
+  mode_t m_previous;
 };

@@ -10,8 +10,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "exc/runtime_exc.h"
 #include "exc/errno_exc.h"
+#include "exc/runtime_exc.h"
 
 namespace {
 

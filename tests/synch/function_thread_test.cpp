@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "exc/runtime_exc.h"
 #include "base/process_clock.h"
 #include "exc/errno_exc.h"
+#include "exc/runtime_exc.h"
 #include "posix/posix_manual_reset_event.h"
 #include "support/log_capture.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "exc/runtime_exc.h"
 #include "base/process_clock.h"
+#include "exc/runtime_exc.h"
 #include "support/log_capture.h"
 #include "support/what_of.h"
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_array.h"
 #include "exc/exc_base.h"
 #include "io/binary_stream.h"
-#include "base/byte_array.h"
 #include "io/mem_dev.h"
 #include "support/log_lines.h"
-#include "text/time_span.h"
-#include "support/what_of.h"
 #include "support/time_zone.h"
+#include "support/what_of.h"
+#include "text/time_span.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "exc/runtime_exc_with_stack.h"
 #include "base/byte_array.h"
+#include "exc/runtime_exc_with_stack.h"
 #include "support/log_lines.h"
 #include "support/what_of.h"
 

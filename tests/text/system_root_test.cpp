@@ -12,7 +12,8 @@ TEST(SystemRoot, EmptyRootLeavesTheSolarisPathsUnchanged) {
 }
 
 TEST(SystemRoot, RootIsPutInFrontOfEveryPath) {
-  EXPECT_EQ(util::prefix_system_path("/w/build/sysroot", "/usr/sbin/svcadm"), "/w/build/sysroot/usr/sbin/svcadm");
+  EXPECT_EQ(util::prefix_system_path("/w/build/sysroot", "/usr/sbin/svcadm"),
+            "/w/build/sysroot/usr/sbin/svcadm");
   EXPECT_EQ(util::prefix_system_path("/w/build/sysroot/", "/etc/oskel"), "/w/build/sysroot/etc/oskel");
 }
 

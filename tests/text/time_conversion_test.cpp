@@ -9,8 +9,8 @@
 #include <string>
 
 #include "exc/runtime_exc.h"
-#include "text/unicode_to_utf8.h"
 #include "support/time_zone.h"
+#include "text/unicode_to_utf8.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "exc/runtime_exc.h"
-#include "text/date_time.h"
 #include "support/time_zone.h"
+#include "text/date_time.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "io/binary_stream.h"
 #include "io/mem_dev.h"
 #include "support/log_lines.h"
-#include "support/what_of.h"
 #include "support/time_zone.h"
+#include "support/what_of.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "exc/exc_base.h"
 #include "exc/runtime_exc_with_stack.h"
+#include "support/what_of.h"
 #include "text/checked_cast.h"
 #include "text/guid.h"
-#include "support/what_of.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "exc/exc_base.h"
 #include "base/process_clock.h"
-#include "support/memory_receiver.h"
+#include "exc/exc_base.h"
 #include "logging/standard_sections.h"
+#include "support/memory_receiver.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "exc/exc_base.h"
-#include "xmlpp/xml_node.h"
 #include "support/what_of.h"
+#include "xmlpp/xml_node.h"
 
 namespace {
 
