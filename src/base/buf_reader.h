@@ -28,7 +28,7 @@ class IBufAllocator {
 
 // Takes values written by CBufWriter back out of a byte array, refusing to read beyond it. Blob and
 // text lengths above the agent option BufReaderMaxDataSize (read once, at construction) are refused.
-// The agent options sit two layers higher: their object fills the hook below when it is made, and
+// The agent options sit in a higher layer: their object fills the hook below when it is made, and
 // a reader made before that, or in a process without it, takes the option's default.
 // Every failure is an exc::runtime_exc_t naming the sizes involved, with the read operation's trace
 // entry. A failed bounds check leaves the read offset unchanged; a refused length leaves it just
