@@ -18,11 +18,6 @@ constexpr uint32_t kContentTimeout = 1800;
 
 util::hook_t<uint32_t()> g_max_data_size_source;
 
-uint32_t current_max_data_size() {
-  const auto source = g_max_data_size_source.get();
-  return source != nullptr ? source() : CBufReader::kDefaultMaxDataSize;
-}
-
 [[noreturn]] void throw_invalid_binary_length(uint64_t length) {
   throw exc::runtime_exc_t("Invalid length of the binary data '%1'.", length);
 }
@@ -31,7 +26,12 @@ uint32_t current_max_data_size() {
 
 void CBufReader::SetMaxDataSizeSource(uint32_t (*source)()) { g_max_data_size_source.set(source); }
 
-CBufReader::CBufReader() : m_max_data_size(current_max_data_size()) {}
+uint32_t CBufReader::CurrentMaxDataSize() {
+  const auto source = g_max_data_size_source.get();
+  return source != nullptr ? source() : kDefaultMaxDataSize;
+}
+
+CBufReader::CBufReader() : m_max_data_size(CurrentMaxDataSize()) {}
 
 CBufReader::CBufReader(boost::shared_ptr<array_t<char>> input) : CBufReader() { m_input = std::move(input); }
 

@@ -39,6 +39,8 @@ class CBufReader {
   static constexpr uint32_t kDefaultMaxDataSize = 524288000;
   // Where readers take BufReaderMaxDataSize from; filled by the agent options object.
   static void SetMaxDataSizeSource(uint32_t (*source)());
+  // BufReaderMaxDataSize as a reader made now takes it, for other readers of length-prefixed data.
+  static uint32_t CurrentMaxDataSize();
 
   CBufReader();
   explicit CBufReader(boost::shared_ptr<array_t<char>> input);
