@@ -49,8 +49,12 @@ struct Tree {
   boost::shared_ptr<CArgCommand> cmd = boost::make_shared<CArgCommand>("cmd", "Command");
   ArgumentPtr a1 = boost::make_shared<CArgParam<std::string>>("a1", "A1");
   ArgumentPtr a2 = boost::make_shared<CArgCommand>("a2", "A2");
+  cli_test::relations_released_t released;
 
-  Tree() { cmd->AddChild(a1).AddChild(a2); }
+  Tree() {
+    cmd->AddChild(a1).AddChild(a2);
+    for (const ArgumentPtr& argument : {a, b, c, ArgumentPtr(cmd), a1, a2}) released.Add(argument);
+  }
 
   std::map<std::string, ArgumentPtr> ByName() const {
     return {{"a", a}, {"b", b}, {"c", c}, {"cmd", cmd}, {"a1", a1}, {"a2", a2}};

@@ -22,6 +22,18 @@
 
 namespace cli_test {
 
+// The what() text of the exception the call throws, or "<no exception>" when it returns: for tables
+// where some cases succeed (support/what_of.h fails the test when nothing is thrown).
+template <class Call>
+std::string failure_of(Call&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no exception>";
+}
+
 inline void flush_all() {
   std::cout.flush();
   std::cerr.flush();
@@ -127,6 +139,22 @@ class env_scope_t {
   std::string m_name;
   bool m_had = false;
   std::string m_old;
+};
+
+// Relation entries hold their arguments by shared pointer, so arguments related to each other keep
+// each other alive. Clears the relation records of the arguments it was given at the end of the scope.
+class relations_released_t {
+ public:
+  void Add(const boost::shared_ptr<cliargslib::AArgument>& argument) { m_arguments.push_back(argument); }
+  ~relations_released_t() {
+    for (const auto& argument : m_arguments) {
+      argument->GetRelations().Requires.clear();
+      argument->GetRelations().IncompatibleWith.clear();
+    }
+  }
+
+ private:
+  std::vector<boost::shared_ptr<cliargslib::AArgument>> m_arguments;
 };
 
 // A dialog with fixed answers that records what it was asked.
