@@ -38,11 +38,13 @@ bool holds_pid(const std::vector<posix::proc::process_info_ptr_t>& list, pid_t p
   return false;
 }
 
-// Waits until the child has replaced its image, so that /proc shows the new command line.
-void wait_for_exec(pid_t pid, const std::string& program) {
+// Waits until the child has replaced its image, so that /proc shows the new command line. While the
+// exec is under way the executable link can already name the new program while the command line is
+// still the old one (or empty), so both are waited for.
+void wait_for_exec(pid_t pid, const std::string& program, const std::string& name) {
   for (int i = 0; i < 500; ++i) {
     posix::proc::process_info_ptr_t info = posix::proc::GetProcessInfo(pid);
-    if (info && info->executable == program) return;
+    if (info && info->executable == program && info->commandLine.at(0) == name) return;
     ::usleep(10000);
   }
 }
@@ -70,7 +72,7 @@ TEST(ProcInfo, ASpawnedProgramIsFoundByPathAndByName) {
     ::_exit(127);
   }
   child_t child(pid);
-  wait_for_exec(pid, "/usr/bin/sleep");
+  wait_for_exec(pid, "/usr/bin/sleep", "sleep");
 
   const posix::proc::process_info_ptr_t info = posix::proc::GetProcessInfo(pid);
   ASSERT_NE(nullptr, info);
