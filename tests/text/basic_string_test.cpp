@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -92,12 +93,69 @@ TEST(CBasicStringNumConv, ToNumberTakesTheWholeTextOnly) {
   }
   EXPECT_EQ(7u, CBasicStringNumConv<CUtf8String>::ToNumber<unsigned int>(CUtf8String("7")));
   EXPECT_TRUE(CBasicStringNumConv<CUtf8String>::ToNumber<bool>(CUtf8String("1")));
+}
+
+using Conv = CBasicStringNumConv<CUtf8String>;
+
+// The text of the exception a conversion throws, or "" when it converts.
+template <class T>
+std::string conversion_error(const std::string& text) {
   try {
-    CBasicStringNumConv<CUtf8String>::ToNumber<bool>(CUtf8String("true"));
-    ADD_FAILURE();
+    Conv::ToNumber<T>(CUtf8String(text));
+    return "";
   } catch (const exc::runtime_exc_t& e) {
-    EXPECT_STREQ("Failed to convert string to type b.", e.what());
+    return e.what();
   }
+}
+
+TEST(CBasicStringNumConv, SaturatesAndWrapsWithoutThrowing) {
+  EXPECT_EQ(0u, Conv::ToNumber<unsigned long>(CUtf8String("")));
+  EXPECT_EQ(0u, Conv::ToNumber<unsigned int>(CUtf8String("")));
+  EXPECT_EQ(0, Conv::ToNumber<long>(CUtf8String("")));
+  EXPECT_EQ(0.0f, Conv::ToNumber<float>(CUtf8String("")));
+  EXPECT_FALSE(Conv::ToNumber<bool>(CUtf8String("")));
+  EXPECT_EQ(10u, Conv::ToNumber<unsigned long>(CUtf8String("010")));
+  EXPECT_EQ(18446744073709551615ul, Conv::ToNumber<unsigned long>(CUtf8String("18446744073709551616")));
+  EXPECT_EQ(18446744073709551615ul, Conv::ToNumber<unsigned long>(CUtf8String("-1")));
+  EXPECT_EQ(4294967295u, Conv::ToNumber<unsigned int>(CUtf8String("-1")));
+  EXPECT_EQ(4294967295u, Conv::ToNumber<unsigned int>(CUtf8String("4294967296")));
+  EXPECT_EQ(LONG_MIN, Conv::ToNumber<long>(CUtf8String("-9223372036854775809")));
+  EXPECT_EQ(LONG_MAX, Conv::ToNumber<long>(CUtf8String("9223372036854775808")));
+  EXPECT_EQ(-5, Conv::ToNumber<long>(CUtf8String("-5")));
+  EXPECT_EQ(7u, Conv::ToNumber<unsigned long>(CUtf8String("+7")));
+  EXPECT_EQ(std::numeric_limits<float>::max(), Conv::ToNumber<float>(CUtf8String("1e39")));
+  EXPECT_EQ(-std::numeric_limits<float>::max(), Conv::ToNumber<float>(CUtf8String("-1e39")));
+  EXPECT_EQ(0.9f, Conv::ToNumber<float>(CUtf8String("0.9")));
+  EXPECT_EQ(150.0f, Conv::ToNumber<float>(CUtf8String("1.5E2")));
+}
+
+TEST(CBasicStringNumConv, BoolTakesTheExactWordsOrAnInteger) {
+  EXPECT_TRUE(Conv::ToNumber<bool>(CUtf8String("true")));
+  EXPECT_FALSE(Conv::ToNumber<bool>(CUtf8String("false")));
+  EXPECT_TRUE(Conv::ToNumber<bool>(CUtf8String("1")));
+  EXPECT_TRUE(Conv::ToNumber<bool>(CUtf8String("2")));
+  EXPECT_TRUE(Conv::ToNumber<bool>(CUtf8String("-1")));
+  EXPECT_FALSE(Conv::ToNumber<bool>(CUtf8String("0")));
+  for (const std::string text : {"TRUE", "False", "yes", " true", "true ", "1 "}) {
+    EXPECT_EQ("Failed to convert string to type b.", conversion_error<bool>(text)) << text;
+  }
+}
+
+TEST(CBasicStringNumConv, LeftoverCharactersThrowWithTheTypeName) {
+  for (const std::string text : {" 5", "5 ", "5a", "0x10", "--5", "+-5", "1,000"}) {
+    EXPECT_EQ("Failed to convert string to type m.", conversion_error<unsigned long>(text)) << text;
+    EXPECT_EQ("Failed to convert string to type j.", conversion_error<unsigned int>(text)) << text;
+    EXPECT_EQ("Failed to convert string to type l.", conversion_error<long>(text)) << text;
+    EXPECT_EQ("Failed to convert string to type f.", conversion_error<float>(text)) << text;
+  }
+  EXPECT_EQ("Failed to convert string to type f.", conversion_error<float>("1.5.2"));
+  EXPECT_EQ("Failed to convert string to type f.", conversion_error<float>("nan"));
+  EXPECT_EQ("Failed to convert string to type l.", conversion_error<long>("1.5"));
+  EXPECT_EQ("m", Conv::TypeName<unsigned long>());
+  EXPECT_EQ("j", Conv::TypeName<unsigned int>());
+  EXPECT_EQ("l", Conv::TypeName<long>());
+  EXPECT_EQ("f", Conv::TypeName<float>());
+  EXPECT_EQ("b", Conv::TypeName<bool>());
 }
 
 }  // namespace
