@@ -9,7 +9,17 @@
 namespace configparserlib {
 
 // With `verbose`, each pair read is logged as an info line on "configparser". Lines without "=", and
-// lines whose "#" stands before the "=", are skipped silently.
+// lines whose "#" stands before the "=", are skipped silently. A key holding "passw" in any letter
+// case has its values logged as "***", here and in the warning on a repeated key.
 std::unordered_map<std::string, std::string> ParseKeyValueText(const std::string& text, bool verbose);
+
+// Reads the whole file at `path` (links followed), then parses it as ParseKeyValueText does. A missing
+// file throws "Configuration file "<path>" does not exist."; every failure carries "Failed to read
+// configuration from file: <path>." as a trace entry.
+std::unordered_map<std::string, std::string> ParseKeyValueFile(const std::string& path, bool verbose);
+
+// The same, but a failure is logged as a warning on "configparser" and gives an empty map.
+std::unordered_map<std::string, std::string> ParseKeyValueTextNoThrow(const std::string& text, bool verbose);
+std::unordered_map<std::string, std::string> ParseKeyValueFileNoThrow(const std::string& path, bool verbose);
 
 }  // namespace configparserlib

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "exc/exc_base.h"
 #include "support/log_lines.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 
@@ -62,6 +65,84 @@ TEST(KeyValueParser, QuietParseLogsOnlyTheTrace) {
   EXPECT_EQ(log.With("configpar|"),
             (std::vector<std::string>{"configpar| Configuration content is parsed.",
                                       "configpar| Configuration content is parsed. ok."}));
+}
+
+TEST(KeyValueParser, PasswordValuesAreMaskedInTheLog) {
+  log_lines_t log;
+  EXPECT_EQ(Parse("proxyPassword=first\nproxyPassword=second\nPASSWORD_HINT=x\nuser=bob", true),
+            (Map{{"proxyPassword", "second"}, {"PASSWORD_HINT", "x"}, {"user", "bob"}}));
+  const std::vector<std::string> expected = {
+      "configpar| Configuration content is parsed.",
+      "configpar|   Parameter [proxyPassword] with value [***] has been read.",
+      "configpar|   Parameter [proxyPassword] with value [***] has been read.",
+      "configpar| WARN|Parameter [proxyPassword] is encountered multiple times.Value [***] is replaced with "
+      "value "
+      "[***].",
+      "configpar|   Parameter [PASSWORD_HINT] with value [***] has been read.",
+      "configpar|   Parameter [user] with value [bob] has been read.",
+      "configpar| Configuration content is parsed. ok.",
+  };
+  EXPECT_EQ(log.With("configpar|"), expected);
+}
+
+std::map<std::string, std::string> ParseFile(const std::string& path, bool verbose = false) {
+  const auto values = configparserlib::ParseKeyValueFile(path, verbose);
+  return Map(values.begin(), values.end());
+}
+
+TEST(KeyValueParserFile, ReadsTheWholeFileAndParsesItsLines) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("release");
+  std::ofstream(path, std::ios::binary) << "NAME=\"Oracle Solaris\"\r\nVERSION_ID=11.4\n# x=1\nEMPTY=";
+  log_lines_t log;
+  EXPECT_EQ(ParseFile(path), (Map{{"NAME", "Oracle Solaris"}, {"VERSION_ID", "11.4"}, {"EMPTY", ""}}));
+  // The trace of a file ends without a success line.
+  EXPECT_EQ(log.With("configpar|"),
+            (std::vector<std::string>{"configpar| Configuration file [" + path + "] is parsed."}));
+
+  const std::string empty = dir.file("empty");
+  std::ofstream(empty).flush();
+  EXPECT_TRUE(ParseFile(empty).empty());
+}
+
+TEST(KeyValueParserFile, AMissingFileFailsWithItsPath) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("missing");
+  try {
+    ParseFile(path);
+    ADD_FAILURE();
+  } catch (const exc::exc_base_t& e) {
+    EXPECT_STREQ(("Configuration file \"" + path +
+                  "\" does not exist.\n--tr:Failed to read configuration from file: " + path + ".")
+                     .c_str(),
+                 e.what());
+  }
+  // A directory is no readable file either.
+  try {
+    ParseFile(dir.path());
+    ADD_FAILURE();
+  } catch (const exc::exc_base_t& e) {
+    const std::string text = e.what();
+    EXPECT_NE(std::string::npos,
+              text.find("\n--tr:Failed to read configuration from file: " + dir.path() + "."))
+        << text;
+  }
+}
+
+TEST(KeyValueParserNoThrow, FailuresBecomeOneWarningAndAnEmptyMap) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("missing");
+  log_lines_t log;
+  EXPECT_TRUE(configparserlib::ParseKeyValueFileNoThrow(path, true).empty());
+  EXPECT_EQ(
+      log.With("WARN|"),
+      (std::vector<std::string>{"configpar| WARN|Failed to read configuration from file \"" + path + "\"."}));
+  EXPECT_EQ(configparserlib::ParseKeyValueTextNoThrow("a=1\n", false).size(), 1u);
+
+  const std::string release = dir.file("release");
+  std::ofstream(release) << "ID=solaris\n";
+  const auto values = configparserlib::ParseKeyValueFileNoThrow(release, false);
+  EXPECT_EQ(Map(values.begin(), values.end()), (Map{{"ID", "solaris"}}));
 }
 
 }  // namespace
