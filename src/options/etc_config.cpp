@@ -1,7 +1,10 @@
 #include "options/etc_config.h"
 
+#include <stdio.h>  // getline
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -20,11 +23,43 @@ namespace lin {
 
 namespace {
 
-const wchar_t kBlanks[] = L" \t\r\n";
+const char kBlanks[] = " \t\r\n";
+const wchar_t kWideBlanks[] = L" \t\r\n";
 
 struct file_closer_t {
   void operator()(FILE* file) const { std::fclose(file); }
 };
+
+struct line_buffer_t {
+  ~line_buffer_t() { std::free(data); }
+  char* data = nullptr;
+  size_t capacity = 0;
+};
+
+// A line is secret when its name (the text before the first '=', the whole line without one) holds
+// "passw" in any letter case: such lines are quoted by their trimmed name, or "***" without '='.
+bool is_secret(const std::string& line) {
+  return util::to_lower(line.substr(0, line.find('='))).find("passw") != std::string::npos;
+}
+
+std::string quoted_line(const std::string& line) {
+  if (!is_secret(line)) return line;
+  const size_t equals = line.find('=');
+  if (equals == std::string::npos) return "***";
+  return util::trim(line.substr(0, equals), kBlanks);
+}
+
+std::wstring decode_line(const std::string& raw) {
+  if (!is_secret(raw)) return util::utf8_to_unicode(raw);
+  try {
+    return util::utf8_to_unicode(raw);
+  } catch (const std::exception&) {
+    // The decoder quotes its whole source; say the same without the secret.
+    throw exc::runtime_exc_t(
+        "Multibyte UTF8 string cannot be converted to unicode string. Source string: [%1].",
+        quoted_line(util::trim(raw, kBlanks)));
+  }
+}
 
 }  // namespace
 
@@ -40,25 +75,27 @@ boost::shared_ptr<lin_etcconfig_t> lin_etcconfig_t::Parse(const std::string& pat
     section.message(util::format_message("%1 was found.", path));
     boost::shared_ptr<lin_etcconfig_t> config(new lin_etcconfig_t());
     unsigned line_number = 0;
-    char buffer[2048];
+    line_buffer_t buffer;
     for (;;) {
-      if (std::fgets(buffer, sizeof(buffer), file.get()) == nullptr) {
+      const ssize_t length = ::getline(&buffer.data, &buffer.capacity, file.get());
+      if (length < 0) {
         if (std::ferror(file.get())) throw exc::runtime_exc_t("Error reading file");
+        if (!std::feof(file.get())) throw std::bad_alloc();
         break;
       }
       ++line_number;
-      const std::wstring line = util::trim(util::utf8_to_unicode(buffer), kBlanks);
+      const std::wstring line = util::trim(decode_line(std::string(buffer.data, length)), kWideBlanks);
       if (line.empty() || line[0] == L'#') continue;
       const size_t equals = line.find(L'=');
       if (equals == std::wstring::npos) {
         throw exc::runtime_exc_t("Incorrect string at line %1: '%2'", line_number,
-                                 util::unicode_to_utf8(line));
+                                 quoted_line(util::unicode_to_utf8(line)));
       }
-      const std::wstring key = util::to_lower(util::trim(line.substr(0, equals), kBlanks));
-      const std::wstring value = util::trim(line.substr(equals + 1), kBlanks);
+      const std::wstring key = util::to_lower(util::trim(line.substr(0, equals), kWideBlanks));
+      const std::wstring value = util::trim(line.substr(equals + 1), kWideBlanks);
       if (!config->m_values.emplace(key, value).second) {
         throw exc::runtime_exc_t("Option is duplicated at line %1: '%2'", line_number,
-                                 util::unicode_to_utf8(line));
+                                 quoted_line(util::unicode_to_utf8(line)));
       }
     }
     return config;
@@ -74,6 +111,13 @@ bool lin_etcconfig_t::GetValue(const std::wstring& name, std::wstring& value) co
   return true;
 }
 
+bool lin_etcconfig_t::GetInt16(const std::wstring& name, int16_t& value) const {
+  std::wstring text;
+  if (!GetValue(name, text)) return false;
+  value = static_cast<int16_t>(util::stream_to_int(text));
+  return true;
+}
+
 bool lin_etcconfig_t::GetUInt32(const std::wstring& name, uint32_t& value) const {
   std::wstring text;
   if (!GetValue(name, text)) return false;
@@ -85,6 +129,20 @@ bool lin_etcconfig_t::GetUInt64(const std::wstring& name, uint64_t& value) const
   std::wstring text;
   if (!GetValue(name, text)) return false;
   value = util::string_to_uint64(text);
+  return true;
+}
+
+bool lin_etcconfig_t::GetBool(const std::wstring& name, bool& value) const {
+  std::wstring text;
+  if (!GetValue(name, text)) return false;
+  const std::wstring word = util::to_lower(text);
+  if (word == L"yes" || word == L"true" || word == L"on") {
+    value = true;
+  } else if (word == L"no" || word == L"false" || word == L"off") {
+    value = false;
+  } else {
+    value = util::stream_to_uint(text) != 0;
+  }
   return true;
 }
 

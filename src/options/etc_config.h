@@ -11,20 +11,27 @@ namespace lin {
 // The parsed key=value options file "/etc/OskelAgentConfig", which on this platform plays the part of
 // the agent's registry. Format: one "name = value" per line, both trimmed of blanks, tabs and line
 // ends; names are case-insensitive (stored lower-cased) and may appear once; lines that are empty or
-// start with '#' are skipped; there are no sections, quotes, escapes or continuation lines. The file
-// is read in pieces of at most 2047 bytes, so a longer line counts as several lines.
+// start with '#' are skipped; there are no sections, quotes, escapes or continuation lines. Each
+// physical line is read whole, whatever its length.
 class lin_etcconfig_t {
  public:
   // An empty pointer when the file does not exist; throws on every other failure, so a file is taken
-  // whole or not at all.
+  // whole or not at all. A line whose name holds "passw" (any case) is quoted in error texts by its
+  // name alone, or as "***" when it has no '=', so a secret never reaches the log.
   static boost::shared_ptr<lin_etcconfig_t> Parse(const std::string& path);
 
-  // Each lookup leaves `value` unchanged and returns false when the name is absent.
+  // Each lookup lower-cases the name, leaves `value` unchanged and returns false when the name is
+  // absent, and otherwise stores the converted value and returns true.
   bool GetValue(const std::wstring& name, std::wstring& value) const;
-  // 0 for a value that does not start with a number.
+  // Decimal by stream extraction (0 when the text does not start with a number), cut to 16 bits.
+  bool GetInt16(const std::wstring& name, int16_t& value) const;
+  // Decimal by stream extraction; 0 when the text does not start with a number.
   bool GetUInt32(const std::wstring& name, uint32_t& value) const;
   // Throws for a value without digits.
   bool GetUInt64(const std::wstring& name, uint64_t& value) const;
+  // "yes", "true", "on" and "no", "false", "off" in any case; any other text is true when it starts
+  // with a non-zero number, so letters and the empty text read as false.
+  bool GetBool(const std::wstring& name, bool& value) const;
 
  private:
   lin_etcconfig_t() = default;

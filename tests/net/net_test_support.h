@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,16 +19,18 @@
 #include "options/agent_options.h"
 #include "support/log_capture.h"
 #include "support/memory_receiver.h"
+#include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
 
-// Sets single agent options in tests; befriended by CAgentOptions.
-struct CAgentOptionsTestAccess {
-  static void SetPosixSocketConnectionTimeoutSec(int32_t seconds) {
-    CAgentOptions::Instance().m_PosixSocketConnectionTimeoutSec = seconds;
-  }
-};
-
 namespace net_test {
+
+// Sets the process's socket connect time-out as the agent does: through an options file.
+inline void set_socket_connection_timeout_sec(int32_t seconds) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("OskelAgentConfig");
+  std::ofstream(path) << "PosixSocketConnectionTimeoutSec=" << seconds << "\n";
+  CAgentOptions::Instance().Load(path);
+}
 
 // A device over bytes in memory; reads deliver at most `readable` bytes in all.
 class memory_dev_t : public io::io_dev_t {

@@ -125,7 +125,7 @@ TEST(SocketConnect, ClosedPortIsRefusedAndTheFlagsAreRestored) {
 
 TEST(SocketConnect, SilentListenerTimesOutAtOnceWithZero) {
   silent_listener_t silent;
-  CAgentOptionsTestAccess::SetPosixSocketConnectionTimeoutSec(0);
+  net_test::set_socket_connection_timeout_sec(0);
   socket_fd_t client;
   const Attempt attempt = connect_timed(client.fd, silent.address);
   EXPECT_EQ(-1, attempt.result);
@@ -135,7 +135,7 @@ TEST(SocketConnect, SilentListenerTimesOutAtOnceWithZero) {
 
 TEST(SocketConnect, SilentListenerTimesOutAfterTheConfiguredSeconds) {
   silent_listener_t silent;
-  CAgentOptionsTestAccess::SetPosixSocketConnectionTimeoutSec(2);
+  net_test::set_socket_connection_timeout_sec(2);
   socket_fd_t client;
   const Attempt attempt = connect_timed(client.fd, silent.address);
   EXPECT_EQ(-1, attempt.result);

@@ -12,8 +12,10 @@
 #include "exc/exc_base.h"
 #include "logging/standard_sections.h"
 #include "options/etc_config.h"
+#include "support/log_lines.h"
 #include "support/memory_receiver.h"
 #include "support/scoped_temp_dir.h"
+#include "text/unicode_to_utf8.h"
 
 namespace {
 
@@ -74,10 +76,9 @@ TEST_F(OptionsFile, MalformedFilesAreRejectedWhole) {
             failure_of("Name=1\n#\n\n#\n\n#\nNAME=2\n"));
   EXPECT_EQ("Incorrect string at line 3: 'justtext'\n--tr:Failed to parse configuration file",
             failure_of("a=1\nb=2\n  justtext \n"));
-  // 3000 bytes are read as 2047 and 953: each piece is a line of its own.
-  EXPECT_EQ(
-      "Incorrect string at line 3: '" + std::string(953, 'v') + "'\n--tr:Failed to parse configuration file",
-      failure_of("x=1\nk=" + std::string(2045, 'v') + std::string(953, 'v') + "\n"));
+  // A long line is one line, whatever its length.
+  EXPECT_EQ("Incorrect string at line 2: 'justtext'\n--tr:Failed to parse configuration file",
+            failure_of("k=" + std::string(2998, 'v') + "\njusttext\n"));
   const std::string bad_utf8 = failure_of("k=\xC3\n");
   EXPECT_EQ(0u, bad_utf8.find("Multibyte UTF8 string cannot be converted to unicode string."));
   EXPECT_EQ("\n--tr:Failed to parse configuration file", bad_utf8.substr(bad_utf8.rfind('\n')));
@@ -158,6 +159,119 @@ TEST_F(OptionsFile, RegistryKeyLogsWhatItCouldNotRead) {
   }
   expected.push_back("         | >>  |An exception was thrown from thread [" + thread_text + "].");
   EXPECT_EQ(expected, logging_test::record_bodies(*receiver));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OptionsFile, CommentsOnlyGiveAnOpenKeyWithNothingToRead) {
+  const lin::registry_key_t key(write("# first\n\n   \t\n  # indented\n"));
+  ASSERT_TRUE(key.IsOpen());
+  bool flag = true;
+  int32_t number = 5;
+  std::string text = "kept";
+  EXPECT_FALSE(key.GetBool(L"first", flag));
+  EXPECT_FALSE(key.GetInt32(L"# first", number));
+  EXPECT_FALSE(key.GetString(L"indented", text));
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(5, number);
+  EXPECT_EQ("kept", text);
+}
+
+TEST_F(OptionsFile, MissingFileWritesNoLine) {
+  log_lines_t lines;
+  const lin::registry_key_t key(dir_.file("missing"));
+  EXPECT_FALSE(key.IsOpen());
+  EXPECT_EQ(std::vector<std::string>{}, lines.With(""));
+}
+
+TEST_F(OptionsFile, LongValueReadsBackWhole) {
+  const std::string long_value(100000, 'x');
+  const lin::registry_key_t key(write("before=1\nLong = " + long_value + "\nafter=2\n"));
+  std::string value;
+  ASSERT_TRUE(key.GetString(L"long", value));
+  EXPECT_EQ(long_value, value);
+  int32_t after = 0;
+  EXPECT_TRUE(key.GetInt32(L"after", after));
+  EXPECT_EQ(2, after);
+}
+
+TEST_F(OptionsFile, SecretLinesAreQuotedByTheirNameOnly) {
+  EXPECT_EQ(
+      "Option is duplicated at line 2: 'ObjectStorageTlsRevocationCheckProxyPassword'\n"
+      "--tr:Failed to parse configuration file",
+      failure_of("ObjectStorageTlsRevocationCheckProxyPassword=s3cr3t\n"
+                 "  ObjectStorageTlsRevocationCheckProxyPassword = s3cr3t\n"));
+  EXPECT_EQ("Incorrect string at line 1: '***'\n--tr:Failed to parse configuration file",
+            failure_of("MyPassword s3cr3t\n"));
+  EXPECT_EQ(
+      "Multibyte UTF8 string cannot be converted to unicode string. Source string: [DbPASSWORD].\n"
+      "--tr:Failed to parse configuration file",
+      failure_of("a=1\n DbPASSWORD = s3cr3t\xC3\n"));
+  // The name decides: a password-like value under another name is ordinary text.
+  EXPECT_EQ("Option is duplicated at line 2: 'user=passw0rd'\n--tr:Failed to parse configuration file",
+            failure_of("user=passw0rd\nuser=passw0rd\n"));
+}
+
+TEST_F(OptionsFile, TypedReadsConvertAsDocumented) {
+  const lin::registry_key_t key(
+      write("on=on\nyes=YES\ntrue=True\noff=off\nno=No\nfalse=FALSE\nseven=7\nzero=0\nletters=x\nempty=\n"
+            "minus=-1\nbig=70000\nhuge=18446744073709551615\nwide=caf\xC3\xA9\n"));
+  struct BoolCase {
+    const wchar_t* name;
+    bool expected;
+  } bools[] = {{L"on", true},     {L"yes", true},   {L"true", true},  {L"off", false},     {L"no", false},
+               {L"false", false}, {L"seven", true}, {L"zero", false}, {L"letters", false}, {L"empty", false}};
+  for (const BoolCase& c : bools) {
+    bool logged = !c.expected;
+    bool strict = !c.expected;
+    EXPECT_TRUE(key.GetBool(c.name, logged));
+    EXPECT_TRUE(key.ReadBool(c.name, strict));
+    EXPECT_EQ(c.expected, logged) << util::unicode_to_utf8(c.name);
+    EXPECT_EQ(c.expected, strict) << util::unicode_to_utf8(c.name);
+  }
+  uint32_t unsigned32 = 0;
+  EXPECT_TRUE(key.GetUInt32(L"minus", unsigned32));
+  EXPECT_EQ(4294967295u, unsigned32);
+  int32_t signed32 = 0;
+  EXPECT_TRUE(key.ReadInt32(L"minus", signed32));
+  EXPECT_EQ(-1, signed32);
+  int16_t short_value = 0;
+  EXPECT_TRUE(key.GetInt16(L"big", short_value));
+  EXPECT_EQ(static_cast<int16_t>(70000), short_value);
+  int64_t huge = 0;
+  EXPECT_TRUE(key.ReadInt64(L"HUGE", huge));
+  EXPECT_EQ(-1, huge);
+  std::string narrow;
+  std::wstring wide;
+  EXPECT_TRUE(key.ReadString(L"wide", narrow));
+  EXPECT_TRUE(key.GetWString(L"wide", wide));
+  EXPECT_EQ("caf\xC3\xA9", narrow);
+  EXPECT_EQ(L"caf\u00e9", wide);
+}
+
+TEST_F(OptionsFile, StrictReadersLetFailuresThrough) {
+  const lin::registry_key_t key(write("empty=\n"));
+  int64_t value = 3;
+  try {
+    key.ReadInt64(L"empty", value);
+    FAIL() << "no exception";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ("Cannot convert string value to unsigned integer. Given string: [].", e.what());
+  }
+  EXPECT_EQ(3, value);
+  EXPECT_FALSE(key.ReadInt64(L"missing", value));
+
+  const lin::registry_key_t closed(dir_.file("missing"));
+  bool flag = false;
+  EXPECT_FALSE(closed.GetBool(L"x", flag));
+  try {
+    closed.ReadBool(L"x", flag);
+    FAIL() << "no exception";
+  } catch (const exc::exc_base_t& e) {
+    EXPECT_STREQ("Options file key is not open.", e.what());
+  }
 }
 
 }  // namespace
