@@ -20,7 +20,8 @@ endif()
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp
   ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.cpp
-  ${SOURCE_DIR}/standins/*.h ${SOURCE_DIR}/standins/*.cpp)
+  ${SOURCE_DIR}/standins/*.h ${SOURCE_DIR}/standins/*.cpp
+  ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp)
 list(SORT files)
 
 execute_process(

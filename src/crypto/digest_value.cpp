@@ -11,6 +11,13 @@ const std::uint32_t kInlineSize = 16;
 
 CDigestValue::CDigestValue() { Reset(); }
 
+CDigestValue::CDigestValue(const std::uint8_t (&bytes)[16]) {
+  Reset();
+  std::memcpy(m_storage.bytes, bytes, sizeof(m_storage.bytes));
+  SetSizeField(kInlineSize);
+  m_size_and_type[3] = EDigestType_Md5;
+}
+
 CDigestValue::CDigestValue(std::uint64_t size, EDigestType type) {
   Reset();
   m_size_and_type[3] = type;
@@ -20,6 +27,20 @@ CDigestValue::CDigestValue(std::uint64_t size, EDigestType type) {
 CDigestValue::CDigestValue(const CDigestValue& other) {
   Reset();
   CopyFrom(other);
+}
+
+CDigestValue::CDigestValue(const CDigestValue* other) {
+  Reset();
+  if (other != nullptr) CopyFrom(*other);
+}
+
+CDigestValue& CDigestValue::operator=(const CDigestValue* other) {
+  if (other == nullptr) {
+    Clear();
+  } else if (other != this) {
+    CopyFrom(*other);
+  }
+  return *this;
 }
 
 CDigestValue& CDigestValue::operator=(const CDigestValue& other) {
@@ -44,6 +65,38 @@ const std::uint8_t* CDigestValue::Data() const { return IsInline() ? m_storage.b
 std::uint8_t* CDigestValue::End() { return Data() + Size(); }
 
 const std::uint8_t* CDigestValue::End() const { return Data() + Size(); }
+
+std::uint8_t* CDigestValue::At(std::uint64_t index) { return Data() + index; }
+
+const std::uint8_t* CDigestValue::At(std::uint64_t index) const { return Data() + index; }
+
+bool CDigestValue::IsEmpty() const { return Size() == 0; }
+
+CDigestValue::operator bool() const { return !IsEmpty(); }
+
+void CDigestValue::Clear() {
+  if (!IsInline()) delete[] m_storage.heap.data;
+  Reset();
+}
+
+void CDigestValue::CopyMd5(std::uint8_t (&destination)[16]) const {
+  if (Size() != 16) {
+    throw exc::runtime_exc_t("Invalid md5 digest size: %1", static_cast<unsigned long>(Size()));
+  }
+  std::memcpy(destination, Data(), 16);
+}
+
+bool CDigestValue::operator==(const CDigestValue& other) const {
+  return Size() == other.Size() && GetType() == other.GetType() &&
+         std::memcmp(Data(), other.Data(), Size()) == 0;
+}
+
+bool CDigestValue::operator!=(const CDigestValue& other) const { return !(*this == other); }
+
+bool CDigestValue::operator<(const CDigestValue& other) const {
+  if (Size() != other.Size()) return Size() < other.Size();
+  return std::memcmp(Data(), other.Data(), Size()) < 0;
+}
 
 EDigestType CDigestValue::GetType() const { return static_cast<EDigestType>(m_size_and_type[3]); }
 
@@ -126,3 +179,19 @@ std::string digest_to_hex(const CDigestValue& digest) {
 }
 
 }  // namespace util
+
+std::string GetDigestTypeName(EDigestType type) {
+  switch (type) {
+    case EDigestType_Md5:
+      return "md5";
+    case EDigestType_Blake3_128:
+      return "blake3_128";
+    case EDigestType_Uuid:
+      return "uuid";
+    case EDigestType_Sha256:
+      return "sha256";
+    case EDigestType_Empty:
+      return "empty";
+  }
+  throw exc::runtime_exc_t("Unknown digest type [%1]", static_cast<unsigned>(type));
+}

@@ -19,6 +19,7 @@
 #include "options/agent_options.h"
 #include "support/log_capture.h"
 #include "support/memory_receiver.h"
+#include "support/run_in_child.h"
 #include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
 
@@ -67,34 +68,7 @@ inline std::vector<std::string> lines_with(const logging_test::log_capture_t& ca
   return found;
 }
 
-// Runs `check` in a forked child so that process-wide switches it turns on stay there. The check
-// returns "" when it passed, else what went wrong; the parent gets that text back.
-inline std::string run_in_child(const std::function<std::string()>& check) {
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    std::string result;
-    try {
-      result = check();
-    } catch (const std::exception& e) {
-      result = std::string("exception: ") + e.what();
-    }
-    const ssize_t ignored = write(fds[1], result.data(), result.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string result;
-  char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, n);
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child did not exit cleanly";
-  return result;
-}
+using test_child::run_in_child;
 
 // Socket addresses from literals.
 inline io::net::SSockAddrStorage ipv4_sockaddr(const std::string& address, uint16_t port) {
