@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "text/format_positional.h"
+#include "text/system_root.h"
 #include "text/version.h"
 
 class CConstantsStorage {
@@ -16,7 +17,7 @@ class CConstantsStorage {
         m_jobManagerBinaryName("oskeljobman"),
         m_updateDbBinaryName("oskelupdatedb"),
         m_configFileName("oskel.ini"),
-        m_configFilePath(util::format_positional("/etc/oskel/%1", {m_configFileName})),
+        m_configFilePath(util::system_path(util::format_positional("/etc/oskel/%1", {m_configFileName}))),
         m_serviceName("oskelservice"),
         m_shareFolder("/usr/share/oskel"),
         m_eulaPath("/usr/share/oskel/EULA"),
@@ -57,3 +58,6 @@ const std::string& GetAgentIdBinaryName() { return GetConstantsStorage()->m_agen
 const std::string& GetConfiguratorBinaryName() { return GetConstantsStorage()->m_configuratorBinaryName; }
 const std::string& GetJobManagerBinaryName() { return GetConstantsStorage()->m_jobManagerBinaryName; }
 const std::string& GetUpdateDbBinaryName() { return GetConstantsStorage()->m_updateDbBinaryName; }
+const std::string& GetConfigFileName() { return GetConstantsStorage()->m_configFileName; }
+const std::string& GetConfigFilePath() { return GetConstantsStorage()->m_configFilePath; }
+const std::string& GetServiceName() { return GetConstantsStorage()->m_serviceName; }

@@ -18,3 +18,10 @@ const std::string& GetAgentIdBinaryName();       // "oskelagentid"
 const std::string& GetConfiguratorBinaryName();  // "oskelconfig"
 const std::string& GetJobManagerBinaryName();    // "oskeljobman"
 const std::string& GetUpdateDbBinaryName();      // "oskelupdatedb"
+
+// The agent configuration file's name, "oskel.ini", and its path, "/etc/oskel/oskel.ini" under the
+// compile-time system root.
+const std::string& GetConfigFileName();
+const std::string& GetConfigFilePath();
+// The agent's service, "oskelservice".
+const std::string& GetServiceName();

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "text/system_root.h"
+
 namespace {
 
 TEST(ConstantsStorage, NamesTheAgentsPrograms) {
@@ -13,6 +15,13 @@ TEST(ConstantsStorage, NamesTheAgentsPrograms) {
   EXPECT_EQ("oskelservice", GetServiceBinaryName());
   EXPECT_EQ("oskelupdatedb", GetUpdateDbBinaryName());
   EXPECT_EQ("oskelagentid", GetAgentIdBinaryName());
+}
+
+TEST(ConstantsStorage, NamesTheConfigurationFileAndTheService) {
+  EXPECT_EQ("oskel.ini", GetConfigFileName());
+  // The folder lies under the build's system root; with an empty root the path is the target's own.
+  EXPECT_EQ(util::system_path("/etc/oskel/oskel.ini"), GetConfigFilePath());
+  EXPECT_EQ("oskelservice", GetServiceName());
 }
 
 TEST(ConstantsStorage, IsOneObjectForTheProcess) {
