@@ -10,44 +10,13 @@
 #include <vector>
 
 #include "conffile/all_scopes_fixture.h"
+#include "conffile/conf_file_keys.h"
 #include "configparserlib/config_area.h"
 #include "text/system_root.h"
 
 namespace {
 
 using namespace wdrcommonlib::conffile;
-
-// One row of data/conf_file_keys.tsv: a key of the agent configuration file as documented, written
-// down apart from the code so that a slip in either shows.
-struct SKeyRow {
-  std::string section;
-  std::string key;
-  std::string kind;
-  std::string defaultText;
-  std::string bounds;
-  bool documented;
-  std::string description;
-  char separator;
-  bool prefixed;
-};
-
-std::vector<SKeyRow> ReadKeyTable() {
-  std::ifstream in(std::string(OSKEL_TEST_DATA_DIR) + "/conf_file_keys.tsv");
-  std::vector<SKeyRow> rows;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> cells;
-    std::istringstream fields(line);
-    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
-    // An empty last cell is not returned by getline.
-    if (!line.empty() && line.back() == '\t') cells.push_back("");
-    EXPECT_EQ(9u, cells.size()) << line;
-    if (cells.size() != 9) continue;
-    rows.push_back(SKeyRow{cells[0], cells[1], cells[2], cells[3], cells[4], cells[5] == "yes", cells[6],
-                           cells[7].at(0), cells[8] == "yes"});
-  }
-  return rows;
-}
 
 // What a holder's type and construction say: kind, bounds ("-" none, "type" the type's limits, else
 // "min..max") and separator.
@@ -250,7 +219,7 @@ TEST(ConfFileScopes, EveryKeyIsRegisteredAsTheTableSays) {
     ASSERT_TRUE(param);
     EXPECT_EQ(row.section, param->GetGroup());
     EXPECT_EQ(row.key, param->GetName());
-    const std::string expected = row.prefixed ? util::system_path(row.defaultText) : row.defaultText;
+    const std::string expected = row.RegisteredDefault();
     EXPECT_EQ(expected, param->GetValue());
     EXPECT_EQ(expected, param->GetDefaultValue());
     EXPECT_EQ(row.description, param->GetDescription());
