@@ -8,6 +8,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -56,18 +57,24 @@ std::string Joined(const std::vector<std::string>& lines) {
 class CDefaultConfFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (util::system_root().empty()) GTEST_SKIP() << "would change the machine's own /etc/oskel";
     boost::filesystem::create_directories(m_folder);
-    for (const std::string& name : Entries(m_folder)) {
+    m_before = Entries(m_folder);
+    for (const std::string& name : m_before) {
       const std::string path = m_folder + "/" + name;
       if (boost::filesystem::is_regular_file(boost::filesystem::symlink_status(path))) {
         m_kept[name] = std::make_pair(read_file(path), mode_of(path));
       }
     }
+    m_guarding = true;
   }
 
   void TearDown() override {
+    if (!m_guarding) return;
     for (const std::string& name : Entries(m_folder)) {
-      if (m_kept.count(name) == 0) boost::filesystem::remove_all(m_folder + "/" + name);
+      if (std::find(m_before.begin(), m_before.end(), name) == m_before.end()) {
+        boost::filesystem::remove_all(m_folder + "/" + name);
+      }
     }
     for (const auto& file : m_kept)
       WriteFile(m_folder + "/" + file.first, file.second.first, file.second.second);
@@ -77,7 +84,9 @@ class CDefaultConfFileTest : public ::testing::Test {
   const std::string m_folder = util::system_path("/etc/oskel");
 
  private:
+  std::vector<std::string> m_before;
   std::map<std::string, std::pair<std::string, mode_t>> m_kept;
+  bool m_guarding = false;
 };
 
 TEST_F(CDefaultConfFileTest, TheDefaultPathIsTheRootsEtcOskel) { EXPECT_EQ(m_folder + "/oskel.ini", m_path); }
