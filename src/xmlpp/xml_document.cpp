@@ -1,6 +1,6 @@
 #include "xmlpp/xml_document.h"
 
-#include <tinyxml.h>
+#include <sys/types.h>
 
 #include <exception>
 #include <sstream>
@@ -9,16 +9,61 @@
 #include "exc/format_keeping_errno.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
+#include "io/io_file.h"
+#include "posix/posix_file.h"
+#include "xmlpp/tinyxml_include.h"
 
 namespace xmlpp {
 
 namespace {
+
+const char kDocumentClassName[] = "CXmlDocument";
+// No file the library creates is world-writable, whatever the creation mask.
+const mode_t kNewFileMode = 0644;
 
 // Long sources are cut in messages so that a large document does not flood the log.
 std::string SourceForMessage(const std::string& text) {
   const std::string::size_type limit = 128;
   if (text.size() <= limit) return text;
   return text.substr(0, limit) + "..., length: " + std::to_string(text.size());
+}
+
+// Parses `text` into `document`; returns TinyXML's error id, 0 on success. TinyXML reads a C string,
+// so a NUL byte would silently end the document there: it is reported with TinyXML's own error for it.
+int ParseInto(TiXmlDocument& document, const std::string& text) {
+  if (text.find('\0') != std::string::npos) {
+    document.SetError(TiXmlBase::TIXML_ERROR_EMBEDDED_NULL, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+  } else {
+    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  }
+  return document.Error() ? document.ErrorId() : 0;
+}
+
+[[noreturn]] void ThrowParseError(const TiXmlDocument& document) {
+  throw exc::exc_base_t(exc::format_keeping_errno("XML error: [%1]. Error code: [%2].",
+                                                  std::string(document.ErrorDesc()), document.ErrorId()));
+}
+
+std::string PrintCompact(const TiXmlDocument& document) {
+  try {
+    std::ostringstream out;
+    out << document;
+    return out.str();
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace("Failed to serialize XML document.", e);
+  }
+}
+
+std::string PrintFriendly(const TiXmlDocument& document) {
+  try {
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    printer.SetLineBreak("\n");
+    document.Accept(&printer);
+    return printer.Str();
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace("Failed to serialize XML document.", e);
+  }
 }
 
 }  // namespace
@@ -30,14 +75,17 @@ CXmlDocument CXmlDocument::Create() {
   return CXmlDocument(boost::shared_ptr<TiXmlDocument>(new TiXmlDocument()));
 }
 
+CXmlDocument CXmlDocument::CreateWithDeclaration(const std::string& version, const std::string& encoding,
+                                                 const std::string& standalone) {
+  boost::shared_ptr<TiXmlDocument> document(new TiXmlDocument());
+  document->InsertEndChild(TiXmlDeclaration(version, encoding, standalone));
+  return CXmlDocument(document);
+}
+
 CXmlDocument CXmlDocument::Parse(const std::string& text) {
   try {
     boost::shared_ptr<TiXmlDocument> document(new TiXmlDocument());
-    document->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (document->Error()) {
-      throw exc::exc_base_t(exc::format_keeping_errno(
-          "XML error: [%1]. Error code: [%2].", std::string(document->ErrorDesc()), document->ErrorId()));
-    }
+    if (ParseInto(*document, text) != 0) ThrowParseError(*document);
     return CXmlDocument(document);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt1("Failed to parse XML content. Source content: [%1].", SourceForMessage(text),
@@ -45,22 +93,48 @@ CXmlDocument CXmlDocument::Parse(const std::string& text) {
   }
 }
 
+void CheckXmlContent(const std::string& text) {
+  try {
+    TiXmlDocument document;
+    switch (ParseInto(document, text)) {
+      case TiXmlBase::TIXML_ERROR:
+      case TiXmlBase::TIXML_ERROR_OPENING_FILE:
+      case TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY:
+        ThrowParseError(document);
+      default:
+        break;
+    }
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace_fmt1("Failed to parse XML content. Source content: [%1].", SourceForMessage(text),
+                                 e);
+  }
+}
+
+CXmlDocument CXmlDocument::LoadFromFile(const std::string& path) {
+  try {
+    std::string text;
+    posix::posix_file_t::Open4Read(path, true, false)->ReadAllFile(text);
+    return Parse(text);
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace_fmt2("%1: Failed to load from file [%2].", kDocumentClassName, path, e);
+  }
+}
+
+void CXmlDocument::SaveToFile(const std::string& path, bool friendly) const {
+  try {
+    const std::string text = Serialize(friendly);
+    const posix::posix_file_ptr_t file = posix::posix_file_t::OpenOrCreate(path, false, kNewFileMode);
+    file->WriteAllFile(text);
+    // The file is opened without truncation: a longer old text would otherwise stay behind the new one.
+    file->set_size(text.size());
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace_fmt2("%1: Failed to save to file [%2].", kDocumentClassName, path, e);
+  }
+}
+
 std::string CXmlDocument::Serialize(bool friendly) const {
   try {
-    if (friendly) {
-      TiXmlPrinter printer;
-      printer.SetIndent("    ");
-      printer.SetLineBreak("\n");
-      m_document->Accept(&printer);
-      return printer.Str();
-    }
-    try {
-      std::ostringstream out;
-      out << *m_document;
-      return out.str();
-    } catch (const std::exception& e) {
-      exc::rethrow_with_trace("Failed to serialize XML document.", e);
-    }
+    return friendly ? PrintFriendly(*m_document) : PrintCompact(*m_document);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt2("%1: Failed to serialize (friendly: %2).", "XmlDocument",
                                  friendly ? "true" : "false", e);
@@ -70,6 +144,13 @@ std::string CXmlDocument::Serialize(bool friendly) const {
 CXmlNode CXmlDocument::GetDocumentNode() const { return m_documentNode; }
 
 CXmlNode CXmlDocument::AddChild(const std::string& name) { return m_documentNode.AddChild(name); }
+
+CXmlNode CXmlDocument::GetRootNode() const {
+  for (TiXmlNode* child = m_document->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (child->ToElement() != nullptr) return CXmlNode(m_document, child);
+  }
+  throw exc::runtime_exc_t("XML root node was not found.");
+}
 
 CXmlNode CXmlDocument::GetRootNode(const std::string& name) const {
   for (TiXmlNode* child = m_document->FirstChild(); child != nullptr; child = child->NextSibling()) {

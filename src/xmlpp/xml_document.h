@@ -10,12 +10,28 @@ class TiXmlDocument;
 
 namespace xmlpp {
 
-// An XML document over TinyXML. Copies share the document.
+// An XML document over TinyXML. Copies, and every node handle taken from it, share the document.
+//
+// Printed text escapes & < > " ' as entities and control characters below 0x20 as "&#xNN;"; every
+// other byte (0x7F, bytes from 0x80, invalid UTF-8) is written as it is, and Parse decodes it all
+// again. An attribute value holding '"' is written between single quotes. Parsing condenses runs of
+// blanks in texts; attribute values come back exactly.
 class CXmlDocument {
  public:
   // An empty document without a declaration.
   static CXmlDocument Create();
+  // A document whose first child is a declaration built from the three texts as given.
+  static CXmlDocument CreateWithDeclaration(const std::string& version, const std::string& encoding,
+                                            const std::string& standalone);
+  // Any parse error throws "XML error: [<TinyXML's description>]. Error code: [<TinyXML's id>]." with
+  // the source, cut to 128 bytes, in a trace entry. A text holding a NUL byte is refused with
+  // TinyXML's embedded-null error rather than read only up to it.
   static CXmlDocument Parse(const std::string& text);
+  static CXmlDocument LoadFromFile(const std::string& path);
+
+  // Writes Serialize(friendly) over the file from its start and cuts it to that length. A new file is
+  // created with mode 0644 (less the creation mask); an existing file keeps its mode.
+  void SaveToFile(const std::string& path, bool friendly) const;
 
   // Compact: one line without indentation or line breaks. Friendly: four blanks per depth and a line
   // feed after every line.
@@ -24,6 +40,8 @@ class CXmlDocument {
   CXmlNode GetDocumentNode() const;
   // Appends a top-level element.
   CXmlNode AddChild(const std::string& name);
+  // The first top-level element.
+  CXmlNode GetRootNode() const;
   // The first top-level node (of any type) named `name`.
   CXmlNode GetRootNode(const std::string& name) const;
 
@@ -33,5 +51,9 @@ class CXmlDocument {
   boost::shared_ptr<TiXmlDocument> m_document;
   CXmlNode m_documentNode;
 };
+
+// Parses the text as CXmlDocument::Parse does, but fails only when TinyXML reports its general error,
+// a file that could not be opened or an empty document; every other parse error passes silently.
+void CheckXmlContent(const std::string& text);
 
 }  // namespace xmlpp

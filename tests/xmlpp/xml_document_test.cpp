@@ -3,14 +3,25 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <functional>
+#include <sys/stat.h>
+
+#include <fstream>
 #include <string>
 
 #include "exc/exc_base.h"
+#include "support/file_mode.h"
+#include "support/memory_receiver.h"
+#include "support/read_file.h"
+#include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
 #include "xmlpp/xml_node.h"
 
 namespace {
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
 
 TEST(XmlDocument, BuildsAndPrintsCompactAndFriendly) {
   xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
@@ -64,6 +75,124 @@ TEST(XmlDocument, ParseFailureShowsTinyXmlErrorAndShortenedSource) {
             failure + "--tr:Failed to parse XML content. Source content: [" + notXml + "].");
   EXPECT_EQ(what_of([&] { xmlpp::CXmlDocument::Parse(notXml + "a"); }),
             failure + "--tr:Failed to parse XML content. Source content: [" + notXml + "..., length: 129].");
+}
+
+TEST(XmlDocument, RootLookupWithoutNameTakesTheFirstElement) {
+  const xmlpp::CXmlDocument document =
+      xmlpp::CXmlDocument::Parse("<?xml version=\"1.0\"?><!-- c --><B/><C/>");
+  EXPECT_EQ(document.GetRootNode().GetName(), "B");
+
+  const xmlpp::CXmlDocument declarationOnly = xmlpp::CXmlDocument::Parse("<?xml version=\"1.0\"?>");
+  EXPECT_EQ(what_of([&] { declarationOnly.GetRootNode(); }), "XML root node was not found.");
+  EXPECT_EQ(what_of([] { xmlpp::CXmlDocument::Create().GetRootNode(); }), "XML root node was not found.");
+}
+
+TEST(XmlDocument, LoneEmptyRootPrintsAsOneEmptyElementTag) {
+  xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
+  document.AddChild("R");
+  EXPECT_EQ(document.Serialize(false), "<R />");
+  EXPECT_EQ(document.Serialize(true), "<R />\n");
+}
+
+TEST(XmlDocument, DeclarationIsWrittenFromTheTextsAsGiven) {
+  xmlpp::CXmlDocument document = xmlpp::CXmlDocument::CreateWithDeclaration("1.0", "UTF-8", "yes");
+  document.AddChild("R");
+  EXPECT_EQ(document.Serialize(false), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?><R />");
+}
+
+TEST(XmlDocument, NodeHandlesKeepTheTreeAliveAfterTheDocumentIsGone) {
+  xmlpp::CXmlNode child;
+  {
+    xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Parse("<R><C a=\"1\"/></R>");
+    child = document.GetRootNode("R").GetChild("C");
+  }
+  EXPECT_EQ(child.GetAttribute("a"), "1");
+  child.SetAttribute("b", "2");
+  child.AddChild("D");
+  EXPECT_EQ(child.GetOuterText(), "<C a=\"1\" b=\"2\"><D /></C>");
+}
+
+TEST(XmlDocument, EveryByteOfAnAttributeValueComesBackAfterPrintingAndParsing) {
+  std::string value;
+  for (int c = 1; c < 256; ++c) value += static_cast<char>(c);
+  value += "  two  blanks  ";
+  xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
+  document.AddChild("R").SetAttribute("v", value);
+
+  const std::string printed = document.Serialize(false);
+  EXPECT_NE(printed.find("&#x01;&#x02;"), std::string::npos);
+  EXPECT_NE(printed.find("&#x1F; !&quot;#$%&amp;&apos;"), std::string::npos);
+  EXPECT_NE(printed.find("\x7f\x80"), std::string::npos);
+  EXPECT_EQ(xmlpp::CXmlDocument::Parse(printed).GetRootNode("R").GetAttribute("v"), value);
+}
+
+TEST(XmlDocument, TextWithANulByteIsRefusedInsteadOfCutShort) {
+  const std::string text("<R a=\"1\"/>\0<S/>", 13);
+  EXPECT_EQ(
+      what_of([&] { xmlpp::CXmlDocument::Parse(text); }),
+      "XML error: [Error null (0) or unexpected EOF found in input stream.]. Error code: [" +
+          std::to_string(TiXmlBase::TIXML_ERROR_EMBEDDED_NULL) +
+          "].\n--tr:Failed to parse XML content. Source content: [<R a=\"1\"/>");  // what() ends at the NUL
+}
+
+TEST(XmlDocument, ContentCheckFailsOnlyForTheGeneralErrorsAndAnEmptyDocument) {
+  EXPECT_EQ(what_of([] { xmlpp::CheckXmlContent(""); }),
+            "XML error: [Error document empty.]. Error code: [" +
+                std::to_string(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) +
+                "].\n--tr:Failed to parse XML content. Source content: [].");
+  EXPECT_NO_THROW(xmlpp::CheckXmlContent("<a><b></a>"));
+  EXPECT_NO_THROW(xmlpp::CheckXmlContent("<a"));
+  EXPECT_NO_THROW(xmlpp::CheckXmlContent("<a/>"));
+}
+
+TEST(XmlDocument, SaveToFileLeavesExactlyTheNewTextAndCreatesFilesWith0644) {
+  scoped_temp_dir_t dir;
+  xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
+  document.AddChild("R").SetAttribute("a", "1");
+
+  const std::string existing = dir.file("existing.xml");
+  WriteFile(existing, std::string(200, 'x'));
+  ::chmod(existing.c_str(), 0600);
+  document.SaveToFile(existing, false);
+  EXPECT_EQ(read_file(existing), "<R a=\"1\" />");
+  EXPECT_EQ(mode_of(existing), 0600u);
+
+  const std::string created = dir.file("created.xml");
+  {
+    scoped_umask_t mask(0);
+    document.SaveToFile(created, true);
+  }
+  EXPECT_EQ(read_file(created), "<R a=\"1\" />\n");
+  EXPECT_EQ(mode_of(created), 0644u);
+  EXPECT_EQ(xmlpp::CXmlDocument::LoadFromFile(created).GetRootNode("R").GetAttribute("a"), "1");
+}
+
+TEST(XmlDocument, FileFailuresNameTheFile) {
+  scoped_temp_dir_t dir;
+  const std::string missing = dir.file("missing.xml");
+  const std::string loadFailure = what_of([&] { xmlpp::CXmlDocument::LoadFromFile(missing); });
+  EXPECT_NE(loadFailure.find("POSIX: Failed to open file [" + missing + "]."), std::string::npos)
+      << loadFailure;
+  EXPECT_NE(loadFailure.find("\n--tr:CXmlDocument: Failed to load from file [" + missing + "]."),
+            std::string::npos)
+      << loadFailure;
+
+  const std::string broken = dir.file("broken.xml");
+  WriteFile(broken, "<a>");
+  EXPECT_NE(
+      what_of([&] { xmlpp::CXmlDocument::LoadFromFile(broken); })
+          .find("--tr:Failed to parse XML content. Source content: [<a>].\n--tr:CXmlDocument: Failed to "
+                "load from file [" +
+                broken + "]."),
+      std::string::npos);
+
+  const std::string noFolder = dir.file("none/x.xml");
+  const std::string saveFailure = what_of([&] { xmlpp::CXmlDocument::Create().SaveToFile(noFolder, false); });
+  EXPECT_NE(saveFailure.find("POSIX: Failed to create or open file [" + noFolder + "]."), std::string::npos)
+      << saveFailure;
+  EXPECT_NE(saveFailure.find("\n--tr:CXmlDocument: Failed to save to file [" + noFolder + "]."),
+            std::string::npos)
+      << saveFailure;
 }
 
 }  // namespace
