@@ -7,13 +7,13 @@
 #include <boost/make_shared.hpp>
 
 #include <cerrno>
-#include <sstream>
 
 #include "exc/errno_exc.h"
 #include "exc/file_locked_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "fs/path_utils.h"
+#include "logfile/fallback_folder_check.h"
 #include "logfile/log_rotation.h"
 #include "logfile/posix_log_file.h"
 #include "logging/stdout_log_file.h"
@@ -30,35 +30,9 @@ const mode_t kLogFolderMode = 02775;
 const mode_t kFallbackFolderMode = 0700;
 const int kCandidateCount = 1000;
 
-std::string octal_text(mode_t mode) {
-  std::ostringstream out;
-  out << std::oct << mode;
-  return out.str();
-}
-
 bool in_fallback_folder(const std::string& path) {
   const std::string folder = posix::GetBackupTempPath(std::string());
   return path.compare(0, folder.size(), folder) == 0;
-}
-
-// The fallback folder lies where any local user may create things; refuse one that somebody else
-// prepared, before root writes a log into it.
-void check_fallback_folder(const std::string& folder) {
-  struct stat info;
-  if (::lstat(folder.c_str(), &info) == -1) {
-    throw posix::errno_exc_t("Failed to check the log folder [%1].", folder, errno);
-  }
-  if (S_ISLNK(info.st_mode)) throw exc::runtime_exc_t("The log folder [%1] is a symbolic link.", folder);
-  if (!S_ISDIR(info.st_mode)) throw exc::runtime_exc_t("The log folder [%1] is not a directory.", folder);
-  const uid_t owner = ::geteuid();
-  if (info.st_uid != owner) {
-    throw exc::runtime_exc_t("The log folder [%1] is owned by user [%2], not by user [%3].", folder,
-                             static_cast<uint32_t>(info.st_uid), static_cast<uint32_t>(owner));
-  }
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    throw exc::runtime_exc_t("The log folder [%1] may be written by its group or by others (mode [%2]).",
-                             folder, octal_text(info.st_mode & 07777));
-  }
 }
 
 void append_error_lines(std::vector<std::string>& lines, const std::string& first, const std::exception& e) {
