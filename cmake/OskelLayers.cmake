@@ -17,10 +17,11 @@ set(OSKEL_LAYER_io io)
 # workload counters and the performance events that files emit.
 set(OSKEL_LAYER_system posix fs posixsignalsafelib synch monitoring workload perf)
 # The runtime services: the log file back-end, build information, agent options and process context,
-# typed messages and networking, crypto, host facts, the service manager, and the key=value, INI and
-# XML readers those use.
+# the performance log's writer, typed messages and networking, crypto, host facts, the service manager,
+# and the key=value, INI and XML readers those use.
 set(OSKEL_LAYER_services
-  logfile buildinfo options io/message net crypto posixsysteminfolib servicemgrlib configparserlib xmlpp)
+  logfile buildinfo options perflog io/message net crypto posixsysteminfolib servicemgrlib configparserlib
+  xmlpp)
 # The agent configuration file.
 set(OSKEL_LAYER_configuration conffile)
 # The command-line framework.

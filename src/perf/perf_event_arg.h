@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/filetime.h"
+
 namespace perf {
 
 // Type codes of an event argument as the payload stores them, one byte before each argument.
@@ -44,12 +46,17 @@ class CPerfEventArg : public CPerfEventArgBase {
   explicit CPerfEventArg(unsigned long value);
   // The payload is the characters and their terminating 0.
   explicit CPerfEventArg(std::string&& value);
+  // The payload is the 64-bit tick count in host byte order.
+  explicit CPerfEventArg(const util::filetime_t& value);
 
   CPerfEventArg(const CPerfEventArg&) = delete;
   CPerfEventArg& operator=(const CPerfEventArg&) = delete;
 
  private:
-  boost::variant<int32_t, unsigned long, std::string> m_value;
+  boost::variant<int32_t, unsigned long, std::string, util::filetime_t> m_value;
+  // A file time keeps two 32-bit halves, low first, which are the 64-bit count's bytes only on a
+  // little-endian host; the payload is this count.
+  uint64_t m_ticks;
 };
 
 }  // namespace perf
