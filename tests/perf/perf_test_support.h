@@ -10,12 +10,12 @@
 #include <ctime>
 #include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "perf/perf_record_header.h"
+#include "support/read_file.h"
 
 // What the performance tests share: reading a written log back record by record (independently of the
 // library's own reader), building expected payloads byte by byte, and scopes for the working directory
@@ -27,16 +27,9 @@ struct record_t {
   std::string payload;
 };
 
-inline std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // Every record of the file; throws when the file does not end exactly after a whole record.
 inline std::vector<record_t> read_records(const std::string& path) {
-  const std::string bytes = read_bytes(path);
+  const std::string bytes = read_file(path);
   std::vector<record_t> records;
   size_t at = 0;
   while (at < bytes.size()) {
@@ -81,6 +74,45 @@ inline bool exists(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
 }
+
+// Payload pieces of the argument encoding: a type byte and the value's bytes.
+inline std::string arg_int32(int32_t value) { return bytes({0}) + raw(value); }
+inline std::string arg_uint64(uint64_t value) { return bytes({1}) + raw(value); }
+inline std::string arg_bool(int32_t value) { return bytes({2}) + raw(value); }
+inline std::string arg_text(const std::string& text) { return bytes({3}) + text + std::string(1, '\0'); }
+inline std::string arg_file_time(uint64_t ticks) { return bytes({4}) + raw(ticks); }
+
+// A synthetic log: records with chosen times, ids, threads and payloads, laid out as the writer does.
+class log_builder_t {
+ public:
+  log_builder_t& add(uint64_t time, int32_t id, uint32_t thread, const std::string& payload = std::string()) {
+    perf::SPerfRecordHeader header;
+    header.time = time;
+    header.id = id;
+    header.length = static_cast<uint32_t>(payload.size());
+    header.thread = thread;
+    return add_raw(header, payload);
+  }
+  // The header as given, whatever its length says.
+  log_builder_t& add_raw(const perf::SPerfRecordHeader& header, const std::string& payload) {
+    char encoded[perf::kPerfRecordHeaderSize];
+    perf::EncodeRecordHeader(header, encoded);
+    bytes_.append(encoded, sizeof(encoded));
+    bytes_ += payload;
+    return *this;
+  }
+  log_builder_t& append(const log_builder_t& other) {
+    bytes_ += other.bytes_;
+    return *this;
+  }
+  const std::string& bytes() const { return bytes_; }
+  void write_to(const std::string& path) const {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes_;
+  }
+
+ private:
+  std::string bytes_;
+};
 
 class scoped_cwd_t {
  public:

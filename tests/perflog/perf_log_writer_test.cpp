@@ -69,7 +69,7 @@ TEST_F(PerfLogWriter, BufferOfSizeZeroDropsEveryRecord) {
     writer.Flush();
   }
   EXPECT_EQ(0u, records());
-  EXPECT_EQ("", perf_test::read_bytes(path_));
+  EXPECT_EQ("", read_file(path_));
 }
 
 TEST_F(PerfLogWriter, RecordsFillTheBufferExactlyBeforeAFlush) {
@@ -108,10 +108,10 @@ TEST_F(PerfLogWriter, ASecondFlushAppendsNothing) {
   perf::CPerfLogWriter writer(path_, 1024);
   write(writer, 1, 3);
   writer.Flush();
-  const std::string first = perf_test::read_bytes(path_);
+  const std::string first = read_file(path_);
   EXPECT_EQ(23u, first.size());
   writer.Flush();
-  EXPECT_EQ(first, perf_test::read_bytes(path_));
+  EXPECT_EQ(first, read_file(path_));
 }
 
 TEST_F(PerfLogWriter, DestructionFlushes) {
@@ -176,7 +176,7 @@ TEST_F(PerfLogWriter, ALinkAtTheFileNameIsNeverWrittenThrough) {
   perf::CPerfLogWriter writer(path_, 1024);
   write(writer, 1, 3);
   writer.Flush();
-  EXPECT_EQ("keep", perf_test::read_bytes(target));
+  EXPECT_EQ("keep", read_file(target));
   EXPECT_EQ(1u, lines.With(kFlushFailed).size());
   EXPECT_FALSE(writer.IsDisabled());
 }
