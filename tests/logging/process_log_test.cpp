@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <boost/make_shared.hpp>
 
 #include <chrono>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,6 +251,101 @@ TEST(ProcessLog, RotationWhileFlushingPendingRecordsKeepsEachOnceAndInOrder) {
     ASSERT_EQ("t        | " + big_record(i), fresh[i - 998]);
   }
   EXPECT_EQ("t        | last", fresh.back());
+}
+
+int64_t milliseconds_of(const timeval& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1000 + time.tv_usec / 1000;
+}
+
+// Every time stamp, "[dd.mm.yyyy hh:mm:ss.mmm] ", that a line written between the two instants may
+// carry.
+std::set<std::string> stamps_between(const timeval& from, const timeval& to) {
+  std::set<std::string> stamps;
+  for (int64_t ms = milliseconds_of(from); ms <= milliseconds_of(to); ++ms) {
+    stamps.insert(
+        logging::format::detail::format_time_stamp(static_cast<time_t>(ms / 1000), (ms % 1000) * 1000));
+  }
+  return stamps;
+}
+
+TEST(ProcessLog, TimeStampsFollowTheClockAcrossASecondBoundary) {
+  private_log_t p;
+  p.log->set_receiver(p.receiver);
+  // From a few milliseconds before the end of a second, lines in a tight run until well after it.
+  timeval now = {};
+  ASSERT_EQ(0, ::gettimeofday(&now, nullptr));
+  if (now.tv_usec < 990000) ::usleep(static_cast<useconds_t>(990000 - now.tv_usec));
+  std::vector<std::pair<timeval, timeval>> brackets;
+  timeval before = {}, after = {};
+  ::gettimeofday(&before, nullptr);
+  const time_t first_second = before.tv_sec;
+  int after_boundary = 0;
+  while (after_boundary < 200 && brackets.size() < 200000) {
+    ::gettimeofday(&before, nullptr);
+    p.info("line " + std::to_string(brackets.size()));
+    ::gettimeofday(&after, nullptr);
+    brackets.emplace_back(before, after);
+    if (before.tv_sec > first_second) ++after_boundary;
+  }
+  ASSERT_EQ(brackets.size(), p.receiver->records.size());
+  for (std::size_t i = 0; i < brackets.size(); ++i) {
+    const std::string stamp = time_stamp(p.receiver->records[i]) + " ";
+    const std::set<std::string> possible = stamps_between(brackets[i].first, brackets[i].second);
+    ASSERT_EQ(1u, possible.count(stamp))
+        << "line " << i << ": " << stamp << " outside " << *possible.begin() << " to " << *possible.rbegin();
+  }
+  EXPECT_EQ(200, after_boundary);
+}
+
+TEST(ProcessLog, FourThreadsIntoAFileLoseAndTearNoLine) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("threads.log");
+  private_log_t p;
+  p.log->set_receiver(boost::make_shared<posix::posix_log_file_t>(path));
+  const int kThreads = 4;
+  const int kRecords = 10000;
+  // Every tenth record has two lines, which must stay together.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&p, t] {
+      for (int n = 0; n < kRecords; ++n) {
+        const std::string id = "t" + std::to_string(t) + " n" + std::to_string(n);
+        p.info(n % 10 == 9 ? id + " first\n" + id + " second" : id + " " + std::string(60, 'p'));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  const std::vector<std::string> lines = split_lines(read_file(path));
+  ASSERT_EQ(static_cast<std::size_t>(kThreads * (kRecords + kRecords / 10)), lines.size());
+  const std::regex layout(
+      R"(^\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}\] < *(\d+)> t        \| t(\d) n(\d+) (.*)$)");
+  std::vector<int> next(kThreads, 0);
+  std::vector<std::string> thread_ids(kThreads);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[i], match, layout)) << "line " << i << ": " << lines[i];
+    const int t = std::stoi(match[2]);
+    const int n = std::stoi(match[3]);
+    const std::string rest = match[4];
+    // Each line carries the id of the thread that logged it.
+    if (thread_ids[t].empty()) thread_ids[t] = match[1];
+    ASSERT_EQ(thread_ids[t], match[1].str()) << "line " << i;
+    ASSERT_EQ(next[t], n) << "line " << i << ": " << lines[i];
+    if (n % 10 == 9) {
+      ASSERT_EQ("first", rest) << "line " << i;
+      ASSERT_LT(i + 1, lines.size());
+      ASSERT_EQ(body(lines[i]).substr(0, body(lines[i]).size() - 5) + "second", body(lines[i + 1]))
+          << "line " << i + 1;
+      ++i;
+    } else {
+      ASSERT_EQ(std::string(60, 'p'), rest) << "line " << i;
+    }
+    ++next[t];
+  }
+  EXPECT_EQ(std::vector<int>(kThreads, kRecords), next);
+  EXPECT_EQ(std::set<std::string>(thread_ids.begin(), thread_ids.end()).size(),
+            static_cast<std::size_t>(kThreads));
 }
 
 TEST(ProcessLog, DepthNeverGoesBelowZeroAndStartsAtZeroOnEveryThread) {

@@ -10,9 +10,11 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -118,6 +120,78 @@ TEST_F(ChildProcess, LargeOutputArrivesWhole) {
   const SRun run = Shell("head -c 300000 /dev/zero | tr '\\000' y");
   EXPECT_EQ(0, run.exitCode);
   EXPECT_EQ(std::string(300000, 'y'), run.out);
+}
+
+// Bytes of letters in lines ended by a carriage return and a line feed, with carriage returns also
+// on both sides of the first 64 KiB and 128 KiB boundaries, where a reader that takes blocks splits.
+std::string CrLfText(std::size_t size) {
+  std::string text(size, 'x');
+  for (std::size_t i = 0; i < size; ++i) {
+    text[i] = static_cast<char>('a' + i % 26);
+    if (i % 100 == 98) text[i] = '\r';
+    if (i % 100 == 99) text[i] = '\n';
+  }
+  for (std::size_t at : {65535u, 65536u, 131071u, 131072u}) {
+    if (at < size) text[at] = '\r';
+  }
+  return text;
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+std::string WriteFile(const scoped_temp_dir_t& dir, const std::string& name, const std::string& bytes) {
+  const std::string path = dir.file(name);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+TEST_F(ChildProcess, MebibyteWithANulInTheMiddleEndsTheTextThereAndIsReadToTheEnd) {
+  scoped_temp_dir_t dir;
+  std::string bytes = CrLfText(1048576);
+  const std::size_t nul = 524288 + 17;
+  bytes[nul] = '\0';
+  bytes[nul + 1000] = '\0';
+  const std::string path = WriteFile(dir, "nul", bytes);
+  // The same bytes on both streams, one after the other: the child can finish only if each stream is
+  // read on past its NUL.
+  const SRun run = Shell("cat '" + path + "'; cat '" + path + "' >&2");
+  EXPECT_EQ(0, run.exitCode);
+  const std::string expected = WithoutCarriageReturns(bytes.substr(0, nul));
+  EXPECT_EQ(expected.size(), run.out.size());
+  EXPECT_TRUE(expected == run.out) << "standard output differs";
+  EXPECT_TRUE(expected == run.err) << "standard error differs";
+}
+
+TEST_F(ChildProcess, ChildFillingBothPipesAtOnceIsReadWhole) {
+  scoped_temp_dir_t dir;
+  std::string out = CrLfText(1048576);
+  std::string err = CrLfText(1048576 + 3);
+  std::reverse(err.begin(), err.end());
+  const std::string outPath = WriteFile(dir, "out", out);
+  const std::string errPath = WriteFile(dir, "err", err);
+  struct Case {
+    std::string script;
+    std::string out;
+    std::string err;
+  };
+  // Each stream far beyond what a pipe holds: both written at the same time, and in turns, where the
+  // child blocks on one pipe until the other is read.
+  const std::string chunk = out.substr(0, 200000);
+  const std::string chunkPath = WriteFile(dir, "chunk", chunk);
+  const Case cases[] = {
+      {"cat '" + outPath + "' & cat '" + errPath + "' >&2; wait", out, err},
+      {"for i in 1 2 3 4; do cat '" + chunkPath + "'; cat '" + chunkPath + "' >&2; done",
+       chunk + chunk + chunk + chunk, chunk + chunk + chunk + chunk},
+  };
+  for (const Case& c : cases) {
+    const SRun run = Shell(c.script);
+    EXPECT_EQ(0, run.exitCode) << c.script;
+    EXPECT_TRUE(WithoutCarriageReturns(c.out) == run.out) << c.script << ": standard output differs";
+    EXPECT_TRUE(WithoutCarriageReturns(c.err) == run.err) << c.script << ": standard error differs";
+  }
 }
 
 TEST_F(ChildProcess, StartLineMasksPasswords) {

@@ -118,6 +118,17 @@ TEST_F(RunProcess, ChildReadsEndOfFileOnItsStandardInput) {
   EXPECT_EQ("", out);
 }
 
+TEST_F(RunProcess, ChildWhoseStandardErrorStaysOpenEndsAtItsExitWithinTheTimeOut) {
+  std::string err, out;
+  const auto start = std::chrono::steady_clock::now();
+  // The background sleep holds the standard-error pipe open long after the shell has gone.
+  posix::RunProcess("/bin/sh", {"-c", "sleep 5 >/dev/null & printf 'out\\r\\n'; printf 'err\\n' >&2"}, err,
+                    out, 10000, std::nullopt, true, true);
+  EXPECT_EQ("out", out);
+  EXPECT_EQ("err", err);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+}
+
 TEST_F(RunProcess, UmaskAndCommandLoggingAreHandedToTheChild) {
   std::string err, out;
   posix::RunProcess("/bin/sh", {"-c", "umask"}, err, out, 0, 027, false, true);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
+#include <locale>
 #include <ratio>
 #include <stdexcept>
 #include <string>
@@ -121,6 +123,58 @@ TEST(FormatMessage, TypedFrontEndsConvertEachArgument) {
   EXPECT_EQ(util::format_message(std::string("a\0%1", 4), "b"), std::string("a\0b", 3));
   const char* null_text = nullptr;
   EXPECT_EQ(util::format_message("[%1]", null_text), "[]");
+}
+
+TEST(FormatMessage, DoublesAsAnOutputStreamWritesThem) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.1, "0.1"},
+      {1e21, "1e+21"},
+      {-0.0, "-0"},
+      {0.0, "0"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {-std::numeric_limits<double>::quiet_NaN(), "-nan"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {3.0, "3"},
+      {-2.5, "-2.5"},
+      {100000.0, "100000"},
+      {999999.5, "1e+06"},
+      {123456.5, "123456"},
+      {1234567.0, "1.23457e+06"},
+      {0.0001, "0.0001"},
+      {0.00001234, "1.234e-05"},
+      {1.0 / 3.0, "0.333333"},
+      {2.0 / 3.0, "0.666667"},
+      {std::numeric_limits<double>::max(), "1.79769e+308"},
+      {std::numeric_limits<double>::denorm_min(), "4.94066e-324"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.text, util::format_message("%1", c.value)) << c.text;
+  }
+  EXPECT_EQ("0.1", util::format_message("%1", 0.1f));
+  EXPECT_EQ("Copied [a]: 12 blocks, 0.8125 of the store.",
+            util::format_message("Copied [%1]: %2 blocks, %3 of the store.", std::string("a"), 12, 0.8125));
+}
+
+// A decimal comma and groups of three digits, as a program could set for its whole process.
+class comma_numpunct_t : public std::numpunct<char> {
+ protected:
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '\''; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(FormatMessage, DoublesFollowTheProcessWideStreamLocale) {
+  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new comma_numpunct_t));
+  const std::string grouped = util::format_message("%1 %2 %3", 0.5, 1234.5, 1e21);
+  const std::string integer = util::format_message("%1", 1234567);
+  std::locale::global(previous);
+  EXPECT_EQ("0,5 1'234,5 1e+21", grouped);
+  EXPECT_EQ("1234567", integer);
 }
 
 TEST(FormatMessage, WorksFromAnotherFilesStaticInitialiser) {
