@@ -1,6 +1,7 @@
 #include "text/crc32.h"
 
-#include <array>
+#include <zlib.h>
+
 #include <cstring>
 
 namespace util {
@@ -9,39 +10,16 @@ namespace {
 
 const char kInvalidFileNameChars[] = "~\"#%&*:<>?/\\{|}.";
 
-using crc_table_t = std::array<std::uint32_t, 256>;
-
-crc_table_t make_crc_table() {
-  crc_table_t table{};
-  for (std::uint32_t i = 0; i < table.size(); ++i) {
-    std::uint32_t reg = i;
-    for (int bit = 0; bit < 8; ++bit) {
-      reg = (reg & 1U) != 0 ? (reg >> 1) ^ 0xEDB88320U : reg >> 1;
-    }
-    table[i] = reg;
-  }
-  return table;
-}
-
-// A function-local static: built once, on first use, safely when several threads arrive together.
-const crc_table_t& crc_table() {
-  static const crc_table_t table = make_crc_table();
-  return table;
-}
-
 }  // namespace
 
+// zlib computes this very checksum (ISO-HDLC, reflected polynomial 0xEDB88320, register and result
+// inverted) from tables built when it was compiled, several bytes per step: an order of magnitude
+// faster than a byte-at-a-time loop over a table of our own.
 std::uint64_t crc32(const void* data, std::size_t length) {
   if (data == nullptr || length == 0) {
     return 0;
   }
-  const crc_table_t& table = crc_table();
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  std::uint32_t reg = 0xFFFFFFFFU;
-  for (std::size_t i = 0; i < length; ++i) {
-    reg = (reg >> 8) ^ table[(reg ^ bytes[i]) & 0xFFU];
-  }
-  return reg ^ 0xFFFFFFFFU;
+  return ::crc32_z(0UL, static_cast<const Bytef*>(data), length);
 }
 
 std::uint64_t crc32(const std::string& text) { return crc32(text.data(), text.size()); }
