@@ -46,33 +46,56 @@ class LineWriter {
   std::uint64_t m_count = 0;
 };
 
+// Four characters of three bytes.
+template <class Char>
+void encode_group(unsigned a, unsigned b, unsigned c, Char* out) {
+  out[0] = static_cast<Char>(kAlphabet[a >> 2]);
+  out[1] = static_cast<Char>(kAlphabet[((a & 0x03) << 4) | (b >> 4)]);
+  out[2] = static_cast<Char>(kAlphabet[((b & 0x0F) << 2) | (c >> 6)]);
+  out[3] = static_cast<Char>(kAlphabet[c & 0x3F]);
+}
+
 }  // namespace
 
 template <class Output>
 void base64_encode_impl(const void* data, std::size_t size, Output& out, std::uint64_t line_length,
                         const std::string& separator, bool final_separator) {
+  using char_t = typename Output::value_type;
   out.clear();
   if (size == 0) return;
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  const std::size_t whole = size / 3 * 3;
+  const std::size_t rest = size - whole;
+
+  if (line_length == 0) {
+    // One unbroken line (every caller in the program): the text is written in place, with no line
+    // count to keep.
+    out.resize((size + 2) / 3 * 4);
+    char_t* next = out.data();
+    for (std::size_t i = 0; i < whole; i += 3, next += 4)
+      encode_group(bytes[i], bytes[i + 1], bytes[i + 2], next);
+    if (rest != 0) {
+      encode_group(bytes[whole], rest > 1 ? bytes[whole + 1] : 0u, 0u, next);
+      next[3] = static_cast<char_t>('=');
+      if (rest == 1) next[2] = static_cast<char_t>('=');
+    }
+    if (final_separator) out.insert(out.end(), separator.begin(), separator.end());
+    return;
+  }
 
   std::size_t reserved = (size + 2) / 3 * 4;
-  if (line_length != 0) reserved += (reserved / line_length + 1) * separator.size();
+  reserved += (reserved / line_length + 1) * separator.size();
   out.reserve(reserved);
 
   LineWriter<Output> writer(out, line_length, separator);
-  std::size_t i = 0;
-  for (; i + 3 <= size; i += 3) {
-    const unsigned a = bytes[i], b = bytes[i + 1], c = bytes[i + 2];
-    writer.put(kAlphabet[a >> 2]);
-    writer.put(kAlphabet[((a & 0x03) << 4) | (b >> 4)]);
-    writer.put(kAlphabet[((b & 0x0F) << 2) | (c >> 6)]);
-    writer.put(kAlphabet[c & 0x3F]);
+  char_t group[4];
+  for (std::size_t i = 0; i < whole; i += 3) {
+    encode_group(bytes[i], bytes[i + 1], bytes[i + 2], group);
+    for (char_t c : group) writer.put(static_cast<char>(c));
   }
-  const std::size_t rest = size - i;
   if (rest != 0) {
-    const unsigned a = bytes[i], b = rest > 1 ? bytes[i + 1] : 0;
-    const unsigned values[3] = {a >> 2, ((a & 0x03) << 4) | (b >> 4), (b & 0x0F) << 2};
-    for (std::size_t v = 0; v < rest + 1; ++v) writer.put(kAlphabet[values[v]]);
+    encode_group(bytes[whole], rest > 1 ? bytes[whole + 1] : 0u, 0u, group);
+    for (std::size_t v = 0; v < rest + 1; ++v) writer.put(static_cast<char>(group[v]));
     for (std::size_t pad = rest + 1; pad < 4; ++pad) writer.put('=');
   }
   if (final_separator) writer.separator();
@@ -82,24 +105,45 @@ template <class Output>
 void base64_decode_impl(const char* text, std::size_t size, Output& out) {
   using byte_t = typename Output::value_type;
   out.clear();
-  out.reserve(size / 4 * 3 + 2);
+  // Room for every group of four and the one or two bytes of a last partial group; cut at the end.
+  out.resize(size / 4 * 3 + 2);
+  byte_t* next = out.data();
+  const unsigned char* position = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* const end = position + size;
 
   unsigned group[4];
   std::size_t filled = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = text[i];
+  while (position != end) {
+    if (filled == 0) {
+      // Whole groups of four alphabet characters, the common case, four at a time. A line break, a
+      // "=" or any other byte outside the alphabet falls through to the careful path below.
+      while (end - position >= 4) {
+        const unsigned w = kDecode.value[position[0]], x = kDecode.value[position[1]],
+                       y = kDecode.value[position[2]], z = kDecode.value[position[3]];
+        if (((w | x | y | z) & 0x80U) != 0) break;
+        next[0] = static_cast<byte_t>((w << 2) | (x >> 4));
+        next[1] = static_cast<byte_t>((x << 4) | (y >> 2));
+        next[2] = static_cast<byte_t>((y << 6) | z);
+        next += 3;
+        position += 4;
+      }
+      if (position == end) break;
+    }
+    const char c = static_cast<char>(*position++);
     if (c == '\r' || c == '\n') continue;
     if (!is_base64(c)) break;  // "=" included: nothing after the padding counts
     group[filled++] = value_of(c);
     if (filled == 4) {
-      out.push_back(static_cast<byte_t>((group[0] << 2) | ((group[1] >> 4) & 0x03)));
-      out.push_back(static_cast<byte_t>((group[1] << 4) | ((group[2] >> 2) & 0x0F)));
-      out.push_back(static_cast<byte_t>((group[2] << 6) | group[3]));
+      next[0] = static_cast<byte_t>((group[0] << 2) | ((group[1] >> 4) & 0x03));
+      next[1] = static_cast<byte_t>((group[1] << 4) | ((group[2] >> 2) & 0x0F));
+      next[2] = static_cast<byte_t>((group[2] << 6) | group[3]);
+      next += 3;
       filled = 0;
     }
   }
-  if (filled >= 2) out.push_back(static_cast<byte_t>((group[0] << 2) | ((group[1] >> 4) & 0x03)));
-  if (filled == 3) out.push_back(static_cast<byte_t>((group[1] << 4) | ((group[2] >> 2) & 0x0F)));
+  if (filled >= 2) *next++ = static_cast<byte_t>((group[0] << 2) | ((group[1] >> 4) & 0x03));
+  if (filled == 3) *next++ = static_cast<byte_t>((group[1] << 4) | ((group[2] >> 2) & 0x0F));
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 template void base64_encode_impl(const void*, std::size_t, std::string&, std::uint64_t, const std::string&,
