@@ -44,16 +44,29 @@ void CBufReader::SetBuffer(boost::shared_ptr<array_t<char>> input) {
   m_offset = 0;
 }
 
+const char CBufReader::kBoolTrace[] = "Failed to extract boolean value from buffer.";
+const char CBufReader::kIntegerTrace[] = "Failed to extract integer value from buffer.";
+const char CBufReader::kUnsignedTrace[] = "Failed to extract unsigned integer value from buffer.";
+
 const char* CBufReader::TakeBytes(size_t n) {
-  if (!m_input) throw exc::runtime_exc_t("CBufReader buffer not initialized.");
-  const uint64_t size = m_input->size();
-  if (m_offset > size || n > size - m_offset) {
-    throw exc::runtime_exc_t("Out of the buffer, buffer size '%1', struct size '%2', buffer pointer '%3'.",
-                             size, static_cast<uint64_t>(n), m_offset);
-  }
+  if (!HasBytes(n)) RaiseOutOfBuffer(n);
   const char* bytes = m_input->data() + m_offset;
   m_offset += n;
   return bytes;
+}
+
+void CBufReader::RaiseOutOfBuffer(size_t n) const {
+  if (!m_input) throw exc::runtime_exc_t("CBufReader buffer not initialized.");
+  throw exc::runtime_exc_t("Out of the buffer, buffer size '%1', struct size '%2', buffer pointer '%3'.",
+                           static_cast<uint64_t>(m_input->size()), static_cast<uint64_t>(n), m_offset);
+}
+
+void CBufReader::RaiseFixedReadFailure(size_t n, const char* trace) const {
+  try {
+    RaiseOutOfBuffer(n);
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace(trace, e);
+  }
 }
 
 uint32_t CBufReader::ReadLength() {
@@ -66,42 +79,6 @@ uint32_t CBufReader::ReadBinaryLength() {
   const uint32_t length = ReadLength();
   if (length > m_max_data_size) throw_invalid_binary_length(length);
   return length;
-}
-
-bool CBufReader::ReadBool() {
-  try {
-    return *TakeBytes(1) != 0;
-  } catch (const std::exception& e) {
-    exc::rethrow_with_trace("Failed to extract boolean value from buffer.", e);
-  }
-}
-
-int32_t CBufReader::ReadInt32() {
-  try {
-    int32_t value;
-    std::memcpy(&value, TakeBytes(sizeof value), sizeof value);
-    return value;
-  } catch (const std::exception& e) {
-    exc::rethrow_with_trace("Failed to extract integer value from buffer.", e);
-  }
-}
-
-uint32_t CBufReader::ReadUInt32() {
-  try {
-    return ReadLength();
-  } catch (const std::exception& e) {
-    exc::rethrow_with_trace("Failed to extract unsigned integer value from buffer.", e);
-  }
-}
-
-int64_t CBufReader::ReadInt64() {
-  try {
-    int64_t value;
-    std::memcpy(&value, TakeBytes(sizeof value), sizeof value);
-    return value;
-  } catch (const std::exception& e) {
-    exc::rethrow_with_trace("Failed to extract integer value from buffer.", e);
-  }
 }
 
 void CBufReader::ReadBinary(array_t<char>& out) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,26 @@ class CBufReader {
   const char* TakeBytes(size_t n);
 
   // Any non-zero byte is true.
-  bool ReadBool();
-  int32_t ReadInt32();
-  uint32_t ReadUInt32();
-  int64_t ReadInt64();
+  bool ReadBool() {
+    char value;
+    if (!TakeFixed(&value, sizeof value)) RaiseFixedReadFailure(sizeof value, kBoolTrace);
+    return value != 0;
+  }
+  int32_t ReadInt32() {
+    int32_t value;
+    if (!TakeFixed(&value, sizeof value)) RaiseFixedReadFailure(sizeof value, kIntegerTrace);
+    return value;
+  }
+  uint32_t ReadUInt32() {
+    uint32_t value;
+    if (!TakeFixed(&value, sizeof value)) RaiseFixedReadFailure(sizeof value, kUnsignedTrace);
+    return value;
+  }
+  int64_t ReadInt64() {
+    int64_t value;
+    if (!TakeFixed(&value, sizeof value)) RaiseFixedReadFailure(sizeof value, kIntegerTrace);
+    return value;
+  }
   // A uint32 length, then the bytes. `out` is resized to the length before the bytes are checked.
   void ReadBinary(array_t<char>& out);
   // Copies into the caller's buffer of `capacity` bytes; a longer length is refused before anything
@@ -77,6 +94,27 @@ class CBufReader {
   boost::shared_ptr<array_t<char>> ReadBufferPtr();
 
  private:
+  static const char kBoolTrace[];
+  static const char kIntegerTrace[];
+  static const char kUnsignedTrace[];
+
+  bool HasBytes(size_t n) const {
+    if (!m_input) return false;
+    const uint64_t size = m_input->size();
+    return m_offset <= size && n <= size - m_offset;
+  }
+  // The fixed-size reads' path, inline: copies the n bytes at the read offset and moves past them
+  // when they are there; otherwise changes nothing and returns false.
+  bool TakeFixed(void* value, size_t n) {
+    if (!HasBytes(n)) return false;
+    std::memcpy(value, m_input->data() + m_offset, n);
+    m_offset += n;
+    return true;
+  }
+  // Out of line: what TakeBytes raises for n bytes that are not there, with the read's trace entry.
+  [[noreturn]] void RaiseFixedReadFailure(size_t n, const char* trace) const;
+  // The failure of the bounds check for n bytes.
+  [[noreturn]] void RaiseOutOfBuffer(size_t n) const;
   uint32_t ReadLength();
   uint32_t ReadBinaryLength();
 

@@ -33,17 +33,6 @@ void CBufWriter::Write(const void* data, size_t size) {
   m_position = needed;
 }
 
-void CBufWriter::WriteBool(bool value) {
-  const char byte = value ? 1 : 0;
-  Write(&byte, 1);
-}
-
-void CBufWriter::WriteInt32(int32_t value) { Write(&value, sizeof value); }
-
-void CBufWriter::WriteInt64(int64_t value) { Write(&value, sizeof value); }
-
-void CBufWriter::WriteUInt64(uint64_t value) { Write(&value, sizeof value); }
-
 void CBufWriter::WriteString(const std::string& text) { WriteBinary(text.size(), text.data()); }
 
 void CBufWriter::WriteBinary(size_t length, const void* data) {

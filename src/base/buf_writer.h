@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,13 @@ class CBufWriter {
 
   void Write(const void* data, size_t size);
   // One byte, the low byte of the value.
-  void WriteBool(bool value);
-  void WriteInt32(int32_t value);
-  void WriteInt64(int64_t value);
-  void WriteUInt64(uint64_t value);
+  void WriteBool(bool value) {
+    const char byte = value ? 1 : 0;
+    WriteFixed(&byte, sizeof byte);
+  }
+  void WriteInt32(int32_t value) { WriteFixed(&value, sizeof value); }
+  void WriteInt64(int64_t value) { WriteFixed(&value, sizeof value); }
+  void WriteUInt64(uint64_t value) { WriteFixed(&value, sizeof value); }
   // The length as uint32, then the bytes, with no terminator. A length that does not fit 32 bits
   // is refused (exc::CRuntimeExcWithStack) before anything is written: it could not be read back.
   void WriteString(const std::string& text);
@@ -75,6 +79,16 @@ class CBufWriter {
 
  private:
   static constexpr uint64_t kNoLengthPlace = UINT64_MAX;
+
+  // The fixed-size writes, inline while the output has room; Write grows it.
+  void WriteFixed(const void* data, size_t size) {
+    if (m_position + size <= m_output->size()) {
+      std::memcpy(m_output->data() + m_position, data, size);
+      m_position += size;
+    } else {
+      Write(data, size);
+    }
+  }
 
   void Grow(uint64_t needed);
 
