@@ -3,9 +3,11 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/type_index/stl_type_index.hpp>
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cwchar>
+#include <locale>
 #include <sstream>
 
 #include "text/unicode_to_utf8.h"
@@ -103,7 +105,19 @@ std::string format_argument(unsigned long value) {
 std::string format_argument(float value) { return format_argument(static_cast<double>(value)); }
 
 std::string format_argument(double value) {
-  return guarded([&] { return stream_text(value); });
+  return guarded([&] {
+    // With the classic locale for streams (the process has set no other), an output string stream
+    // writes exactly what printf's "%.6g" writes, and so does std::to_chars with the general format
+    // and six digits, without a stream. A process-wide locale of another kind (a decimal comma, digit
+    // groups) keeps the stream.
+    if (std::locale() == std::locale::classic()) {
+      char buffer[32];
+      const std::to_chars_result text =
+          std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+      if (text.ec == std::errc()) return std::string(buffer, text.ptr);
+    }
+    return stream_text(value);
+  });
 }
 
 std::string format_argument(std::chrono::nanoseconds value) {

@@ -2,7 +2,7 @@
 
 #include <bitset>
 #include <cstdint>
-#include <utility>
+#include <string_view>
 
 #include "text/format_text.h"
 
@@ -27,8 +27,31 @@ class used_flags_t {
   std::bitset<kFlaggedArguments> m_flags;
 };
 
-void append_skipped_note(std::string& result, const std::vector<std::string>& args,
-                         const used_flags_t& used) {
+// The argument texts of the vector entry and of the typed front ends, seen alike.
+class vector_texts_t {
+ public:
+  explicit vector_texts_t(const std::vector<std::string>& texts) : m_texts(texts) {}
+  std::size_t size() const { return m_texts.size(); }
+  std::string_view operator[](std::size_t index) const { return m_texts[index]; }
+
+ private:
+  const std::vector<std::string>& m_texts;
+};
+
+class argument_texts_t {
+ public:
+  argument_texts_t(const detail::argument_text_t* texts, std::size_t count)
+      : m_texts(texts), m_count(count) {}
+  std::size_t size() const { return m_count; }
+  std::string_view operator[](std::size_t index) const { return m_texts[index].view(); }
+
+ private:
+  const detail::argument_text_t* m_texts;
+  std::size_t m_count;
+};
+
+template <class Texts>
+void append_skipped_note(std::string& result, const Texts& args, const used_flags_t& used) {
   if (!result.empty() && result.back() != '.') result += '.';
   std::string list;
   try {
@@ -54,20 +77,15 @@ std::string error_text(const char* format, std::size_t length, const std::except
   }
 }
 
-}  // namespace
-
-std::string format_message(const char* format, std::size_t length, const std::vector<std::string>& args) {
-  return format_message_impl(format, length, args);
-}
-
-std::string format_message_impl(const char* format, std::size_t length,
-                                const std::vector<std::string>& args) {
+// The formatter itself, over either kind of argument texts.
+template <class Texts>
+std::string format_texts(const char* format, std::size_t length, const Texts& args) {
   try {
     const std::size_t count = args.size();
     if (count == 0) return std::string(format, length);
 
     std::size_t reserve = length;
-    for (const std::string& arg : args) reserve += arg.size();
+    for (std::size_t i = 0; i < count; ++i) reserve += args[i].size();
     std::string result;
     result.reserve(reserve);
 
@@ -119,6 +137,17 @@ std::string format_message_impl(const char* format, std::size_t length,
   }
 }
 
+}  // namespace
+
+std::string format_message(const char* format, std::size_t length, const std::vector<std::string>& args) {
+  return format_message_impl(format, length, args);
+}
+
+std::string format_message_impl(const char* format, std::size_t length,
+                                const std::vector<std::string>& args) {
+  return format_texts(format, length, vector_texts_t(args));
+}
+
 std::string format_message_error_text(const std::string& format, const std::exception& e) {
   try {
     std::string text = format;
@@ -133,16 +162,9 @@ std::string format_message_error_text(const std::string& format, const std::exce
 
 namespace detail {
 
-std::string format_message_texts(const char* format, std::size_t length, std::string* texts,
+std::string format_message_texts(const char* format, std::size_t length, const argument_text_t* texts,
                                  std::size_t count) {
-  std::vector<std::string> args;
-  try {
-    args.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(texts[i]));
-  } catch (const std::exception& e) {
-    return error_text(format, length, e);
-  }
-  return format_message(format, length, args);
+  return format_texts(format, length, argument_texts_t(texts, count));
 }
 
 }  // namespace detail

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/format_argument.h"
@@ -29,18 +30,39 @@ std::string format_message_impl(const char* format, std::size_t length, const st
 std::string format_message_error_text(const std::string& format, const std::exception& e);
 
 namespace detail {
-// Moves the `count` texts into the argument vector and calls the entry.
-std::string format_message_texts(const char* format, std::size_t length, std::string* texts,
+
+// The text of one argument of a typed front end: the caller's own std::string, seen in place, or the
+// text util::format_argument made of any other argument. Built in place and never copied or moved.
+class argument_text_t {
+ public:
+  explicit argument_text_t(const std::string& value) : m_view(value) {}
+  // Exactly the overload util::format_argument(value) picks for the argument's type.
+  template <class T>
+  explicit argument_text_t(const T& value) : m_owned(format_argument(value)), m_view(m_owned) {}
+  argument_text_t(const argument_text_t&) = delete;
+  argument_text_t& operator=(const argument_text_t&) = delete;
+
+  std::string_view view() const { return m_view; }
+
+ private:
+  std::string m_owned;
+  std::string_view m_view;
+};
+
+// The entry over the front ends' argument texts.
+std::string format_message_texts(const char* format, std::size_t length, const argument_text_t* texts,
                                  std::size_t count);
+
 }  // namespace detail
 
 // Typed front ends. The format is a zero-terminated text or a std::string (whose zero bytes count).
+// Each argument is turned into text once, in order; a std::string argument is used as it is.
 template <class... Args>
 std::string format_message(const char* format, const Args&... args) {
   if constexpr (sizeof...(Args) == 0) {
     return detail::format_message_texts(format, std::strlen(format), nullptr, 0);
   } else {
-    std::string texts[] = {format_argument(args)...};
+    const detail::argument_text_t texts[] = {detail::argument_text_t(args)...};
     return detail::format_message_texts(format, std::strlen(format), texts, sizeof...(Args));
   }
 }
@@ -50,7 +72,7 @@ std::string format_message(const std::string& format, const Args&... args) {
   if constexpr (sizeof...(Args) == 0) {
     return detail::format_message_texts(format.data(), format.size(), nullptr, 0);
   } else {
-    std::string texts[] = {format_argument(args)...};
+    const detail::argument_text_t texts[] = {detail::argument_text_t(args)...};
     return detail::format_message_texts(format.data(), format.size(), texts, sizeof...(Args));
   }
 }
