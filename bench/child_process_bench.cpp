@@ -94,11 +94,12 @@ void child_output_ours(benchmark::State& state) {
 }
 
 void child_output_peer(benchmark::State& state) {
-  std::string out;
+  std::size_t size = 0;
   for (auto _ : state) {
     int fd = -1;
     const pid_t pid = spawn_with_pipe({g_self.c_str(), kWriteTextOption, kTenMebibytes, nullptr}, fd);
-    out.clear();
+    // A new text each time, as a caller of the runner gets one.
+    std::string out;
     char block[65536];
     for (;;) {
       const ssize_t count = ::read(fd, block, sizeof(block));
@@ -111,8 +112,9 @@ void child_output_peer(benchmark::State& state) {
     ::close(fd);
     wait_for(pid);
     benchmark::DoNotOptimize(out.data());
+    size = out.size();
   }
-  if (out.size() != 10485760) state.SkipWithError("the collected text has the wrong size");
+  if (size != 10485760) state.SkipWithError("the collected text has the wrong size");
   state.SetBytesProcessed(state.iterations() * 10485760);
 }
 
