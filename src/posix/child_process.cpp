@@ -36,6 +36,9 @@ namespace {
 
 using pipe_dev_t = io::TPipeIoDev<boost::shared_ptr<CPipe>>;
 
+// What a reader asks of its pipe per read: as much as a pipe holds.
+const size_t kReadBlockSize = 65536;
+
 // NUL-terminated texts and the null-ended pointer array over them, as exec wants them. Built before
 // fork: the child of a threaded process should allocate as little as it can before exec.
 class CTextArray {
@@ -145,6 +148,17 @@ pid_t WaitForPid(pid_t pid, int* status, int options) {
   throw exc::runtime_exc_t("Child process has been terminated by signal [%1].", signalNumber);
 }
 
+// The bytes of [begin, end) without their carriage returns.
+void AppendWithoutCarriageReturns(std::string& text, const char* begin, const char* end) {
+  while (begin != end) {
+    const char* const cr =
+        static_cast<const char*>(std::memchr(begin, '\r', static_cast<size_t>(end - begin)));
+    const char* const stop = cr != nullptr ? cr : end;
+    text.append(begin, stop);
+    begin = cr != nullptr ? cr + 1 : end;
+  }
+}
+
 }  // namespace
 
 CChildProcess::CIodevReader::CIodevReader(const boost::shared_ptr<io::io_dev_t>& device,
@@ -163,18 +177,21 @@ CChildProcess::CIodevReader::~CIodevReader() {
 void CChildProcess::CIodevReader::Run() {
   try {
     std::string collected;
-    char c = 0;
-    while (m_device->read(&c, 1) == 1) {
-      if (c == '\0') {
+    std::vector<char> block(kReadBlockSize);
+    for (;;) {
+      const size_t count = m_device->read(block.data(), block.size());
+      if (count == 0) break;
+      const char* const begin = block.data();
+      const char* const nul = static_cast<const char*>(std::memchr(begin, '\0', count));
+      AppendWithoutCarriageReturns(collected, begin, nul != nullptr ? nul : begin + count);
+      if (nul != nullptr) {
         // The text ends here, but a child that writes on after the NUL must not block on a full
         // pipe, so the rest is read and dropped until end of data or the interrupt.
         *m_target = std::move(collected);
-        char discarded[4096];
-        while (m_device->read(discarded, sizeof(discarded)) > 0) {
+        while (m_device->read(block.data(), block.size()) > 0) {
         }
         return;
       }
-      if (c != '\r') collected += c;
     }
     *m_target = std::move(collected);
   } catch (const std::exception& e) {

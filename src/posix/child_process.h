@@ -25,10 +25,10 @@ namespace posix {
 // SIGTERM. One thread owns an object; it has no lock of its own.
 class CChildProcess {
  public:
-  // Collects one output stream on a thread of its own, one byte per read; carriage returns are
-  // dropped and the text ends at the first NUL byte, although the stream is read on to its end so
-  // that the child never blocks on a full pipe. The text reaches the target once, when reading ends.
-  // Releasing the last reference joins the thread.
+  // Collects one output stream on a thread of its own, in blocks of up to 64 KiB; carriage returns
+  // are dropped and the text ends at the first NUL byte, although the stream is read on to its end
+  // so that the child never blocks on a full pipe. The text reaches the target once, when reading
+  // ends. Releasing the last reference joins the thread.
   class CIodevReader {
    public:
     CIodevReader(const boost::shared_ptr<io::io_dev_t>& device, const boost::shared_ptr<std::string>& target,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
@@ -15,13 +16,18 @@
 #include "logging/trace.h"
 #include "posix/child_process.h"
 #include "posix/child_process_params.h"
-#include "text/string_helpers.h"
 
 namespace posix {
 
 namespace {
 
 const int32_t kWaitStepMs = 100;
+
+// The collected text, moved out rather than copied, with its trailing line feeds cut.
+std::string TakeWithoutTrailingLineFeeds(std::string& text) {
+  text.erase(text.find_last_not_of('\n') + 1);
+  return std::move(text);
+}
 
 }  // namespace
 
@@ -47,8 +53,8 @@ void RunProcess(const std::string& path, const SChildProcessParams& params, std:
       const boost::shared_ptr<std::string> errText = boost::make_shared<std::string>();
       child.StartOutputReaders(outText, errText);
       exitCode = timeoutMs < 1 ? child.Wait() : child.WaitWithTimeout(timeoutMs, kWaitStepMs);
-      stdOut = util::trim_right(*outText, "\n");
-      stdErr = util::trim_right(*errText, "\n");
+      stdOut = TakeWithoutTrailingLineFeeds(*outText);
+      stdErr = TakeWithoutTrailingLineFeeds(*errText);
     }
     if (exitCode != 0) {
       const std::string failure =
