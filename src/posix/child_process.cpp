@@ -177,18 +177,19 @@ CChildProcess::CIodevReader::~CIodevReader() {
 void CChildProcess::CIodevReader::Run() {
   try {
     std::string collected;
-    std::vector<char> block(kReadBlockSize);
+    // Not cleared first: only what the pipe delivers is ever touched, nothing for a silent child.
+    const std::unique_ptr<char[]> block(new char[kReadBlockSize]);
     for (;;) {
-      const size_t count = m_device->read(block.data(), block.size());
+      const size_t count = m_device->read(block.get(), kReadBlockSize);
       if (count == 0) break;
-      const char* const begin = block.data();
+      const char* const begin = block.get();
       const char* const nul = static_cast<const char*>(std::memchr(begin, '\0', count));
       AppendWithoutCarriageReturns(collected, begin, nul != nullptr ? nul : begin + count);
       if (nul != nullptr) {
         // The text ends here, but a child that writes on after the NUL must not block on a full
         // pipe, so the rest is read and dropped until end of data or the interrupt.
         *m_target = std::move(collected);
-        while (m_device->read(block.data(), block.size()) > 0) {
+        while (m_device->read(block.get(), kReadBlockSize) > 0) {
         }
         return;
       }
