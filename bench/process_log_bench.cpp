@@ -54,12 +54,14 @@ void process_log(benchmark::State& state) {
   auto receiver = boost::make_shared<posix::posix_log_file_t>(path);
   auto log = boost::make_shared<logging::log_t>(receiver);
   logging::log_section_t section("bench", log);
+  // The text as callers hold it: a std::string, built once.
+  const std::string text = kText;
   for (auto _ : state) {
     state.PauseTiming();
     if (::truncate(path.c_str(), 0) != 0) state.SkipWithError("cannot empty the log file");
     state.ResumeTiming();
     on_threads(threads, [&](int lines) {
-      for (int i = 0; i < lines; ++i) section.info(kText);
+      for (int i = 0; i < lines; ++i) section.info(text);
     });
   }
   state.SetItemsProcessed(state.iterations() * kLines);

@@ -96,6 +96,28 @@ void posix_log_file_t::write(const std::string& text) {
   if (m_sync) m_file->flush();
 }
 
+void posix_log_file_t::write_records(const std::string* records, std::size_t count, std::size_t& written) {
+  written = 0;
+  if (count == 1) {
+    write(records[0]);
+    written = 1;
+    return;
+  }
+  m_records.clear();
+  for (std::size_t i = 0; i < count; ++i) m_records += records[i];
+  std::size_t bytes = 0;
+  try {
+    m_file->WriteCounted(m_records.size(), m_records.data(), bytes);
+  } catch (const std::exception&) {
+    // The records that went out whole before the failure count as written.
+    std::size_t end = 0;
+    while (written < count && end + records[written].size() <= bytes) end += records[written++].size();
+    throw;
+  }
+  if (m_sync) m_file->flush();
+  written = count;
+}
+
 std::string posix_log_file_t::path() const { return m_file->GetPath(); }
 
 std::string posix_log_file_t::terminator() const { return m_terminator; }

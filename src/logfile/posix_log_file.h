@@ -2,6 +2,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,8 @@ class posix_log_file_t : public logging::receiver::log_file_t {
   ~posix_log_file_t() override;
 
   void write(const std::string& text) override;
+  // Several records with one write call, so a crash loses none that the log has handed over.
+  void write_records(const std::string* records, std::size_t count, std::size_t& written) override;
   std::string path() const override;
   std::string terminator() const override;
   uint64_t size() const override;
@@ -32,6 +35,8 @@ class posix_log_file_t : public logging::receiver::log_file_t {
 
  private:
   posix_file_ptr_t m_file;
+  // The records of one write_records call, end to end; kept for the next call.
+  std::string m_records;
 };
 
 // The fallback place of a log file that cannot be created at its own place: "/tmp/OskelBackup/"

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace logging {
 
@@ -40,6 +41,10 @@ class line_format_t {
   // the terminator, as one text. The filter, when set, sees the text of one line at a time.
   std::string format_record(int32_t line_mode, int32_t level, int32_t depth, const std::string& terminator,
                             const std::string& text, const boost::shared_ptr<log_filter_t>& filter) const;
+  // The same, appended to `out`: the process log formats into a buffer it keeps.
+  void append_record(std::string& out, int32_t line_mode, int32_t level, int32_t depth,
+                     const std::string& terminator, const std::string& text,
+                     const boost::shared_ptr<log_filter_t>& filter) const;
   // One line; line_index is 0 for the first line of a record, which alone gets the level's own tag.
   void format_line(int32_t line_mode, std::size_t line_index, int32_t level, int32_t depth,
                    const std::string& terminator, const std::string& line, std::ostream& out,
@@ -49,6 +54,12 @@ class line_format_t {
   static void write_time_stamp_seconds(std::ostream& out);
 
  private:
+  // One line appended to `out`; in line mode 0 without a stream, the time stamp's text made once a
+  // second and the thread column once per thread.
+  void append_line(std::string& out, int32_t line_mode, std::size_t line_index, int32_t level, int32_t depth,
+                   const std::string& terminator, std::string_view line,
+                   const boost::shared_ptr<log_filter_t>& filter) const;
+
   std::string m_prefix;
 };
 

@@ -2,6 +2,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,12 @@ class log_file_t {
 
   // One formatted record: all its lines with their terminators.
   virtual void write(const std::string& text) = 0;
+  // Several records in order; a receiver that can writes them in one go. `written` counts the records
+  // written whole. A failure raises with `written` at the record where it happened, which is lost as
+  // after a failing `write`; the records after it are not written. By default one `write` each.
+  virtual void write_records(const std::string* records, std::size_t count, std::size_t& written) {
+    for (written = 0; written < count; ++written) write(records[written]);
+  }
   // The path of the file actually written; "" for a receiver without one.
   virtual std::string path() const = 0;
   // The line terminator the process log must use.

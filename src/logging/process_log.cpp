@@ -1,6 +1,8 @@
 #include "logging/process_log.h"
 
+#include <algorithm>
 #include <exception>
+#include <mutex>
 
 #include "base/hook.h"
 #include "exc/runtime_exc.h"
@@ -81,56 +83,186 @@ log_t::log_t(const receiver_ptr_t& receiver)
       m_masking(false),
       m_max_size(0xF00000),
       m_max_count(10),
-      m_flushing(false) {}
+      m_flushing(false),
+      m_batch_next(0),
+      m_in_receiver(false),
+      m_handled(0),
+      m_queued(0),
+      m_queue_terminator(receiver ? receiver->terminator() : std::string("\n")) {}
 
 log_t::~log_t() = default;
 
 void log_t::write(int32_t level, int32_t depth, const line_format_ptr_t& line_format,
                   const std::string& text) {
   try {
-    boost::recursive_mutex::scoped_lock guard(m_lock);
     if (m_stopped || !line_format) {
       return;
     }
-    const std::string terminator = m_receiver ? m_receiver->terminator() : std::string("\n");
-    const log_filter_ptr_t filter = m_filter;
-    std::string record = line_format->format_record(m_line_mode, level, depth, terminator, text, filter);
-    if (!m_receiver) {
-      m_pending.push_back(std::move(record));
-      return;
+    std::string record;
+    std::string terminator;
+    log_filter_ptr_t filter;
+    {
+      std::lock_guard<std::mutex> queue_guard(m_queue_lock);
+      if (!m_spare.empty()) {
+        record.swap(m_spare.back());
+        m_spare.pop_back();
+      }
+      terminator = m_queue_terminator;
+      filter = m_queue_filter;
     }
-    if (!m_flushing) {
-      flush_pending();
+    line_format->append_record(record, m_line_mode, level, depth, terminator, text, filter);
+    uint64_t ticket = 0;
+    {
+      std::lock_guard<std::mutex> queue_guard(m_queue_lock);
+      m_queue.push_back(std::move(record));
+      ticket = ++m_queued;
     }
-    write_line(record);
+    wait_until_written(ticket);
   } catch (const std::exception&) {
     // Logging never makes the program fail; the record, or what was left of it, is lost.
   }
+}
+
+void log_t::wait_until_written(uint64_t ticket) {
+  // A thread that held the lock meanwhile may have written this record with its own; otherwise the
+  // lock's next holder writes it, and this thread is that holder or waits for it like any other.
+  if (m_handled.load(std::memory_order_acquire) >= ticket) {
+    return;
+  }
+  boost::recursive_mutex::scoped_lock guard(m_lock);
+  write_queued();
+}
+
+void log_t::write_queued() {
+  if (m_in_receiver) {
+    // Logged from inside the receiver: the loop that called the receiver writes it next.
+    return;
+  }
+  const std::size_t kSpareRecords = 64;
+  const std::size_t kSpareCapacity = 4096;
+  for (;;) {
+    if (m_batch_next == m_batch.size()) {
+      {
+        std::lock_guard<std::mutex> queue_guard(m_queue_lock);
+        for (std::string& record : m_batch) {
+          if (m_spare.size() == kSpareRecords) {
+            break;
+          }
+          if (record.capacity() <= kSpareCapacity) {
+            record.clear();
+            m_spare.push_back(std::move(record));
+          }
+        }
+        m_batch.clear();
+        m_batch.swap(m_queue);
+      }
+      m_batch_next = 0;
+      if (m_batch.empty()) {
+        return;
+      }
+    }
+    write_batch_part();
+  }
+}
+
+void log_t::write_batch_part() {
+  const std::size_t left = m_batch.size() - m_batch_next;
+  if (m_stopped) {
+    m_batch_next = m_batch.size();
+    mark_handled(left);
+    return;
+  }
+  if (!m_receiver) {
+    for (; m_batch_next < m_batch.size(); ++m_batch_next) {
+      m_pending.push_back(std::move(m_batch[m_batch_next]));
+    }
+    mark_handled(left);
+    return;
+  }
+  try {
+    if (!m_flushing) {
+      flush_pending();
+    }
+  } catch (const std::exception&) {
+    // As when a record's own write found the pending records failing: that record is lost with it.
+    ++m_batch_next;
+    mark_handled(1);
+    return;
+  }
+  // Up to the next size check, which comes right after the record that reaches the count.
+  std::size_t count = left;
+  if (m_rotation) {
+    count = std::min<std::size_t>(count, kRecordsPerSizeCheck - m_record_count);
+  }
+  const receiver_ptr_t receiver = m_receiver;
+  std::size_t written = 0;
+  std::size_t lost = 0;
+  {
+    flag_scope_t in_receiver(m_in_receiver, true);
+    try {
+      receiver->write_records(m_batch.data() + m_batch_next, count, written);
+    } catch (const std::exception&) {
+      // The record the receiver failed on is lost; the ones after it are written normally.
+      lost = 1;
+    }
+  }
+  m_batch_next += written + lost;
+  mark_handled(written + lost);
+  count_records(written);
+}
+
+void log_t::mark_handled(uint64_t count) {
+  m_handled.store(m_handled.load(std::memory_order_relaxed) + count, std::memory_order_release);
+}
+
+void log_t::write_now(int32_t level, int32_t depth, const line_format_ptr_t& line_format,
+                      const std::string& text) {
+  if (m_stopped || !line_format) {
+    return;
+  }
+  std::string record;
+  line_format->append_record(record, m_line_mode, level, depth,
+                             m_receiver ? m_receiver->terminator() : std::string("\n"), text, m_filter);
+  if (!m_receiver) {
+    m_pending.push_back(std::move(record));
+    return;
+  }
+  if (!m_flushing) {
+    flush_pending();
+  }
+  write_line(record);
 }
 
 void log_t::flush_pending() {
   flag_scope_t flushing(m_flushing, true);
   while (!m_pending.empty()) {
     const receiver_ptr_t receiver = m_receiver;
-    receiver->write(m_pending.front());
+    {
+      flag_scope_t in_receiver(m_in_receiver, true);
+      receiver->write(m_pending.front());
+    }
     // Only a record the receiver has taken leaves the list: after a failure the unwritten ones stay,
     // in order, and none is written twice.
     m_pending.pop_front();
-    count_record();
+    count_records(1);
   }
 }
 
 void log_t::write_line(const std::string& record) {
   const receiver_ptr_t receiver = m_receiver;
-  receiver->write(record);
-  count_record();
+  {
+    flag_scope_t in_receiver(m_in_receiver, true);
+    receiver->write(record);
+  }
+  count_records(1);
 }
 
-void log_t::count_record() {
-  if (!m_rotation) {
+void log_t::count_records(uint64_t count) {
+  if (!m_rotation || count == 0) {
     return;
   }
-  if (++m_record_count < kRecordsPerSizeCheck) {
+  m_record_count += count;
+  if (m_record_count < kRecordsPerSizeCheck) {
     return;
   }
   // Reset before the check: a failing check is tried again 1000 records later, not after every record.
@@ -161,22 +293,33 @@ void log_t::write_header(bool header_only) {
   flag_scope_t rotation(m_rotation, false);
   const line_format_ptr_t line_format(new format::line_format_t());
   if (!header_only) {
-    write(level_info, 0, line_format, kResumeLine);
-    write(level_info, 0, line_format, std::string(kResumeRuleWidth, '='));
+    write_block_line(0, line_format, kResumeLine);
+    write_block_line(0, line_format, std::string(kResumeRuleWidth, '='));
   }
   if (m_header_lines.empty()) {
     return;
   }
-  write(level_info, 0, line_format, "{");
+  write_block_line(0, line_format, "{");
   for (const std::string& line : m_header_lines) {
-    write(level_info, 1, line_format, line);
+    write_block_line(1, line_format, line);
   }
-  write(level_info, 0, line_format, "}");
+  write_block_line(0, line_format, "}");
+}
+
+void log_t::write_block_line(int32_t depth, const line_format_ptr_t& line_format, const std::string& text) {
+  try {
+    write_now(level_info, depth, line_format, text);
+  } catch (const std::exception&) {
+    // Like any record: a line that cannot be written is lost, and the block goes on.
+  }
 }
 
 void log_t::set_receiver(const receiver_ptr_t& receiver) {
   boost::recursive_mutex::scoped_lock guard(m_lock);
   m_receiver = receiver;
+  std::string terminator = receiver ? receiver->terminator() : std::string("\n");
+  std::lock_guard<std::mutex> queue_guard(m_queue_lock);
+  m_queue_terminator.swap(terminator);
 }
 
 receiver_ptr_t log_t::get_receiver() {
@@ -187,6 +330,8 @@ receiver_ptr_t log_t::get_receiver() {
 void log_t::set_filter(const log_filter_ptr_t& filter) {
   boost::recursive_mutex::scoped_lock guard(m_lock);
   m_filter = filter;
+  std::lock_guard<std::mutex> queue_guard(m_queue_lock);
+  m_queue_filter = filter;
 }
 
 log_filter_ptr_t log_t::get_filter() {

@@ -5,8 +5,10 @@
 #include <boost/thread/tss.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,14 +39,20 @@ void increment_thread_depth(thread_depth_t& counter);
 void decrement_thread_depth(thread_depth_t& counter);
 
 // The one log of the process. Every record of every section passes through `write`, which formats
-// it under one recursive lock and hands it to the receiver in one piece. Until a receiver is attached
-// (static initialisation, the first steps of main) the formatted records are kept and written, in
-// order and with their original time stamps, ahead of the first record written once one exists.
-// With rotation on, the receiver's size is checked every 1000 records; a rotation writes a resume
-// block at the top of the new file.
+// it on the calling thread and hands it to the receiver in one piece under one recursive lock. Until
+// a receiver is attached (static initialisation, the first steps of main) the formatted records are
+// kept and written, in order and with their original time stamps, ahead of the first record written
+// once one exists. With rotation on, the receiver's size is checked every 1000 records; a rotation
+// writes a resume block at the top of the new file.
+//
+// Formatting takes no lock: a finished record joins a queue, and whichever thread holds the log lock
+// writes every record queued so far, in queue order, with one receiver call. `write` returns only
+// once its record has been handed to the receiver (or pended, or dropped), so a crash loses no line
+// already logged, and threads that log at the same time share the receiver's write calls.
 //
 // The log lock is always the innermost lock of a thread: components log while holding their own
-// locks, and under it the log calls only its receiver, its filter, the line format and the size check.
+// locks, and under it the log calls only its receiver, the line format and the size check. The
+// filter is applied while formatting, outside the lock (filters serialise themselves).
 class log_t {
  public:
   enum : int32_t { level_message = 1, level_info = 2, level_warning = 3, level_error = 4 };
@@ -101,10 +109,22 @@ class log_t {
   thread_depth_t& depth_counter();
 
  private:
+  // Returns once the record with this queue number has been handed on: by this thread when it gets
+  // the lock, or by the thread that holds it.
+  void wait_until_written(uint64_t ticket);
+  // Under the log lock: writes the queued records until the queue is empty.
+  void write_queued();
+  // Under the log lock: the next records taken from the queue, up to the next size check.
+  void write_batch_part();
+  void mark_handled(uint64_t count);
+  // Under the log lock: formats and writes one record at once, past the queue: the resume block and
+  // the header lines, which belong exactly where the rotation happened.
+  void write_now(int32_t level, int32_t depth, const line_format_ptr_t& line_format, const std::string& text);
   void flush_pending();
   void write_line(const std::string& record);
-  void count_record();
+  void count_records(uint64_t count);
   void write_header(bool header_only);
+  void write_block_line(int32_t depth, const line_format_ptr_t& line_format, const std::string& text);
 
   static constexpr uint64_t kRecordsPerSizeCheck = 1000;
 
@@ -124,6 +144,27 @@ class log_t {
   // Set while pending records are flushed, so that a resume block written by a rotation in the middle
   // of the flush goes straight to the receiver instead of starting the flush again.
   bool m_flushing;
+  // Records taken from the queue and not yet written. A size check in the middle of them may log,
+  // re-entering the log on this thread, which then goes on from `m_batch_next`.
+  std::vector<std::string> m_batch;
+  std::size_t m_batch_next;
+  // Set while the receiver writes; a record logged from inside the receiver waits in the queue until
+  // the receiver has returned.
+  bool m_in_receiver;
+  // How many records have been handed on (written, pended, dropped or lost), in queue order; written
+  // under the log lock, read by the threads that wait for their record.
+  std::atomic<uint64_t> m_handled;
+
+  // Taken alone, or inside the log lock, never the other way round; held for a few instructions.
+  std::mutex m_queue_lock;
+  std::vector<std::string> m_queue;
+  // How many records have joined the queue; a record's number is its place in that count.
+  uint64_t m_queued;
+  // Emptied records of earlier batches, kept for their capacity: formatting rarely allocates.
+  std::vector<std::string> m_spare;
+  // What formatting needs of the receiver and the filter, copied when they are set.
+  std::string m_queue_terminator;
+  log_filter_ptr_t m_queue_filter;
 };
 
 }  // namespace logging

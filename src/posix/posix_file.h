@@ -124,6 +124,9 @@ class posix_file_t : public IIoFile {
   // EINTR is always retried; EIO is retried, from the tracked position after a 300 ms pause, as often
   // as the agent option PosixFileWriteRetryCount allows, and only while the position is known.
   void Write(size_t size, const void* data) override;
+  // Write, counting the bytes that went out in `written`, also when it raises: a caller that wrote
+  // several records at once can tell which of them are whole.
+  void WriteCounted(size_t size, const void* data, size_t& written);
   // Reads until `size` bytes or the end of the file.
   size_t Read(void* buffer, size_t size) override;
   void ReadAt(void* buffer, size_t size, uint64_t offset, IReadCompletionHandler& handler);
@@ -173,7 +176,7 @@ class posix_file_t : public IIoFile {
                                bool tracking_asked, bool close_on_failure);
   static posix_file_ptr_t CreateImpl(const util::str_t& path, uint64_t preallocation, bool truncate);
 
-  void WriteWithRetryLimit(size_t size, const void* data, uint32_t retry_limit);
+  void WriteWithRetryLimit(size_t size, const void* data, uint32_t retry_limit, size_t* written = nullptr);
   int64_t Seek(int64_t offset, int whence, bool with_events);
   void CountForPerfFlush();
 

@@ -124,7 +124,12 @@ void posix_file_t::Write(size_t size, const void* data) {
   WriteWithRetryLimit(size, data, current_write_retry_count());
 }
 
-void posix_file_t::WriteWithRetryLimit(size_t size, const void* data, uint32_t retry_limit) {
+void posix_file_t::WriteCounted(size_t size, const void* data, size_t& written) {
+  written = 0;
+  WriteWithRetryLimit(size, data, current_write_retry_count(), &written);
+}
+
+void posix_file_t::WriteWithRetryLimit(size_t size, const void* data, uint32_t retry_limit, size_t* written) {
   if (m_perf_flags.write) {
     CountForPerfFlush();
     perf::WriteEvent(kEvtWriteEnter, m_fd, static_cast<int>(size));
@@ -139,6 +144,7 @@ void posix_file_t::WriteWithRetryLimit(size_t size, const void* data, uint32_t r
       next += count;
       remaining -= static_cast<size_t>(count);
       if (m_tracked_pos != -1) m_tracked_pos += count;
+      if (written != nullptr) *written += static_cast<size_t>(count);
       continue;
     }
     if (count == 0) {

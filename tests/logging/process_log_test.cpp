@@ -105,6 +105,46 @@ TEST(ProcessLog, ReceiverWhoseWriteThrowsLosesOnlyThatRecord) {
   EXPECT_EQ((std::vector<std::string>{"t        | kept"}), record_bodies(*p.receiver));
 }
 
+// Logs the given texts from inside its write of a record that ends in `trigger`, as a receiver whose
+// own code logs would; counts the records of each write_records call.
+class logging_receiver_t : public memory_receiver_t {
+ public:
+  void write(const std::string& text) override {
+    if (!log_from_inside.empty() && text.size() >= trigger.size() &&
+        text.compare(text.size() - trigger.size(), trigger.size(), trigger) == 0) {
+      for (const std::string& inner : log_from_inside) p->info(inner);
+    }
+    memory_receiver_t::write(text);
+  }
+  void write_records(const std::string* batch, std::size_t count, std::size_t& written) override {
+    batch_sizes.push_back(count);
+    memory_receiver_t::write_records(batch, count, written);
+  }
+
+  private_log_t* p = nullptr;
+  std::string trigger;
+  std::vector<std::string> log_from_inside;
+  std::vector<std::size_t> batch_sizes;
+};
+
+TEST(ProcessLog, RecordsLoggedByTheReceiverFollowItsRecordInOneCallAndAFailureLosesOnlyItsRecord) {
+  private_log_t p;
+  auto receiver = boost::make_shared<logging_receiver_t>();
+  receiver->p = &p;
+  receiver->trigger = "outer\n";
+  receiver->log_from_inside = {"inner 1", "inner 2", "inner 3"};
+  // The writes: "outer" (1), "inner 1" (2), "inner 2" (3, fails), "inner 3" (4).
+  receiver->fail_at_write = 3;
+  p.log->set_receiver(receiver);
+  p.info("outer");
+
+  EXPECT_EQ((std::vector<std::string>{"t        | outer", "t        | inner 1", "t        | inner 3"}),
+            record_bodies(*receiver));
+  // The three inner records were queued while the receiver wrote and handed over together; after the
+  // failure the rest of them is handed over again.
+  EXPECT_EQ((std::vector<std::size_t>{1, 3, 1}), receiver->batch_sizes);
+}
+
 TEST(ProcessLog, DropsRecordsWhenStoppedOrWithoutLineFormat) {
   private_log_t p;
   p.log->write(logging::log_t::level_info, 0, logging::line_format_ptr_t(), "no format");
