@@ -1,0 +1,312 @@
+#include "installer/async_proc_runner.h"
+
+#include <signal.h>
+
+#include <boost/make_shared.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "exc/errno_exc.h"
+#include "exc/runtime_exc.h"
+#include "exc/time_is_out_exc.h"
+#include "installer/installer_lib_section.h"
+#include "logging/log_section.h"
+#include "logging/process_log.h"
+#include "logging/standard_sections.h"
+#include "text/format_text.h"
+#include "text/number_text.h"
+#include "text/split_join.h"
+
+namespace oskelinstaller {
+namespace async_proc_runner {
+
+namespace {
+
+// Tool output is read in blocks: one read per byte costs two system calls per byte, far too slow for
+// a pkgadd that prints every path it installs.
+constexpr size_t kReadBlockSize = 64 * 1024;
+
+// Cuts a stream into lines as the reader hands it over block by block: carriage returns dropped, a
+// line feed ends a line, a zero byte ends the text. Each kept line is trimmed, logged when asked and
+// appended to the reader's output.
+class CLineGatherer {
+ public:
+  explicit CLineGatherer(CReaderParams& params) : m_params(params), m_ended(false) {}
+
+  // Whether a zero byte has ended the text; what follows it is not gathered.
+  bool Ended() const { return m_ended; }
+
+  void Take(const char* data, size_t size) {
+    const char* position = data;
+    const char* end = data + size;
+    if (const void* zero = std::memchr(data, '\0', size)) {
+      end = static_cast<const char*>(zero);
+      m_ended = true;
+    }
+    while (position < end) {
+      const void* found = std::memchr(position, '\n', static_cast<size_t>(end - position));
+      const char* lineFeed = static_cast<const char*>(found);
+      const char* pieceEnd = lineFeed != nullptr ? lineFeed : end;
+      const bool hasCarriageReturn =
+          std::memchr(position, '\r', static_cast<size_t>(pieceEnd - position)) != nullptr;
+      if (lineFeed != nullptr && m_line.empty() && !hasCarriageReturn) {
+        // The common case: a whole line inside the block, kept without an intermediate copy.
+        KeepLine(position, lineFeed);
+      } else {
+        AppendWithoutCarriageReturns(position, pieceEnd, hasCarriageReturn);
+        if (lineFeed != nullptr) KeepPendingLine();
+      }
+      if (lineFeed == nullptr) break;
+      position = lineFeed + 1;
+    }
+    // The piece before a zero byte counts as a last line.
+    if (m_ended) KeepPendingLine();
+  }
+
+  // The end of data: a last line without a line feed still counts.
+  void End() {
+    if (!m_ended) KeepPendingLine();
+  }
+
+ private:
+  void AppendWithoutCarriageReturns(const char* begin, const char* end, bool hasCarriageReturn) {
+    if (!hasCarriageReturn) {
+      m_line.append(begin, static_cast<size_t>(end - begin));
+      return;
+    }
+    for (const char* position = begin; position < end; ++position) {
+      if (*position != '\r') m_line += *position;
+    }
+  }
+
+  void KeepPendingLine() {
+    KeepLine(m_line.data(), m_line.data() + m_line.size());
+    m_line.clear();
+  }
+
+  // Trims the line; a line with something left is logged when asked and joins the output.
+  void KeepLine(const char* begin, const char* end) {
+    while (begin < end && IsTrimmed(*begin)) ++begin;
+    while (end > begin && IsTrimmed(*(end - 1))) --end;
+    if (begin == end) return;
+    const size_t length = static_cast<size_t>(end - begin);
+    if (m_params.logLines) installer_lib_section().info_at(m_params.logDepth, std::string(begin, length));
+    if (!m_params.output.empty()) m_params.output += '\n';
+    m_params.output.append(begin, length);
+  }
+
+  static bool IsTrimmed(char c) { return c == ' ' || c == '\n' || c == '\t'; }
+
+  CReaderParams& m_params;
+  std::string m_line;
+  bool m_ended;
+};
+
+// The body of a reader thread: reads the stream to its end, also past a zero byte, so that the child
+// never blocks on a full pipe; a read failure ends the reader with what it has gathered.
+void ReaderProc(const std::shared_ptr<CReaderParams>& params, const char* streamName) {
+  try {
+    const boost::shared_ptr<io::io_dev_t> device = params->device;
+    CLineGatherer gatherer(*params);
+    std::vector<char> block(kReadBlockSize);
+    for (;;) {
+      const size_t got = device->read(block.data(), block.size());
+      if (got == 0) break;
+      if (!gatherer.Ended()) gatherer.Take(block.data(), got);
+    }
+    gatherer.End();
+  } catch (const std::exception& e) {
+    installer_lib_section().error_with_exception(
+        util::format_text("Failed to read string from %1", streamName), e);
+  }
+}
+
+synch::thread_t::procedure_t MakeReaderProc(const std::shared_ptr<CReaderParams>& params,
+                                            const char* streamName) {
+  return [params, streamName](void*) { ReaderProc(params, streamName); };
+}
+
+posix::SChildProcessParams DefaultParams(const std::vector<std::string>& args) {
+  posix::SChildProcessParams params(args, logging::default_section());
+  params.SetCloseOtherDescriptors(true);
+  return params;
+}
+
+}  // namespace
+
+CReaderParams::CReaderParams(const boost::shared_ptr<io::io_dev_t>& readDevice, bool logEveryLine,
+                             int32_t depth)
+    : device(readDevice), logLines(logEveryLine), logDepth(depth) {}
+
+CAsyncProcRunner::CAsyncProcRunner(const std::string& path, const std::vector<std::string>& args,
+                                   bool logOutput)
+    : m_readerWaitMs(kReaderWaitMs) {
+  Start(path, DefaultParams(args), logOutput);
+}
+
+CAsyncProcRunner::CAsyncProcRunner(const std::string& path, const posix::SChildProcessParams& params,
+                                   bool logOutput)
+    : CAsyncProcRunner(path, params, logOutput, kReaderWaitMs) {}
+
+CAsyncProcRunner::CAsyncProcRunner(const std::string& path, const posix::SChildProcessParams& params,
+                                   bool logOutput, int32_t readerWaitMs)
+    : m_readerWaitMs(readerWaitMs) {
+  Start(path, params, logOutput);
+}
+
+CAsyncProcRunner::~CAsyncProcRunner() {
+  try {
+    if (m_child && m_child->IsRunning()) Finish(true);
+  } catch (const std::exception& e) {
+    installer_lib_section().error_with_exception(
+        util::format_text("Destroy CAsyncProcRunner with exception. Command line [%1]", m_commandLine), e);
+  }
+}
+
+void CAsyncProcRunner::Start(const std::string& path, const posix::SChildProcessParams& params,
+                             bool logOutput) {
+  m_commandLine = path + " " + util::join(params.args, ", ");
+  try {
+    m_child = boost::make_shared<posix::CChildProcess>(path, params);
+    m_child->CloseStdIn();
+    const int32_t depth = logging::get_thread_depth(installer_lib_section().depth_counter()) + 1;
+    m_stdoutParams = std::make_shared<CReaderParams>(m_child->GetStdIoDevice(), logOutput, depth);
+    m_stderrParams = std::make_shared<CReaderParams>(m_child->GetStdErrDevice(), logOutput, depth);
+    const std::string pid = util::to_string(m_child->GetPid());
+    m_stdoutReader = boost::make_shared<synch::thread_t>(MakeReaderProc(m_stdoutParams, "stdout"), nullptr,
+                                                         util::format_text("Stdout reader, pid %1", pid));
+    m_stderrReader = boost::make_shared<synch::thread_t>(MakeReaderProc(m_stderrParams, "stderr"), nullptr,
+                                                         util::format_text("Stderr reader, pid %1", pid));
+  } catch (const std::exception& e) {
+    installer_lib_section().error_with_exception(
+        util::format_text("Failed to start AsyncProcRunner with command line [%1]", m_commandLine), e);
+    try {
+      Finish(true);
+    } catch (const std::exception&) {
+      // Finish has logged it; the start failure is the one the caller needs.
+    }
+    throw;
+  }
+}
+
+bool CAsyncProcRunner::IsChildRunning() {
+  if (!m_child->IsRunning()) return false;
+  // The process table still lists a child that has exited but was not reaped yet; a wait that does
+  // not block reaps it, so only a child that really runs gets the signal.
+  try {
+    m_child->WaitWithTimeout(0, 1);
+    return false;
+  } catch (const exc::CTimeIsOutExc&) {
+    return true;
+  }
+}
+
+int32_t CAsyncProcRunner::Finish(bool kill) {
+  logging::log_section_t& section = installer_lib_section();
+  int32_t exitCode = -1;
+  std::exception_ptr failure;
+  if (m_child) {
+    try {
+      if (kill && IsChildRunning()) {
+        const std::string pid = util::to_string(m_child->GetPid());
+        section.info(util::format_text("Kill process with pid [%1], command [%2].", pid, m_commandLine));
+        if (::kill(m_child->GetPid(), SIGKILL) == -1) {
+          const int error = errno;
+          try {
+            throw posix::errno_exc_t("Failed to kill process with pid: %1.", pid, error);
+          } catch (const std::exception& e) {
+            section.error_with_exception(util::format_text("Unable to kill process [%1]", pid), e);
+          }
+        }
+      }
+      exitCode = m_child->Wait();
+    } catch (const std::exception& e) {
+      section.error_with_exception(
+          util::format_text("Command [%1] finished with exception. Waiting for readers threads.",
+                            m_commandLine),
+          e);
+      failure = std::current_exception();
+      // A reaped child writes nothing more: the readers end once the pipes are empty, even while a
+      // process the child left behind still holds them open.
+      if (!m_child->IsRunning()) {
+        try {
+          m_child->StopOutputReaders();
+        } catch (const std::exception& stopFailure) {
+          section.error_exception(stopFailure);
+        }
+      }
+    }
+  }
+
+  bool readersEnded = true;
+  if (m_stdoutReader && !m_stdoutReader->Wait(m_readerWaitMs)) readersEnded = false;
+  if (m_stderrReader && !m_stderrReader->Wait(m_readerWaitMs)) readersEnded = false;
+
+  if (failure) std::rethrow_exception(failure);
+  if (!readersEnded) {
+    throw exc::runtime_exc_t(util::format_text(
+        "An output reader of command [%1] has not ended within [%2] milliseconds; its output cannot be read.",
+        m_commandLine, util::to_string(m_readerWaitMs)));
+  }
+  return exitCode;
+}
+
+const std::string& CAsyncProcRunner::GetStdout() {
+  Finish(false);
+  return m_stdoutParams->output;
+}
+
+const std::string& CAsyncProcRunner::GetStderr() {
+  Finish(false);
+  return m_stderrParams->output;
+}
+
+void CAsyncProcRunner::Wait(std::string* stdoutText, std::string* stderrText) {
+  Deliver(stdoutText, stderrText, false);
+}
+
+void CAsyncProcRunner::WaitAndTakeTexts(std::string* stdoutText, std::string* stderrText) {
+  Deliver(stdoutText, stderrText, true);
+}
+
+void CAsyncProcRunner::Deliver(std::string* stdoutText, std::string* stderrText, bool moveTexts) {
+  const int32_t exitCode = Finish(false);
+  // Made before the texts may move away, since it carries the standard-error text; thrown after they
+  // were delivered, so that a caller who catches it still has them.
+  std::unique_ptr<exc::runtime_exc_t> failure;
+  if (exitCode != 0) {
+    Finish(false);
+    const std::string exitText =
+        util::format_text("Child process has failed. Exit code: [%1].", util::to_string(exitCode));
+    const std::string& errors = m_stderrParams->output;
+    failure = std::make_unique<exc::runtime_exc_t>(errors.empty() ? exitText : errors);
+    if (!errors.empty()) failure->add_trace(exitText);
+    failure->set_code(exitCode);
+  }
+  if (stdoutText != nullptr) {
+    Finish(false);
+    *stdoutText = moveTexts ? std::move(m_stdoutParams->output) : m_stdoutParams->output;
+  }
+  if (stderrText != nullptr) {
+    Finish(false);
+    *stderrText = moveTexts ? std::move(m_stderrParams->output) : m_stderrParams->output;
+  }
+  if (failure) throw exc::runtime_exc_t(*failure);
+}
+
+void RunAndWait(const std::string& path, const std::vector<std::string>& args, std::string* stdoutText,
+                std::string* stderrText, bool logOutput) {
+  CAsyncProcRunner runner(path, args, logOutput);
+  runner.WaitAndTakeTexts(stdoutText, stderrText);
+}
+
+void RunAndWaitWithParams(const std::string& path, const posix::SChildProcessParams& params,
+                          std::string* stdoutText, std::string* stderrText, bool logOutput) {
+  CAsyncProcRunner runner(path, params, logOutput);
+  runner.WaitAndTakeTexts(stdoutText, stderrText);
+}
+
+}  // namespace async_proc_runner
+}  // namespace oskelinstaller
