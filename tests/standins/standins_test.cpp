@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "support/read_file.h"
+#include "support/svr4_package.h"
 #include "text/system_root.h"
 
 namespace fs = std::filesystem;
@@ -75,65 +76,9 @@ Result RunEmptyEnvironment(const std::string& program, const std::vector<std::st
   return result;
 }
 
-unsigned long Checksum(const std::string& data) {
-  unsigned long sum = 0;
-  for (unsigned char c : data) sum += c;
-  sum = (sum & 0xFFFF) + (sum >> 16);
-  return (sum & 0xFFFF) + (sum >> 16);
-}
-
-// One pkgmap entry of a package made by a test; `path` relative to BASEDIR or absolute.
-struct Item {
-  char type;
-  std::string path;
-  std::string mode;  // empty for links
-  std::string content;
-  std::string cls = "none";
-};
-
-struct PackageSpec {
-  std::string pkg = "oskeltest";
-  std::string version = "1.0";
-  std::string classes = "none";
-  std::vector<Item> items;
-  std::map<std::string, std::string> scripts;  // install/<name> -> text
-};
-
-PackageSpec DefaultPackage() {
-  PackageSpec spec;
-  spec.items = {{'d', "bin", "0755", ""},
-                {'f', "bin/tool", "0750", "#!/bin/sh\necho tool\n"},
-                {'f', "etc.conf", "0640", "key=value\n"},
-                {'s', "bin/link=tool", "", ""}};
-  spec.scripts["postinstall"] = "echo DEPLOY_INFO: hello\nexit 0\n";
-  return spec;
-}
-
-// Writes a package directory: pkginfo, pkgmap with sizes and checksums, reloc/ or root/ and install/.
-void WritePackageDirectory(const std::string& dir, const PackageSpec& spec) {
-  fs::remove_all(dir);
-  WriteAll(dir + "/pkginfo", "PKG=" + spec.pkg +
-                                 "\nNAME=Oskel test package\nARCH=i386\nVERSION=" + spec.version +
-                                 "\nCATEGORY=application\nBASEDIR=/opt/oskeltest\nVENDOR=Oskel\n"
-                                 "DESC=Package made by the stand-in tests\nPSTAMP=test\nCLASSES=" +
-                                 spec.classes + "\n");
-  std::string pkgmap = ": 1 10\n";
-  for (const auto& item : spec.items) {
-    std::string line = "1 " + std::string(1, item.type) + " " + item.cls + " " + item.path;
-    if (!item.mode.empty()) line += " " + item.mode + " root bin";
-    if (item.type == 'f') {
-      line += " " + std::to_string(item.content.size()) + " " + std::to_string(Checksum(item.content)) + " 0";
-      WriteAll(dir + (item.path[0] == '/' ? "/root" : "/reloc/") + item.path, item.content);
-    }
-    pkgmap += line + "\n";
-  }
-  for (const auto& script : spec.scripts) {
-    WriteAll(dir + "/install/" + script.first, script.second);
-    pkgmap += "1 i " + script.first + " " + std::to_string(script.second.size()) + " " +
-              std::to_string(Checksum(script.second)) + " 0\n";
-  }
-  WriteAll(dir + "/pkgmap", pkgmap);
-}
+using svr4_package::DefaultPackage;
+using svr4_package::PackageSpec;
+using svr4_package::WritePackageDirectory;
 
 mode_t ModeOf(const std::string& path) {
   struct stat info {};
@@ -165,12 +110,7 @@ class StandinRoot : public ::testing::Test {
 
   // Builds the package directory and its datastream file; returns the file's path.
   std::string MakeDatastream(const PackageSpec& spec) {
-    std::string dir = root_ + "/build/" + spec.pkg;
-    WritePackageDirectory(dir, spec);
-    std::string file = root_ + "/build/" + spec.pkg + "-" + spec.version + ".pkg";
-    Result made = Tool("usr/bin/pkgtrans", {"-s", dir, file, spec.pkg});
-    EXPECT_EQ(made.status, 0) << made.err;
-    return file;
+    return svr4_package::MakeDatastream(root_ + "/usr/bin/pkgtrans", root_ + "/build", spec);
   }
 
   Result Add(const std::string& file) {

@@ -1,0 +1,352 @@
+#include "installer/sun_svr4_package_deployer.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+#include "exc/not_impl_exc.h"
+#include "exc/rethrow.h"
+#include "exc/runtime_exc.h"
+#include "installer/async_proc_runner.h"
+#include "installer/deployment_utils.h"
+#include "installer/installer_lib_section.h"
+#include "logging/trace.h"
+#include "posixsysteminfolib/system_info.h"
+#include "text/format_text.h"
+#include "text/split_join.h"
+#include "text/string_helpers.h"
+#include "text/system_root.h"
+#include "text/value_conversions.h"
+
+namespace oskelinstaller {
+
+namespace {
+
+const char kClassName[] = "CSunSvr4PackageDeployer";
+const char kLauncher[] = "/usr/bin/env";
+// The admin file's name in its folder; mkostemps replaces the X's.
+const char kAdminFileTemplate[] = ".oskel-installation-settings-XXXXXX.cfg";
+const int kAdminFileSuffixLength = 4;
+// Everything pkgadd and pkgrm would ask about is answered in advance: nothing may wait for input.
+const char kAdminFileContent[] =
+    "mail=\n"
+    "instance=overwrite\n"
+    "partial=quit\n"
+    "runlevel=quit\n"
+    "idepend=quit\n"
+    "rdepend=quit\n"
+    "space=quit\n"
+    "setuid=nocheck\n"
+    "conflict=quit\n"
+    "action=nocheck\n"
+    "basedir=default\n";
+
+// The position of the ':' of the first entry line of `key`, npos for none.
+struct SEntryLine {
+  std::string line;
+  size_t colon = std::string::npos;
+};
+
+SEntryLine FindEntryLine(const std::string& key, const std::string& listing) {
+  std::vector<std::string> lines;
+  util::split(listing, '\n', lines, true);
+  for (const std::string& line : lines) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    const size_t colon = start + key.size();
+    if (colon < line.size() && line[colon] == ':') return SEntryLine{line, colon};
+  }
+  return SEntryLine();
+}
+
+std::vector<std::string> WithArguments(std::vector<std::string> front, const std::vector<std::string>& args) {
+  front.insert(front.end(), args.begin(), args.end());
+  return front;
+}
+
+void RethrowHeldException(const SDeployerOperationStatus& status) {
+  if (status.exception) std::rethrow_exception(status.exception);
+}
+
+}  // namespace
+
+CSunSvr4PackageDeployer::CSunSvr4PackageDeployer() : m_launcher(kLauncher) {
+  m_pkgrm = posixsysteminfolib::GetBinaryFullPath("pkgrm");
+  m_pkginfo = posixsysteminfolib::GetBinaryFullPath("pkginfo");
+  m_pkgadd = posixsysteminfolib::GetBinaryFullPath("pkgadd");
+  EnableNonInteractiveMode(util::system_path("/tmp"));
+}
+
+CSunSvr4PackageDeployer::CSunSvr4PackageDeployer(const std::string& pkgrmPath, const std::string& pkginfoPath,
+                                                 const std::string& pkgaddPath,
+                                                 const std::string& adminFolder)
+    : m_launcher(kLauncher), m_pkgrm(pkgrmPath), m_pkginfo(pkginfoPath), m_pkgadd(pkgaddPath) {
+  EnableNonInteractiveMode(adminFolder);
+}
+
+CSunSvr4PackageDeployer::~CSunSvr4PackageDeployer() {
+  try {
+    if (std::filesystem::exists(m_adminFile)) std::filesystem::remove(m_adminFile);
+  } catch (const std::exception& e) {
+    installer_lib_section().warning_with_exception(
+        util::format_text("%1: Failed to remove temporary file [%2].", kClassName, m_adminFile), e);
+  }
+}
+
+void CSunSvr4PackageDeployer::EnableNonInteractiveMode(const std::string& adminFolder) {
+  try {
+    const std::string pattern = adminFolder + "/" + kAdminFileTemplate;
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // A new file of our own: never one that someone placed there, nor a link to elsewhere.
+    const int fd = mkostemps(name.data(), kAdminFileSuffixLength, O_NOFOLLOW | O_CLOEXEC);
+    if (fd == -1) {
+      throw exc::runtime_exc_t(
+          util::format_text("%1: Failed to open file [%2] for writing.", kClassName, pattern));
+    }
+    const std::string path(name.data());
+    const size_t size = sizeof(kAdminFileContent) - 1;
+    size_t written = 0;
+    while (written < size) {
+      const ssize_t count = write(fd, kAdminFileContent + written, size - written);
+      if (count == -1 && errno == EINTR) continue;
+      if (count <= 0) break;
+      written += static_cast<size_t>(count);
+    }
+    close(fd);
+    if (written != size) {
+      unlink(path.c_str());
+      throw exc::runtime_exc_t(util::format_text("%1: Failed to save file [%2].", kClassName, path));
+    }
+    m_adminFile = path;
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace_fmt1("%1: Failed to enable non-interactive installation mode.", kClassName, e);
+  }
+}
+
+void CSunSvr4PackageDeployer::RunTool(const std::string& tool, const std::vector<std::string>& args,
+                                      std::string* stdoutText, std::string* stderrText) {
+  async_proc_runner::RunAndWait(m_launcher, WithArguments({"-i", tool}, args), stdoutText, stderrText, true);
+}
+
+SDeployerOperationStatus CSunSvr4PackageDeployer::RunToolForStatus(const std::string& tool,
+                                                                   const std::vector<std::string>& args) {
+  return CDeploymentUtils::ExecuteForStatus(m_launcher, WithArguments({"-i", tool}, args));
+}
+
+void CSunSvr4PackageDeployer::InstallPackages(const std::vector<std::string>& paths,
+                                              const SInstallOptions& options) {
+  RethrowHeldException(InstallOrUpdatePackagesEx(paths, options));
+}
+
+void CSunSvr4PackageDeployer::UpdatePackages(const std::vector<std::string>& paths,
+                                             const SInstallOptions& options) {
+  RethrowHeldException(InstallOrUpdatePackagesEx(paths, options));
+}
+
+void CSunSvr4PackageDeployer::RemovePackages(const std::vector<std::string>& names, bool first, bool second) {
+  RethrowHeldException(RemovePackagesEx(names, first, second));
+}
+
+void CSunSvr4PackageDeployer::InstallOrUpdatePackagesByName(const std::vector<std::string>& names,
+                                                            const SInstallOptions& options) {
+  RethrowHeldException(InstallOrUpdatePackagesByNameEx(names, options));
+}
+
+SDeployerOperationStatus CSunSvr4PackageDeployer::InstallOrUpdatePackagesEx(
+    const std::vector<std::string>& paths, const SInstallOptions&) {
+  SDeployerOperationStatus status;
+  InstallOrUpdateBody(paths, status);
+  status.Log();
+  return status;
+}
+
+SDeployerOperationStatus CSunSvr4PackageDeployer::RemovePackagesEx(const std::vector<std::string>& names,
+                                                                   bool, bool) {
+  SDeployerOperationStatus status;
+  RemoveBody(names, status);
+  status.Log();
+  return status;
+}
+
+void CSunSvr4PackageDeployer::InstallOrUpdateBody(const std::vector<std::string>& paths,
+                                                  SDeployerOperationStatus& status) {
+  logging::log_section_t& section = installer_lib_section();
+  try {
+    logging::trace_t trace(
+        section, util::format_text("Installing or updating packages [%1].", util::format_list(paths, false)));
+    if (!paths.empty()) {
+      // Every file is examined before any is installed.
+      CDeploymentUtils::EnsureNotDowngrade(paths, *this);
+      for (const std::string& path : paths) {
+        status.Append(RunToolForStatus(m_pkgadd, {"-G", "-a", m_adminFile, "-d", path, "all"}), true);
+        if (status.exception) {
+          section.error(util::format_text("%1: Failed to install or update package [%2]\n%3", kClassName,
+                                          path, status.GetExceptionText()));
+          return;
+        }
+      }
+    }
+    trace.succeeded();
+  } catch (const std::exception& e) {
+    status.LogOverlappingException(e);
+    status.exception = std::current_exception();
+  }
+}
+
+void CSunSvr4PackageDeployer::RemoveBody(const std::vector<std::string>& names,
+                                         SDeployerOperationStatus& status) {
+  logging::log_section_t& section = installer_lib_section();
+  try {
+    logging::trace_t trace(section,
+                           util::format_text("Removing packages [%1].", util::format_list(names, false)));
+    // Refuses the whole list when a name is not one exact package name.
+    for (const std::string& name : CDeploymentUtils::FilterPackagesToRemove(names, *this)) {
+      status.Append(RunToolForStatus(m_pkgrm, {"-n", "-a", m_adminFile, name}), true);
+      if (status.exception) {
+        section.error(util::format_text("%1: Failed to remove package [%2]\n%3", kClassName, name,
+                                        status.GetExceptionText()));
+        return;
+      }
+    }
+    trace.succeeded();
+  } catch (const std::exception& e) {
+    status.LogOverlappingException(e);
+    status.exception = std::current_exception();
+  }
+}
+
+SDeployerOperationStatus CSunSvr4PackageDeployer::InstallOrUpdatePackagesByNameEx(
+    const std::vector<std::string>&, const SInstallOptions&) {
+  throw exc::CNotImplExc(
+      "virtual oskelinstaller::SDeployerOperationStatus "
+      "oskelinstaller::CSunSvr4PackageDeployer::InstallOrUpdatePackagesByNameEx(const "
+      "std::vector<std::__cxx11::basic_string<char> >&, const oskelinstaller::SInstallOptions&)");
+}
+
+bool CSunSvr4PackageDeployer::CanRemovePackageWithoutDeps(const std::string&) {
+  throw exc::CNotImplExc(
+      "virtual bool oskelinstaller::CSunSvr4PackageDeployer::CanRemovePackageWithoutDeps(const string&)");
+}
+
+std::string CSunSvr4PackageDeployer::GetPackageNamePatternForFilename() {
+  throw exc::CNotImplExc(
+      "virtual astr oskelinstaller::CSunSvr4PackageDeployer::GetPackageNamePatternForFilename()");
+}
+
+void CSunSvr4PackageDeployer::ImportPublicKey(bool, const std::string&) {
+  throw exc::CNotImplExc(
+      "virtual void oskelinstaller::CSunSvr4PackageDeployer::ImportPublicKey(bool, const string&)");
+}
+
+std::vector<SRepositoryInfo> CSunSvr4PackageDeployer::GetRepositories() {
+  try {
+    throw exc::CNotImplExc(
+        "virtual std::vector<oskelinstaller::SRepositoryInfo> "
+        "oskelinstaller::CSunSvr4PackageDeployer::GetRepositories()");
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace_fmt1("%1: Failed to get repositories", kClassName, e);
+  }
+}
+
+SLinuxQdPackageTargetStatus CSunSvr4PackageDeployer::GetPackageDetailsByFilename(const std::string& path) {
+  logging::trace_t trace(installer_lib_section(),
+                         util::format_text("Requesting details of package by filename [%1].", path));
+  try {
+    CDeploymentUtils::EnsurePackageFileExists(path, false);
+    std::string listing;
+    RunTool(m_pkginfo, {"-l", "-d", path}, &listing, nullptr);
+    const SLinuxQdPackageTargetStatus details = ParsePackageStatus(listing).status;
+    trace.succeeded();
+    return details;
+  } catch (const std::exception& e) {
+    trace.failed();
+    exc::rethrow_with_trace_fmt2("%1: Failed to get status of package [%2].", kClassName, path, e);
+  }
+}
+
+std::vector<SLinuxQdPackageTargetStatus> CSunSvr4PackageDeployer::GetInstalledPackageDetails(
+    const std::string& name) {
+  CDeploymentUtils::EnsureValidPackageName(name);
+  logging::trace_t trace(installer_lib_section(),
+                         util::format_text("Requesting details of package [%1].", name));
+  std::string listing;
+  std::string errors;
+  try {
+    RunTool(m_pkginfo, {"-l", name}, &listing, &errors);
+    const SPkgInfoListing parsed = ParsePackageStatus(listing);
+    std::vector<SLinuxQdPackageTargetStatus> result;
+    if (parsed.installed) result.push_back(parsed.status);
+    trace.succeeded();
+    return result;
+  } catch (const std::exception& e) {
+    trace.failed();
+    if (IsPackageNotFoundOutput(errors)) return std::vector<SLinuxQdPackageTargetStatus>();
+    exc::rethrow_with_trace_fmt2("%1: Failed to get status of package [%2].", kClassName, name, e);
+  }
+}
+
+ELinuxQdPackageDeployerType CSunSvr4PackageDeployer::GetDeployerType() {
+  return ELinuxQdPackageDeployerType::Impersonal;
+}
+
+SLinuxPackageName CSunSvr4PackageDeployer::GetPackageNameFromFile(const std::string& path) {
+  logging::trace_t trace(installer_lib_section(),
+                         util::format_text("Requesting name of package from file [%1].", path));
+  try {
+    CDeploymentUtils::EnsurePackageFileExists(path, false);
+    std::string listing;
+    RunTool(m_pkginfo, {"-l", "-d", path}, &listing, nullptr);
+    const SLinuxPackageName name = ParsePackageName(listing);
+    trace.succeeded();
+    return name;
+  } catch (const std::exception& e) {
+    trace.failed();
+    exc::rethrow_with_trace_fmt2("%1: Failed to get package name from file [%2]", kClassName, path, e);
+  }
+}
+
+SLinuxSystemSupport CSunSvr4PackageDeployer::IsSystemSupported() { return SLinuxSystemSupport(true); }
+
+std::string CSunSvr4PackageDeployer::GetPkgInfoEntry(const std::string& key, const std::string& listing) {
+  const SEntryLine entry = FindEntryLine(key, listing);
+  if (entry.colon == std::string::npos) {
+    throw exc::runtime_exc_t(util::format_text("Failed to find package metadata entry with name [%1].", key));
+  }
+  if (entry.colon + 1 == entry.line.size()) {
+    throw exc::runtime_exc_t(util::format_text("Package metadata entry [%1] is empty.", key));
+  }
+  return util::trim(entry.line.substr(entry.colon + 1), " \t\r\n");
+}
+
+SLinuxPackageName CSunSvr4PackageDeployer::ParsePackageName(const std::string& listing) {
+  try {
+    return SLinuxPackageName(GetPkgInfoEntry("PKGINST", listing));
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace_fmt1("%1: Failed to find package name in 'pkginfo' output.", kClassName, e);
+  }
+}
+
+SPkgInfoListing CSunSvr4PackageDeployer::ParsePackageStatus(const std::string& listing) {
+  try {
+    SPkgInfoListing parsed;
+    parsed.installed = FindEntryLine("INSTDATE", listing).colon != std::string::npos;
+    parsed.status.Name = GetPkgInfoEntry("PKGINST", listing);
+    parsed.status.Description = GetPkgInfoEntry("DESC", listing);
+    parsed.status.VersionStr = GetPkgInfoEntry("VERSION", listing);
+    return parsed;
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace_fmt1("%1: Failed to parse 'pkginfo' output.", kClassName, e);
+  }
+}
+
+bool CSunSvr4PackageDeployer::IsPackageNotFoundOutput(const std::string& text) {
+  return util::contains(text, "ERROR: information for") && util::contains(text, "was not found");
+}
+
+}  // namespace oskelinstaller

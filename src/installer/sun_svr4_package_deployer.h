@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "installer/linux_qd_package_deployer.h"
+
+namespace oskelinstaller {
+
+// What a `pkginfo -l` listing says of one package.
+struct SPkgInfoListing {
+  SLinuxQdPackageTargetStatus status;
+  // The listing has an INSTDATE entry: the package is installed.
+  bool installed = false;
+};
+
+// The deployer of Solaris SVR4 packages: `pkginfo`, `pkgadd` and `pkgrm`, each run through
+// `/usr/bin/env -i` with an empty environment. Package files are installed, and installed packages
+// removed, one at a time in the given order up to the first failure. Names go to the tools exactly as
+// given, never as patterns.
+//
+// Each deployer owns an admin file of its own, `.oskel-installation-settings-XXXXXX.cfg` in the
+// system's /tmp, created exclusively with mode 0600 so that no one can plant or change it, and
+// removed with the deployer; concurrent installers never share one.
+class CSunSvr4PackageDeployer : public ILinuxQdPackageDeployer {
+ public:
+  // Finds the tools with `which` and writes the admin file.
+  CSunSvr4PackageDeployer();
+  // Tools and admin folder given: for a stand-in root of one's own.
+  CSunSvr4PackageDeployer(const std::string& pkgrmPath, const std::string& pkginfoPath,
+                          const std::string& pkgaddPath, const std::string& adminFolder);
+  ~CSunSvr4PackageDeployer() override;
+  CSunSvr4PackageDeployer(const CSunSvr4PackageDeployer&) = delete;
+  CSunSvr4PackageDeployer& operator=(const CSunSvr4PackageDeployer&) = delete;
+
+  void InstallPackages(const std::vector<std::string>& paths, const SInstallOptions& options) override;
+  void UpdatePackages(const std::vector<std::string>& paths, const SInstallOptions& options) override;
+  void RemovePackages(const std::vector<std::string>& names, bool first, bool second) override;
+  void InstallOrUpdatePackagesByName(const std::vector<std::string>& names,
+                                     const SInstallOptions& options) override;
+  SDeployerOperationStatus InstallOrUpdatePackagesEx(const std::vector<std::string>& paths,
+                                                     const SInstallOptions& options) override;
+  SDeployerOperationStatus RemovePackagesEx(const std::vector<std::string>& names, bool first,
+                                            bool second) override;
+  SDeployerOperationStatus InstallOrUpdatePackagesByNameEx(const std::vector<std::string>& names,
+                                                           const SInstallOptions& options) override;
+  bool CanRemovePackageWithoutDeps(const std::string& name) override;
+  SLinuxQdPackageTargetStatus GetPackageDetailsByFilename(const std::string& path) override;
+  std::vector<SLinuxQdPackageTargetStatus> GetInstalledPackageDetails(const std::string& name) override;
+  ELinuxQdPackageDeployerType GetDeployerType() override;
+  std::string GetPackageNamePatternForFilename() override;
+  SLinuxPackageName GetPackageNameFromFile(const std::string& path) override;
+  SLinuxSystemSupport IsSystemSupported() override;
+  void ImportPublicKey(bool trusted, const std::string& key) override;
+  std::vector<SRepositoryInfo> GetRepositories() override;
+
+  // The path of this deployer's admin file.
+  const std::string& GetAdminFilePath() const { return m_adminFile; }
+
+  // The listing parsers. An entry is a line of optional blanks or tabs, the entry name, ':' and the
+  // value; the first such line wins, and the value is trimmed of blanks, tabs, carriage returns and
+  // line feeds. A line ending right after the ':' fails as an empty entry.
+  static std::string GetPkgInfoEntry(const std::string& key, const std::string& listing);
+  static SLinuxPackageName ParsePackageName(const std::string& listing);
+  static SPkgInfoListing ParsePackageStatus(const std::string& listing);
+  // The text `pkginfo` prints for a package that is not installed.
+  static bool IsPackageNotFoundOutput(const std::string& text);
+
+ private:
+  void EnableNonInteractiveMode(const std::string& adminFolder);
+  void RunTool(const std::string& tool, const std::vector<std::string>& args, std::string* stdoutText,
+               std::string* stderrText);
+  SDeployerOperationStatus RunToolForStatus(const std::string& tool, const std::vector<std::string>& args);
+  void InstallOrUpdateBody(const std::vector<std::string>& paths, SDeployerOperationStatus& status);
+  void RemoveBody(const std::vector<std::string>& names, SDeployerOperationStatus& status);
+
+  std::string m_launcher;
+  std::string m_pkgrm;
+  std::string m_pkginfo;
+  std::string m_pkgadd;
+  std::string m_adminFile;
+};
+
+}  // namespace oskelinstaller
