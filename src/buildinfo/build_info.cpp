@@ -7,6 +7,10 @@
 
 std::string GetBuildProductName() { return "Oskel Agent for Linux"; }
 
+std::string GetBuildProductDisplayName() { return GetBuildProductName(); }
+
+int GetBuildNumber() { return 0; }
+
 std::string GetBuildVersion() { return "13.0.2.29"; }
 
 std::string GetBuildEdition() { return "standard"; }

@@ -15,6 +15,10 @@ std::string GetBuildEdition();
 // The compiler's date of this build, flagged local.
 CDateTime GetBuildDate();
 
+// Without a caller in the installer: the product name once more, and the number 0.
+std::string GetBuildProductDisplayName();
+int GetBuildNumber();
+
 // The compiler's date text ("May 22 2026", or "May  2 2026" with a blank-padded day) read with
 // "%b %d %Y" into a local value; the parse failure of CDateTime::FromString passes.
 CDateTime ParseBuildDate(const std::string& compilerDate);

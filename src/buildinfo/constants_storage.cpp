@@ -54,6 +54,7 @@ std::shared_ptr<CConstantsStorage> GetConstantsStorage() {
 
 const std::string& GetServiceBinaryName() { return GetConstantsStorage()->m_serviceBinaryName; }
 const std::string& GetAgentBinaryName() { return GetConstantsStorage()->m_agentBinaryName; }
+const std::string& GetPsqlAgentBinaryName() { return GetConstantsStorage()->m_psqlAgentBinaryName; }
 const std::string& GetAgentIdBinaryName() { return GetConstantsStorage()->m_agentIdBinaryName; }
 const std::string& GetConfiguratorBinaryName() { return GetConstantsStorage()->m_configuratorBinaryName; }
 const std::string& GetJobManagerBinaryName() { return GetConstantsStorage()->m_jobManagerBinaryName; }
@@ -61,3 +62,8 @@ const std::string& GetUpdateDbBinaryName() { return GetConstantsStorage()->m_upd
 const std::string& GetConfigFileName() { return GetConstantsStorage()->m_configFileName; }
 const std::string& GetConfigFilePath() { return GetConstantsStorage()->m_configFilePath; }
 const std::string& GetServiceName() { return GetConstantsStorage()->m_serviceName; }
+const std::string& GetEmptyText() { return GetConstantsStorage()->m_emptyText; }
+const std::string& GetEulaPath() { return GetConstantsStorage()->m_eulaPath; }
+const std::string& GetThirdPartyNoticesPath() { return GetConstantsStorage()->m_thirdPartyNoticesPath; }
+std::uint32_t GetConstantNumberA() { return GetConstantsStorage()->m_constantNumberA; }
+std::uint32_t GetConstantNumberB() { return GetConstantsStorage()->m_constantNumberB; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@ std::shared_ptr<CConstantsStorage> GetConstantsStorage();
 // Program names of the agent.
 const std::string& GetServiceBinaryName();       // "oskelservice"
 const std::string& GetAgentBinaryName();         // "oskelagent"
+const std::string& GetPsqlAgentBinaryName();     // "oskelpsqlagent"
 const std::string& GetAgentIdBinaryName();       // "oskelagentid"
 const std::string& GetConfiguratorBinaryName();  // "oskelconfig"
 const std::string& GetJobManagerBinaryName();    // "oskeljobman"
@@ -23,5 +25,15 @@ const std::string& GetUpdateDbBinaryName();      // "oskelupdatedb"
 // compile-time system root.
 const std::string& GetConfigFileName();
 const std::string& GetConfigFilePath();
-// The agent's service, "oskelservice".
+// The agent's service, "oskelservice", as the help texts name it (the service manager knows it by
+// another name, which the installer keeps itself).
 const std::string& GetServiceName();
+// "", kept for the agent's code.
+const std::string& GetEmptyText();
+// The licence agreement and the third-party notices, under "/usr/share/oskel" (not under the system
+// root: nothing here reads them).
+const std::string& GetEulaPath();               // "/usr/share/oskel/EULA"
+const std::string& GetThirdPartyNoticesPath();  // "/usr/share/oskel/3rdPartyNotices.txt"
+// Two numbers of the agent's, without a caller in the installer.
+std::uint32_t GetConstantNumberA();  // 10006
+std::uint32_t GetConstantNumberB();  // 6180

@@ -8,20 +8,36 @@
 
 namespace {
 
-TEST(ConstantsStorage, NamesTheAgentsPrograms) {
-  EXPECT_EQ("oskelagent", GetAgentBinaryName());
-  EXPECT_EQ("oskelconfig", GetConfiguratorBinaryName());
-  EXPECT_EQ("oskeljobman", GetJobManagerBinaryName());
-  EXPECT_EQ("oskelservice", GetServiceBinaryName());
-  EXPECT_EQ("oskelupdatedb", GetUpdateDbBinaryName());
-  EXPECT_EQ("oskelagentid", GetAgentIdBinaryName());
-}
-
-TEST(ConstantsStorage, NamesTheConfigurationFileAndTheService) {
-  EXPECT_EQ("oskel.ini", GetConfigFileName());
-  // The folder lies under the build's system root; with an empty root the path is the target's own.
-  EXPECT_EQ(util::system_path("/etc/oskel/oskel.ini"), GetConfigFilePath());
-  EXPECT_EQ("oskelservice", GetServiceName());
+TEST(ConstantsStorage, EveryTextGetterGivesItsConstantFromOneObject) {
+  struct Case {
+    const char* getter;
+    const std::string& (*get)();
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"GetServiceBinaryName", GetServiceBinaryName, "oskelservice"},
+      {"GetAgentBinaryName", GetAgentBinaryName, "oskelagent"},
+      {"GetPsqlAgentBinaryName", GetPsqlAgentBinaryName, "oskelpsqlagent"},
+      {"GetAgentIdBinaryName", GetAgentIdBinaryName, "oskelagentid"},
+      {"GetConfiguratorBinaryName", GetConfiguratorBinaryName, "oskelconfig"},
+      {"GetJobManagerBinaryName", GetJobManagerBinaryName, "oskeljobman"},
+      {"GetUpdateDbBinaryName", GetUpdateDbBinaryName, "oskelupdatedb"},
+      {"GetConfigFileName", GetConfigFileName, "oskel.ini"},
+      // The folder lies under the build's system root; with an empty root the path is the target's own.
+      {"GetConfigFilePath", GetConfigFilePath, util::system_path("/etc/oskel/oskel.ini")},
+      // The help texts' name; the service manager knows the service as "oskelsvc".
+      {"GetServiceName", GetServiceName, "oskelservice"},
+      {"GetEmptyText", GetEmptyText, ""},
+      {"GetEulaPath", GetEulaPath, "/usr/share/oskel/EULA"},
+      {"GetThirdPartyNoticesPath", GetThirdPartyNoticesPath, "/usr/share/oskel/3rdPartyNotices.txt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, c.get()) << c.getter;
+    // A reference into the one object, so the same address on every call.
+    EXPECT_EQ(&c.get(), &c.get()) << c.getter;
+  }
+  EXPECT_EQ(10006u, GetConstantNumberA());
+  EXPECT_EQ(6180u, GetConstantNumberB());
 }
 
 TEST(ConstantsStorage, IsOneObjectForTheProcess) {
