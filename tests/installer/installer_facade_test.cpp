@@ -162,6 +162,7 @@ TEST_F(AgentVersion, TheConfiguratorsAnswerIsTakenWithoutTheInstaller) {
     EXPECT_EQ(c.version, facade.GetAgentVersion().ToString()) << c.output;
     EXPECT_TRUE(log.With("Try to get version by package").empty()) << c.output;
     EXPECT_TRUE(log.With("pkginfo").empty()) << c.output;
+    EXPECT_TRUE(log.With("Package manager is").empty()) << c.output;
     EXPECT_EQ(1u, log.With("Retrieving agent version. ok.").size()) << c.output;
   }
 }
@@ -185,6 +186,7 @@ TEST_F(AgentVersion, AConfiguratorThatCannotTellLeadsToThePackage) {
     EXPECT_EQ("0.0.0.0", facade.GetAgentVersion().ToString()) << c.configurator;
     EXPECT_EQ(1u, log.With(c.logged).size()) << c.configurator;
     EXPECT_EQ(1u, log.With("Try to get version by package [OskelAgent].").size()) << c.configurator;
+    EXPECT_EQ(1u, log.With("Package manager is [Impersonal].").size()) << c.configurator;
     EXPECT_EQ(1u, log.With("/usr/bin/pkginfo, -l, OskelAgent").size()) << c.configurator;
     EXPECT_EQ(1u, log.With("Retrieving agent version. ok.").size()) << c.configurator;
   }
