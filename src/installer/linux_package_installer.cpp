@@ -19,6 +19,11 @@ CLinuxPackageInstaller::CLinuxPackageInstaller()
     : m_distributionInfo(posixsysteminfolib::system::CDistributionDetector::GetDistributionInfo()),
       m_deployer(CPackageManagerFactory::CreateDeployer(static_cast<int32_t>(m_distributionInfo->osType))) {}
 
+CLinuxPackageInstaller::CLinuxPackageInstaller(
+    const std::shared_ptr<posixsysteminfolib::system::SDistributionInfo>& distributionInfo,
+    const boost::shared_ptr<ILinuxQdPackageDeployer>& deployer)
+    : m_distributionInfo(distributionInfo), m_deployer(deployer) {}
+
 CLinuxPackageInstaller::~CLinuxPackageInstaller() = default;
 
 void CLinuxPackageInstaller::InstallPackages(const std::vector<std::string>& paths,

@@ -19,6 +19,10 @@ class CLinuxPackageInstaller {
   // Detects the distribution (once per process) and creates its deployer, which finds the packaging
   // tools and writes its admin file.
   CLinuxPackageInstaller();
+  // With the given distribution and deployer, for tests of the forwarding.
+  CLinuxPackageInstaller(
+      const std::shared_ptr<posixsysteminfolib::system::SDistributionInfo>& distributionInfo,
+      const boost::shared_ptr<ILinuxQdPackageDeployer>& deployer);
   // Releases the deployer (which removes its admin file) before the distribution information.
   ~CLinuxPackageInstaller();
   CLinuxPackageInstaller(const CLinuxPackageInstaller&) = delete;
