@@ -53,6 +53,28 @@ std::vector<std::string> InstalledPaths(const std::string& package) {
   return paths;
 }
 
+// Puts a script of the test's own in place of one of the system root's tools, and the tool back at
+// the end of the scope.
+class fake_tool_t {
+ public:
+  fake_tool_t(const std::string& path, const std::string& script) : m_path(path), m_aside(path + ".aside") {
+    fs::rename(m_path, m_aside);
+    svr4_package::WriteFile(m_path, script);
+    fs::permissions(m_path, fs::perms(0755));
+  }
+  ~fake_tool_t() {
+    std::error_code ignored;
+    fs::remove(m_path, ignored);
+    fs::rename(m_aside, m_path, ignored);
+  }
+  fake_tool_t(const fake_tool_t&) = delete;
+  fake_tool_t& operator=(const fake_tool_t&) = delete;
+
+ private:
+  std::string m_path;
+  std::string m_aside;
+};
+
 class PackageCommands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -154,6 +176,19 @@ TEST_F(PackageCommands, InstallCheckUpdateRefuseDowngradeAndRemove) {
   EXPECT_EQ(Run({"check-package-name", "--name", "a"}).out, kNoPackage);
   EXPECT_FALSE(fs::exists(util::system_path("/var/sadm/pkg/b")));
   EXPECT_EQ(AdminFilesLeft(), std::vector<std::string>{});
+}
+
+// pkgadd's statuses 10 and 20 ask for a reboot; the package is in place, so the command succeeds.
+TEST_F(PackageCommands, RebootStatusesOfPkgaddAreSuccesses) {
+  const std::string file = MakePackage("a", "1.0");
+  for (const char* status : {"10", "20"}) {
+    fake_tool_t pkgadd(util::system_path("/usr/sbin/pkgadd"),
+                       std::string("#!/bin/sh\nexit ") + status + "\n");
+    const SProcessResult result = Run({"install-packages", "--packages", file});
+    EXPECT_EQ(result.out, "") << status;
+    EXPECT_EQ(result.status, 0) << status;
+    EXPECT_NE(LastLog().find("/usr/sbin/pkgadd, -G, -a, "), std::string::npos) << status;
+  }
 }
 
 TEST_F(PackageCommands, PackageListsWithoutPackagesChangeNothing) {
