@@ -6,22 +6,21 @@
 #include <locale>
 #include <sstream>
 
+#include "text/basic_string_num_conv.h"
+#include "text/utf8_string.h"
+
 namespace util {
 
 namespace {
 
-// std::num_get with nothing overridden, so the stream's own extraction can be called directly on
-// its buffer, where it skips no white space.
-class NumGet : public std::num_get<char> {
- public:
-  NumGet() : std::num_get<char>(1) {}
-};
-
-// Reads an unsigned number from the start of `rest` as std::num_get does: saturating beyond 2^64 - 1,
-// negating modulo 2^64 after '-', 0 for a sign without digits. Returns the characters consumed.
+// Reads an unsigned number from the start of `rest` with the library strings' number parser (the
+// standard one, called on the stream buffer, so no white space is skipped): saturating beyond
+// 2^64 - 1, negating modulo 2^64 after '-', 0 for a sign without digits. Returns the characters
+// consumed, counted from what is left in the buffer: on overflow or a lone sign the parser sets
+// failbit, after which tellg would say -1.
 std::string::size_type ReadNumber(const std::string& rest, unsigned long& value) {
   std::istringstream in(rest);
-  const NumGet facet;
+  const CBasicStringNumConv<CUtf8String>::NumGet<char> facet(1);
   std::ios_base::iostate state = std::ios_base::goodbit;
   value = 0;
   facet.get(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), in, state, value);

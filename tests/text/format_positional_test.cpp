@@ -54,6 +54,7 @@ TEST(FormatPositional, WritesOtherPercentSequencesBackFromTheirValue) {
 
 TEST(FormatPositional, StopsAtTheFirstZeroCharacter) {
   EXPECT_EQ("a x", util::format_positional(std::string("a %1\0%1 b", 9), {"x"}));
+  EXPECT_EQ("ab", util::format_positional(std::string("ab\0%1", 5), {"x"}));
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "exc/runtime_exc.h"
 #include "support/what_of.h"
@@ -63,6 +67,25 @@ TEST(SingletonManager, OneInstancePerTypeUntilDispose) {
   CSingletonManager::Init();
   EXPECT_NE(first, CSingletonManager::GetInstance<first_t>());
   CSingletonManager::Dispose();
+}
+
+std::atomic<int> slow_constructions(0);
+struct slow_t {
+  slow_t() {
+    ++slow_constructions;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+};
+
+TEST(SingletonManager, ConcurrentFirstRequestsShareOneInstance) {
+  CSingletonManager::Init();
+  std::vector<boost::shared_ptr<slow_t>> got(8);
+  std::vector<std::thread> threads;
+  for (auto& slot : got) threads.emplace_back([&slot] { slot = CSingletonManager::GetInstance<slow_t>(); });
+  for (auto& t : threads) t.join();
+  CSingletonManager::Dispose();
+  EXPECT_EQ(1, slow_constructions.load());
+  for (const auto& p : got) EXPECT_EQ(got.front(), p);
 }
 
 TEST(SingletonManager, FailedCreationIsNotRetried) {
