@@ -235,4 +235,9 @@ void guid_store_bytes(const GUID& guid, std::vector<unsigned char>& bytes) {
   guid_to_bytes(guid, bytes.data(), bytes.size());
 }
 
+void guid_append_bytes(const GUID& guid, std::vector<unsigned char>& bytes) {
+  static const int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  for (const int index : kOrder) bytes.push_back(guid.bytes[index]);
+}
+
 }  // namespace util

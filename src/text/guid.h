@@ -93,5 +93,8 @@ void guid_to_raw_bytes(const GUID& guid, void* buffer, size_t size);
 // Exactly 16 bytes of the Windows layout, replacing the earlier contents.
 void guid_store_bytes(const GUID& guid, cnt::array_t<char, std::allocator<char>>& bytes);
 void guid_store_bytes(const GUID& guid, std::vector<unsigned char>& bytes);
+// Appends the 16 bytes of the Windows layout as every host writes them on the wire: RFC bytes 0-3
+// reversed, 4-5 and 6-7 swapped, 8-15 unchanged, whatever the host's byte order.
+void guid_append_bytes(const GUID& guid, std::vector<unsigned char>& bytes);
 
 }  // namespace util

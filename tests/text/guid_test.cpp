@@ -185,3 +185,16 @@ TEST(Guid, OrNullWarnsAndGivesTheNullGuid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GuidAppendBytes, WritesTheWindowsLayoutAfterWhatIsThere) {
+  GUID guid;
+  for (int i = 0; i < 16; ++i) guid.bytes[i] = static_cast<unsigned char>(i);
+  std::vector<unsigned char> bytes = {0xAA};
+  util::guid_append_bytes(guid, bytes);
+  EXPECT_EQ((std::vector<unsigned char>{0xAA, 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15}), bytes);
+  EXPECT_EQ(guid, util::guid_from_bytes(bytes.data() + 1, 16));
+}
+
+}  // namespace
