@@ -27,6 +27,7 @@
 #include "text/format_text.h"
 #include "text/number_text.h"
 #include "text/split_join.h"
+#include "workload/thread_workload_scope.h"
 
 extern char** environ;
 
@@ -175,6 +176,8 @@ CChildProcess::CIodevReader::~CIodevReader() {
 }
 
 void CChildProcess::CIodevReader::Run() {
+  // The thread's workload counters go when it ends.
+  workload::CThreadWorkloadScope workloadScope;
   try {
     std::string collected;
     // Not cleared first: only what the pipe delivers is ever touched, nothing for a silent child.

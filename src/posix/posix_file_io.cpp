@@ -20,6 +20,7 @@
 #include "perf/perf_events.h"
 #include "posix/clone_file_extent.h"
 #include "text/format_message.h"
+#include "workload/workload_counters.h"
 
 namespace posix {
 
@@ -138,8 +139,10 @@ void posix_file_t::WriteWithRetryLimit(size_t size, const void* data, uint32_t r
   size_t remaining = size;
   uint32_t retries = 0;
   while (remaining > 0) {
+    if (m_workload) workload::CWorkloadCounters::Instance().BeginWrite();
     const ssize_t count = call_write(m_fd, next, remaining);
     const int error = errno;
+    if (m_workload) workload::CWorkloadCounters::Instance().EndWrite(count);
     if (count > 0) {
       next += count;
       remaining -= static_cast<size_t>(count);
@@ -173,7 +176,11 @@ size_t posix_file_t::Read(void* buffer, size_t size) {
   char* next = static_cast<char*>(buffer);
   size_t total = 0;
   while (total < size) {
+    if (m_workload) workload::CWorkloadCounters::Instance().BeginRead();
     const ssize_t count = ::read(m_fd, next, size - total);
+    const int read_error = errno;
+    if (m_workload) workload::CWorkloadCounters::Instance().EndRead(count);
+    errno = read_error;
     if (count > 0) {
       next += count;
       total += static_cast<size_t>(count);

@@ -22,8 +22,10 @@
 #include "options/common_lib_ctx.h"
 #include "support/file_mode.h"
 #include "support/memory_receiver.h"
+#include "support/run_in_child.h"
 #include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
+#include "workload/workload_counters.h"
 
 namespace posix {
 
@@ -433,6 +435,38 @@ TEST(PosixFileLog, DirectIoReadErrorsAndPreallocationAreLogged) {
           "         | WARN|Couldn't create file '" + dir.file("b") + "' with O_DIRECT. Creating without",
           "         | ERR |POSIX: Failed to read data. Offset [0]. Required size [16]."}),
       logging_test::record_bodies(*receiver));
+}
+
+}  // namespace
+
+namespace {
+
+// Reads and writes of a file with workload counting on land in sets 3 and 4 with their byte counts;
+// a file with counting off adds nothing. In a child: the counters are process-wide.
+TEST(PosixFileWorkload, ReadsAndWritesAreCountedWithTheirByteCounts) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("counted");
+  EXPECT_EQ("", test_child::run_in_child([&path]() -> std::string {
+              workload::CWorkloadCounters& counters = workload::CWorkloadCounters::Instance();
+              int64_t busy = 0;
+              uint64_t read_amount = 0, write_amount = 0;
+              counters.TakeReadWriteSamples(busy, read_amount, busy, write_amount);
+              const posix::posix_file_ptr_t file = posix::posix_file_t::OpenOrCreate(path, true, 0600);
+              file->Write(5, "hello");
+              file->seek_from_begin(0);
+              char buffer[16];
+              if (file->Read(buffer, sizeof buffer) != 5) return "short read";
+              // Samples are taken at the next push: one more bracket on each set accounts the last one.
+              const posix::posix_file_ptr_t quiet = posix::posix_file_t::OpenOrCreate(path, true, 0600);
+              quiet->disable_workload_counters();
+              quiet->Write(3, "abc");
+              counters.BeginRead();
+              counters.BeginWrite();
+              counters.TakeReadWriteSamples(busy, read_amount, busy, write_amount);
+              return read_amount == 5 && write_amount == 5 ? ""
+                                                           : "read " + std::to_string(read_amount) +
+                                                                 ", written " + std::to_string(write_amount);
+            }));
 }
 
 }  // namespace
