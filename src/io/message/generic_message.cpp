@@ -59,7 +59,8 @@ boost::shared_ptr<CGenericMessage> CGenericMessage::Create() { return boost::mak
 
 void CGenericMessage::Set(uint32_t key, const boost::shared_ptr<IMessageData>& item) {
   if (!item) throw exc::runtime_exc_t("CGenericMessage::Set(): Incorrect parameter <value: {null}>");
-  m_items[key] = item;
+  // Readers set keys in ascending order: the end hint makes each insertion constant time.
+  m_items.insert_or_assign(m_items.end(), key, item);
 }
 
 boost::shared_ptr<IMessageData> CGenericMessage::Get(uint32_t key) const {
