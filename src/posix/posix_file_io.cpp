@@ -19,6 +19,7 @@
 #include "logging/trace.h"
 #include "perf/perf_events.h"
 #include "posix/clone_file_extent.h"
+#include "posix/log_error_and_break.h"
 #include "text/format_message.h"
 #include "workload/workload_counters.h"
 
@@ -152,7 +153,9 @@ void posix_file_t::WriteWithRetryLimit(size_t size, const void* data, uint32_t r
     }
     if (count == 0) {
       m_tracked_pos = -1;
-      throw exc::runtime_exc_t("POSIX: write returned 0. File: [{}].", m_path.get_utf8());
+      const exc::runtime_exc_t failure("POSIX: write returned 0. File: [{}].", m_path.get_utf8());
+      log_error_and_break(failure.what());
+      throw failure;
     }
     if (error == EINTR) continue;
     if (error == EIO && m_tracked_pos != -1 && ++retries <= retry_limit) {

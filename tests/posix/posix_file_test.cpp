@@ -21,6 +21,7 @@
 #include "logging/standard_sections.h"
 #include "options/common_lib_ctx.h"
 #include "support/file_mode.h"
+#include "support/log_lines.h"
 #include "support/memory_receiver.h"
 #include "support/run_in_child.h"
 #include "support/scoped_temp_dir.h"
@@ -358,14 +359,18 @@ TEST_F(PosixFileWrite, EintrIsAlwaysRetried) {
 TEST_F(PosixFileWrite, ZeroBytesWrittenIsARuntimeFailure) {
   posix_file_ptr_t file = posix_file_t::Create(dir_.file("f"), 0);
   posix::detail::set_write_call(&zero_write);
+  log_lines_t log;
+  const std::string expected = "POSIX: write returned 0. File: [" + dir_.file("f") + "].";
   try {
     file->Write(3, "abc");
     FAIL() << "no exception";
   } catch (const posix::errno_exc_t&) {
     FAIL() << "an errno_exc_t";
   } catch (const exc::runtime_exc_t& e) {
-    EXPECT_EQ("POSIX: write returned 0. File: [" + dir_.file("f") + "].", std::string(e.what()));
+    EXPECT_EQ(expected, std::string(e.what()));
   }
+  // The condition that should never happen is also reported on the log before the throw.
+  EXPECT_EQ(std::vector<std::string>{"         | ERR |" + expected}, log.With("write returned 0"));
 }
 
 // ---- path helpers ----
