@@ -6,6 +6,8 @@
 
 namespace posix {
 
+struct waitable_event_test_peer_t;
+
 // Something a thread can wait for inside one poll together with other descriptors.
 class IPosixWaitableObject {
  public:
@@ -32,6 +34,9 @@ class CPosixWaitableManualEvent : public IPosixWaitableObject {
   bool IsSignalled() override;
 
  private:
+  // Tests reach the pipe's ends through it to make the write fail.
+  friend struct waitable_event_test_peer_t;
+
   void WriteByte();
 
   boost::mutex m_mutex;

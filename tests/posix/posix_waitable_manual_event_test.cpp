@@ -4,8 +4,24 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <string>
 #include <vector>
+
+#include "support/log_lines.h"
+#include "support/run_in_child.h"
+
+namespace posix {
+
+struct waitable_event_test_peer_t {
+  static void CloseWriteEnd(CPosixWaitableManualEvent& event) {
+    ::close(event.m_write_fd);
+    event.m_write_fd = -1;
+  }
+};
+
+}  // namespace posix
 
 namespace {
 
@@ -52,6 +68,26 @@ TEST(PosixWaitableManualEvent, AnEventBuiltSetIsReadableAtOnceAndClears) {
   EXPECT_EQ(1, bytes_in_pipe(event));
   event.SetState(false);
   EXPECT_EQ(0, bytes_in_pipe(event));
+}
+
+// A set that could not write its byte still counts as set, and the clear that follows must not wait
+// for a byte that never came. Run in a child that an alarm ends if the clear hangs.
+TEST(PosixWaitableManualEvent, AFailedWriteIsLoggedAndTheClearDoesNotBlock) {
+  const std::string result = test_child::run_in_child([] {
+    alarm(10);
+    CPosixWaitableManualEvent event(false);
+    posix::waitable_event_test_peer_t::CloseWriteEnd(event);
+    log_lines_t log;
+    event.SetState(true);
+    if (!event.IsSignalled()) return std::string("not set");
+    const auto lines = log.With("event pipe");
+    if (lines != std::vector<std::string>{"         | ERR |Failed to write to the event pipe"}) {
+      return "log: " + (lines.empty() ? std::string("nothing") : lines[0]);
+    }
+    event.SetState(false);
+    return event.IsSignalled() ? std::string("still set") : std::string();
+  });
+  EXPECT_EQ("", result);
 }
 
 }  // namespace
