@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <boost/make_shared.hpp>
 
@@ -16,6 +15,7 @@
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "io/mem_stream.h"
+#include "posix/posix_file.h"
 #include "text/hex_text.h"
 
 namespace posix {
@@ -23,12 +23,6 @@ namespace posix {
 namespace {
 
 const size_t kSerializedSize = 27;
-
-struct stat StatFollowing(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) throw errno_exc_t("stat64(%1) has failed.", path, errno);
-  return info;
-}
 
 template <class T>
 T ReadAt(const std::vector<char>& bytes, size_t offset) {
@@ -44,9 +38,9 @@ posix_file_security::posix_file_security(int owner, int group, unsigned mode)
 
 boost::shared_ptr<posix_file_security> posix_file_security::get_file_security(const std::string& path) {
   try {
-    const int owner = static_cast<int>(StatFollowing(path).st_uid);
-    const int group = static_cast<int>(StatFollowing(path).st_gid);
-    const unsigned mode = StatFollowing(path).st_mode & 07777;
+    const int owner = static_cast<int>(posix_file_t::GetOwnerUid(path));
+    const int group = static_cast<int>(posix_file_t::GetOwnerGid(path));
+    const unsigned mode = posix_file_t::GetPermissions(path);
     return boost::make_shared<posix_file_security>(owner, group, mode);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt1("posix_file_security failed to get file security, path: %1", path, e);
@@ -74,15 +68,12 @@ boost::shared_ptr<posix_file_security> posix_file_security::deserialize(const st
 
 void posix_file_security::apply_file_security(const std::string& path) const {
   try {
-    if (::lchown(path.c_str(), static_cast<uid_t>(m_owner), static_cast<gid_t>(m_group)) != 0) {
-      throw errno_exc_t("chown(%1) has failed.", path, errno);
-    }
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) throw errno_exc_t("stat64(%1) has failed.", path, errno);
-    if (S_ISLNK(info.st_mode)) return;
+    posix_file_t::SetOwner(path, static_cast<uid_t>(m_owner), static_cast<gid_t>(m_group));
+    if (posix_file_t::IsSymbolicLink(path)) return;
     // A link swapped in after the lstat makes this fail rather than change the link's target.
     if (::fchmodat(AT_FDCWD, path.c_str(), m_mode, AT_SYMLINK_NOFOLLOW) != 0) {
-      throw errno_exc_t("chmod(%1) has failed.", path, errno);
+      const int error = errno;
+      throw errno_exc_t("chmod(%1) has failed.", path, error);
     }
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt1("posix_file_security failed to apply security for file: %1.", path, e);

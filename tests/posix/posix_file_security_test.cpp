@@ -12,7 +12,9 @@
 
 #include "exc/errno_exc.h"
 #include "exc/exc_base.h"
+#include "support/run_in_child.h"
 #include "support/scoped_temp_dir.h"
+#include "support/what_of.h"
 
 namespace {
 
@@ -127,6 +129,50 @@ TEST(PosixFileSecurity, ApplyingToAMissingPathAddsTheTrace) {
                   ") has failed.\n--tr:posix_file_security failed to apply security for file: " + path + ".",
               e.what());
   }
+}
+
+// Owner and group go to the link itself; the file it names keeps owner, group and mode.
+TEST(PosixFileSecurity, ThroughALinkOnlyTheLinksOwnerChanges) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+  scoped_temp_dir_t dir;
+  const std::string target = dir.file("target");
+  const std::string link = dir.file("link");
+  std::ofstream(target) << "x";
+  ASSERT_EQ(0, ::chown(target.c_str(), 0, 0));
+  ASSERT_EQ(0, ::chmod(target.c_str(), 0600));
+  ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+
+  posix::posix_file_security(4242, 4343, 04777).apply_file_security(link);
+
+  struct stat info;
+  ASSERT_EQ(0, ::lstat(link.c_str(), &info));
+  EXPECT_EQ(4242u, info.st_uid);
+  EXPECT_EQ(4343u, info.st_gid);
+  ASSERT_EQ(0, ::stat(target.c_str(), &info));
+  EXPECT_EQ(0u, info.st_uid);
+  EXPECT_EQ(0u, info.st_gid);
+  EXPECT_EQ(0600u, info.st_mode & 07777);
+}
+
+// A user may change the mode of their own file but not give it away: the failed chown stops the
+// apply before the mode is touched.
+TEST(PosixFileSecurity, AFailedOwnerChangeLeavesTheModeAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("file");
+  std::ofstream(path) << "x";
+  ASSERT_EQ(0, ::chown(path.c_str(), 65534, 65534));
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0600));
+  const std::string result = test_child::run_in_child([&] {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+      return std::string("could not become 65534");
+    }
+    return what_of([&] { posix::posix_file_security(0, 0, 0644).apply_file_security(path); });
+  });
+  EXPECT_EQ(std::string(strerror(EPERM)) + "\nchown(" + path +
+                ") has failed.\n--tr:posix_file_security failed to apply security for file: " + path + ".",
+            result);
+  EXPECT_EQ(0600u, ModeOf(path));
 }
 
 }  // namespace
