@@ -89,7 +89,7 @@ oskel_agent_api_lib::SSystemInfo CollectSystemInfoPnm() {
   try {
     logging::trace_t trace(installer_lib_section(), "Collecting system info.");
     oskel_agent_api_lib::SSystemInfo info;
-    if (posix::CUserInfo(geteuid()).GetId() != 0) {
+    if (posix::CUserInfo::GetCurrentUser().GetId() != 0) {
       throw exc::runtime_exc_t("Unable to collect system information under non-root account.");
     }
     // Not implemented on this platform: the enumeration throws, so nothing below it runs here.
