@@ -24,6 +24,7 @@
 #include "posix/child_setup.h"
 #include "posix/command_line_text.h"
 #include "posix/pipe_io_dev.h"
+#include "posix/shared_memory_child.h"
 #include "text/format_text.h"
 #include "text/number_text.h"
 #include "text/split_join.h"
@@ -133,6 +134,40 @@ struct SChildPipes {
   _exit(1);
 }
 
+// Starts the child, in the parent's memory unless it must look its program up in a PATH of its own
+// (execvpe searches the parent's PATH): fork copies the page tables of the whole process, which in a
+// threaded installer costs far more than running the program.
+pid_t StartChild(const std::string& path, const SChildProcessParams& params, const SChildPipes& pipes,
+                 char** argv, char** envp) {
+  const auto pathOverride = params.env.find("PATH");
+  if (pathOverride == params.env.end()) {
+    SSharedMemoryChildSteps steps;
+    steps.path = path.c_str();
+    steps.argv = argv;
+    steps.envp = envp != nullptr ? envp : environ;
+    steps.closeOtherDescriptors = params.closeOtherDescriptors;
+    steps.keptDescriptors = &pipes.childEnds;
+    steps.stdInRead = pipes.stdIn->GetReadFd();
+    steps.stdInWrite = pipes.stdIn->GetWriteFd();
+    steps.stdOutRead = pipes.stdOut->GetReadFd();
+    steps.stdOutWrite = pipes.stdOut->GetWriteFd();
+    steps.stdErrRead = pipes.stdErr->GetReadFd();
+    steps.stdErrWrite = pipes.stdErr->GetWriteFd();
+    steps.redirectStdio = params.redirectStdio;
+    steps.runAsUser = params.runAsUser.has_value();
+    if (params.umask) steps.umask = static_cast<mode_t>(*params.umask);
+    steps.resetSignals = params.resetSignals;
+    return StartSharedMemoryChild(steps);
+  }
+  const pid_t pid = fork();
+  if (pid == -1) {
+    const int error = errno;
+    throw errno_exc_t("Failed to fork child process.", error);
+  }
+  if (pid == 0) RunChild(path, params, pipes, argv, envp);
+  return pid;
+}
+
 // waitpid, asked again when a signal interrupted it.
 pid_t WaitForPid(pid_t pid, int* status, int options) {
   for (;;) {
@@ -237,14 +272,7 @@ CChildProcess::CChildProcess(const std::string& path, const SChildProcessParams&
     }
   }
 
-  const pid_t pid = fork();
-  if (pid == -1) {
-    const int error = errno;
-    throw errno_exc_t("Failed to fork child process.", error);
-  }
-  if (pid == 0) RunChild(path, params, pipes, argv.Get(), envp ? envp->Get() : nullptr);
-
-  m_pid = pid;
+  m_pid = StartChild(path, params, pipes, argv.Get(), envp ? envp->Get() : nullptr);
   pipes.stdOut->CloseWriteEnd();
   pipes.stdErr->CloseWriteEnd();
   pipes.stdIn->CloseReadEnd();

@@ -19,10 +19,10 @@ class log_section_t;
 
 namespace posix {
 
-// A program started with fork and execvp, its standard streams on three pipes that share one
-// interrupt. The constructor starts it; the owner then talks to it through the devices or starts the
-// built-in readers, and waits. Destroying the object while the child still runs terminates it with
-// SIGTERM. One thread owns an object; it has no lock of its own.
+// A program started with execvp (in a child that shares the parent's memory until then), its standard streams
+// on three pipes that share one interrupt. The constructor starts it; the owner then talks to it through the
+// devices or starts the built-in readers, and waits. Destroying the object while the child still runs
+// terminates it with SIGTERM. One thread owns an object; it has no lock of its own.
 class CChildProcess {
  public:
   // Collects one output stream on a thread of its own, in blocks of up to 64 KiB; carriage returns

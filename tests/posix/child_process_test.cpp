@@ -41,6 +41,8 @@ struct SRun {
   std::string err;
 };
 
+void IgnoreSignal(int) {}
+
 class ChildProcess : public ::testing::Test {
  protected:
   ChildProcess() : log(boost::make_shared<logging::log_t>(receiver)), section("T", log) {}
@@ -266,6 +268,92 @@ TEST_F(ChildProcess, ChildGetsAnEmptySignalMask) {
             what_of<exc::runtime_exc_t>([&] { child.Wait(); }));
 }
 
+TEST_F(ChildProcess, KeptSignalStateIsTheParentsMaskWithHandlersBackToDefault) {
+  // The child is started with every signal blocked; what it keeps must still be the parent's state.
+  struct sigaction action;
+  std::memset(&action, 0, sizeof(action));
+  action.sa_handler = IgnoreSignal;
+  ASSERT_EQ(0, sigaction(SIGUSR2, &action, nullptr));
+  ASSERT_NE(SIG_ERR, signal(SIGTERM, SIG_DFL));
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  sigset_t before;
+  ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &blocked, &before));
+  struct Case {
+    std::string script;
+    int32_t exitCode;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"kill -USR1 $$; exit 3", 3, ""},
+      {"kill -TERM $$; sleep 5", -1, "Child process has been terminated by signal [15]."},
+      {"kill -USR2 $$; sleep 5", -1, "Child process has been terminated by signal [12]."},
+  };
+  for (const Case& c : cases) {
+    posix::SChildProcessParams params = Params({"-c", c.script});
+    params.SetResetSignals(false);
+    posix::CChildProcess child("/bin/sh", params);
+    sigset_t now;
+    ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, nullptr, &now));
+    EXPECT_EQ(1, sigismember(&now, SIGUSR1)) << c.script;
+    EXPECT_EQ(0, sigismember(&now, SIGTERM)) << c.script;
+    int32_t code = -1;
+    std::string failure;
+    try {
+      code = child.Wait();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    EXPECT_EQ(c.exitCode, code) << c.script;
+    EXPECT_EQ(c.failure, failure) << c.script;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  signal(SIGUSR2, SIG_DFL);
+}
+
+// Each program is looked up as execvp does, through the parent's PATH or through a PATH the child
+// is given; a file without "#!" runs in /bin/sh.
+TEST_F(ChildProcess, ProgramLookupAndExecFailuresAreTheSameWithAndWithoutAPathOfTheChildsOwn) {
+  scoped_temp_dir_t dir;
+  WriteFile(dir, "oskel-plain-script", "printf 'plain %s' \"$1\"\n");
+  WriteFile(dir, "oskel-not-executable", "printf never\n");
+  ASSERT_EQ(0, chmod(dir.file("oskel-plain-script").c_str(), 0755));
+  ASSERT_EQ(0, chmod(dir.file("oskel-not-executable").c_str(), 0644));
+  const std::string inheritedPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  ASSERT_EQ(0, setenv("PATH", (dir.path() + ":" + inheritedPath).c_str(), 1));
+  struct Case {
+    std::string program;
+    int32_t exitCode;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"oskel-plain-script", 0, "plain x", ""},
+      {"oskel-not-executable", EACCES, "",
+       "Failed to execute [oskel-not-executable] in child process (errno: 13): " +
+           std::string(std::strerror(EACCES)) + "."},
+      {"oskel-no-such-program", ENOENT, "",
+       "Failed to execute [oskel-no-such-program] in child process (errno: 2): " +
+           std::string(std::strerror(ENOENT)) + "."},
+  };
+  for (const bool ownPath : {false, true}) {
+    for (const Case& c : cases) {
+      posix::SChildProcessParams params = Params({"x"});
+      if (ownPath) params.env["PATH"] = getenv("PATH");
+      const SRun run = Run(c.program, params);
+      EXPECT_EQ(c.exitCode, run.exitCode) << c.program << (ownPath ? " with its own PATH" : "");
+      EXPECT_EQ(c.out, run.out) << c.program << (ownPath ? " with its own PATH" : "");
+      EXPECT_EQ(c.err, run.err) << c.program << (ownPath ? " with its own PATH" : "");
+    }
+  }
+  // Only the child's PATH holds the directory.
+  ASSERT_EQ(0, setenv("PATH", inheritedPath.c_str(), 1));
+  posix::SChildProcessParams params = Params({"y"});
+  params.env["PATH"] = dir.path() + ":" + inheritedPath;
+  EXPECT_EQ("plain y", Run("oskel-plain-script", params).out);
+}
+
 TEST_F(ChildProcess, RunAsUserFailsInTheChild) {
   posix::SChildProcessParams params = Params({"-c", "printf started"});
   params.SetRunAsUser("nobody");
@@ -407,8 +495,6 @@ TEST_F(ChildProcess, FailedWaitpidIsAnErrorNotAnExitCode) {
     }
   }
 }
-
-void IgnoreSignal(int) {}
 
 TEST_F(ChildProcess, SignalThatInterruptsTheWaitDoesNotEndIt) {
   // Without SA_RESTART the handler makes the blocked waitpid fail with EINTR.
