@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -152,9 +153,11 @@ bool WriteAll(int fd, const std::string& content) {
 }
 
 void WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) {
-  std::string temporary = path + ".tmp" + std::to_string(getpid());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw Failure(1, "cannot create " + temporary + ": " + ErrnoText());
+  // A new file of a name nobody can guess (mkstemp creates it with O_EXCL, mode 0600), so that
+  // nothing planted beside the target, a link in particular, is opened or truncated.
+  std::string temporary = path + ".tmpXXXXXX";
+  int fd = mkostemp(&temporary[0], O_CLOEXEC);
+  if (fd < 0) throw Failure(1, "cannot create a temporary file for " + path + ": " + ErrnoText());
   if (!WriteAll(fd, content)) {
     std::string reason = ErrnoText();
     close(fd);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "standin.h"
 
@@ -34,9 +35,14 @@ int main(int argc, char** argv) {
       std::cout.flush();
       std::cerr << name << ": ERROR: " << failure.what() << "\n";
       return failure.status;
-    } catch (const std::exception& failure) {
+    } catch (const std::bad_alloc&) {
       std::cout.flush();
-      std::cerr << name << ": ERROR: " << failure.what() << "\n";
+      std::cerr << name << ": ERROR: not enough memory to complete the command\n";
+      return 1;
+    } catch (const std::exception& failure) {
+      // Not one of the command's own failures: say so, rather than print a bare library text.
+      std::cout.flush();
+      std::cerr << name << ": ERROR: unexpected failure: " << failure.what() << "\n";
       return 1;
     }
   }

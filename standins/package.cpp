@@ -1,6 +1,7 @@
 #include "package.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -42,6 +43,16 @@ unsigned long long ParseNumber(const std::string& text, int base, const std::str
   return value;
 }
 
+// A count or number that must lie in [low, high], checked before it is narrowed to its field.
+unsigned long long ParseInRange(const std::string& text, int base, const std::string& what,
+                                unsigned long long low, unsigned long long high) {
+  unsigned long long value = ParseNumber(text, base, what);
+  if (value < low || value > high)
+    throw Failure(
+        1, what + " " + text + " out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+  return value;
+}
+
 // A member name from an archive or a package directory: relative, no "..".
 std::string CheckedMemberName(std::string name) {
   while (StartsWith(name, "./")) name = name.substr(2);
@@ -55,7 +66,9 @@ void CheckPath(const std::string& path, size_t lineNumber) {
     throw Failure(1, "pkgmap line " + std::to_string(lineNumber) + ": unsafe path \"" + path + "\"");
 }
 
-Package MakePackage(const std::string& inst, const std::string& pkginfoText, const std::string& pkgmapText) {
+// `source` (the datastream file or the package directory) names the package in messages.
+Package MakePackage(const std::string& source, const std::string& inst, const std::string& pkginfoText,
+                    const std::string& pkgmapText) {
   Package package;
   package.inst = inst;
   package.pkginfoText = pkginfoText;
@@ -64,7 +77,7 @@ Package MakePackage(const std::string& inst, const std::string& pkginfoText, con
   try {
     package.map = ParsePkgmap(pkgmapText);
   } catch (const Failure& failure) {
-    throw Failure(1, "package " + inst + ": " + failure.what());
+    throw Failure(1, source + ": package " + inst + ": " + failure.what());
   }
   return package;
 }
@@ -75,10 +88,12 @@ struct StreamPackage {
   std::string inst;
   int parts = 0;
   bool hasPkginfo = false, hasPkgmap = false;
-  std::string pkginfo, pkgmap;
+  Content pkginfo, pkgmap;
   int partsRead = 0;
-  std::map<std::string, std::string> members;
+  std::map<std::string, Content> members;
 };
+
+}  // namespace
 
 std::vector<Package> ReadDatastream(const std::string& path, const std::string& bytes) {
   size_t lineEnd = bytes.find('\n');
@@ -98,9 +113,10 @@ std::vector<Package> ReadDatastream(const std::string& path, const std::string& 
       throw Failure(1, path + ": bad datastream header line \"" + line + "\"");
     StreamPackage package;
     package.inst = words[0];
-    package.parts = static_cast<int>(ParseNumber(words[1], 10, "part count"));
-    if (package.parts < 1 || package.parts > 1000)
+    const unsigned long long parts = ParseNumber(words[1], 10, "part count");
+    if (parts < 1 || parts > static_cast<unsigned>(kMaxParts))
       throw Failure(1, path + ": bad part count in \"" + line + "\"");
+    package.parts = static_cast<int>(parts);
     packages.push_back(package);
   }
   if (packages.empty()) throw Failure(1, path + ": the datastream lists no package");
@@ -150,18 +166,90 @@ std::vector<Package> ReadDatastream(const std::string& path, const std::string& 
     if (p.partsRead < p.parts)
       throw Failure(1, path + ": truncated datastream: package " + p.inst + " has " +
                            std::to_string(p.partsRead) + " of " + std::to_string(p.parts) + " parts");
-    Package package = MakePackage(p.inst, p.pkginfo, p.pkgmap);
+    Package package = MakePackage(path, p.inst, *p.pkginfo, *p.pkgmap);
     package.members = std::move(p.members);
     result.push_back(std::move(package));
   }
   return result;
 }
 
+namespace {
+
 // --- Package directories -----------------------------------------------------------------------
 
-void ReadTree(const std::string& dir, const std::string& prefix,
-              std::map<std::string, std::string>& members) {
-  DIR* handle = opendir(dir.c_str());
+// Reads `relative` ("reloc/bin/x") below the package directory `dir`, following no symbolic link on
+// the way, and only when it is a regular file: a link in a package directory would otherwise install
+// (or put into a datastream) whatever file it points to, with the package's modes. False when the
+// file does not exist.
+bool ReadPackageFile(const std::string& dir, const std::string& relative, Content& content) {
+  const std::string path = dir + "/" + relative;
+  int current = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (current < 0) throw Failure(1, "cannot open " + dir + ": " + std::strerror(errno));
+  std::vector<std::string> parts;
+  for (std::string::size_type start = 0; start <= relative.size();) {
+    auto end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    if (end > start) parts.push_back(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  std::string walked = dir + "/";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    int next = openat(current, parts[i].c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (last ? O_NONBLOCK : O_DIRECTORY));
+    int error = errno;
+    struct stat info;
+    // A link refused on the way gives ENOTDIR rather than ELOOP.
+    bool link = next < 0 && fstatat(current, parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode);
+    close(current);
+    if (next < 0) {
+      if (link)
+        throw Failure(1, walked + parts[i] + ": a symbolic link, which a package directory may not hold");
+      if (error == ENOENT) return false;
+      throw Failure(1, "cannot open " + path + ": " + std::strerror(error));
+    }
+    current = next;
+    walked += parts[i] + "/";
+  }
+  struct stat info;
+  if (fstat(current, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(current);
+    throw Failure(1, path + ": not a regular file");
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(current, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int error = errno;
+      close(current);
+      throw Failure(1, "cannot read " + path + ": " + std::strerror(error));
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  close(current);
+  content = std::make_shared<const std::string>(std::move(bytes));
+  return true;
+}
+
+std::string ReadPackageFileOrFail(const std::string& dir, const std::string& relative) {
+  Content content;
+  if (!ReadPackageFile(dir, relative, content))
+    throw Failure(1, "cannot open " + dir + "/" + relative + ": No such file or directory");
+  return *content;
+}
+
+// Every regular file below <dir>/<prefix>, by its name relative to `dir`.
+void ReadTree(const std::string& dir, const std::string& prefix, std::map<std::string, Content>& members) {
+  std::string folder = dir + "/" + prefix;
+  struct stat info;
+  if (lstat(folder.c_str(), &info) != 0) return;
+  if (!S_ISDIR(info.st_mode)) throw Failure(1, folder + ": not a directory");
+  DIR* handle = opendir(folder.c_str());
   if (handle == nullptr) return;
   std::vector<std::string> names;
   while (dirent* entry = readdir(handle)) {
@@ -170,24 +258,25 @@ void ReadTree(const std::string& dir, const std::string& prefix,
   }
   closedir(handle);
   for (const auto& name : names) {
-    std::string full = dir + "/" + name;
-    struct stat info;
-    if (lstat(full.c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode))
-      ReadTree(full, prefix + name + "/", members);
-    else if (S_ISREG(info.st_mode))
-      members[prefix + name] = ReadFileOrFail(full);
+    if (lstat((folder + name).c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      ReadTree(dir, prefix + name + "/", members);
+    } else if (S_ISREG(info.st_mode)) {
+      Content content;
+      if (ReadPackageFile(dir, prefix + name, content)) members[prefix + name] = content;
+    }
   }
 }
 
 Package ReadPackageDirectory(const std::string& dir, const std::string& inst) {
-  Package package = MakePackage(inst, ReadFileOrFail(dir + "/pkginfo"), ReadFileOrFail(dir + "/pkgmap"));
-  ReadTree(dir + "/install", "install/", package.members);
+  Package package =
+      MakePackage(dir, inst, ReadPackageFileOrFail(dir, "pkginfo"), ReadPackageFileOrFail(dir, "pkgmap"));
+  ReadTree(dir, "install/", package.members);
   for (const auto& entry : package.map.entries) {
     if (!IsContentType(entry.type)) continue;
     std::string name = MemberName(entry);
-    std::string content;
-    if (ReadFile(dir + "/" + name, content)) package.members[name] = content;
+    Content content;
+    if (ReadPackageFile(dir, name, content)) package.members[name] = content;
   }
   return package;
 }
@@ -196,7 +285,7 @@ std::vector<Package> ReadPackageDirectories(const std::string& dir) {
   struct stat info;
   // A single package directory, or a spool directory holding package directories.
   if (stat((dir + "/pkgmap").c_str(), &info) == 0) {
-    std::string inst = Lookup(ParseKeyValues(ReadFileOrFail(dir + "/pkginfo")), "PKG");
+    std::string inst = Lookup(ParseKeyValues(ReadPackageFileOrFail(dir, "pkginfo")), "PKG");
     if (!IsValidPkgInst(inst)) throw Failure(1, dir + ": pkginfo has no valid PKG");
     return {ReadPackageDirectory(dir, inst)};
   }
@@ -229,8 +318,13 @@ Pkgmap ParsePkgmap(const std::string& text) {
     };
     if (words[0] == ":") {
       if (words.size() < 3) throw where("bad header");
-      map.parts = static_cast<int>(ParseNumber(words[1], 10, "part count"));
-      map.blocks = ParseNumber(words[2], 10, "block count");
+      try {
+        // Bounded like a datastream's count: pkgtrans writes one archive per part.
+        map.parts = static_cast<int>(ParseInRange(words[1], 10, "part count", 1, kMaxParts));
+        map.blocks = ParseNumber(words[2], 10, "block count");
+      } catch (const Failure& failure) {
+        throw where(failure.what());
+      }
       sawHeader = true;
       continue;
     }
@@ -238,9 +332,11 @@ Pkgmap ParsePkgmap(const std::string& text) {
     if (words.size() < 3) throw where("too few fields");
     PkgmapEntry entry;
     size_t next = 0;
-    if (std::isdigit(static_cast<unsigned char>(words[0][0])))
-      entry.part = static_cast<int>(ParseNumber(words[next++], 10, "part number"));
-    if (entry.part < 1 || entry.part > map.parts) throw where("part number out of range");
+    if (std::isdigit(static_cast<unsigned char>(words[0][0]))) {
+      const unsigned long long part = ParseNumber(words[next++], 10, "part number");
+      if (part < 1 || part > static_cast<unsigned>(map.parts)) throw where("part number out of range");
+      entry.part = static_cast<int>(part);
+    }
     if (words[next].size() != 1) throw where("bad file type \"" + words[next] + "\"");
     entry.type = words[next++][0];
     auto field = [&](const char* what) -> const std::string& {
@@ -276,8 +372,9 @@ Pkgmap ParsePkgmap(const std::string& text) {
     if (entry.type != 's' && entry.type != 'l') {
       const std::string& mode = field("mode");
       if (mode != "?") {
-        entry.mode = static_cast<unsigned>(ParseNumber(mode, 8, "mode"));
-        if (entry.mode > 07777) throw where("bad mode " + mode);
+        const unsigned long long bits = ParseNumber(mode, 8, "mode");
+        if (bits > 07777) throw where("bad mode " + mode);
+        entry.mode = static_cast<unsigned>(bits);
         entry.hasMode = true;
       }
       entry.owner = field("owner");
@@ -338,7 +435,7 @@ std::string WriteDatastream(const std::vector<Package>& packages) {
         AppendCpioEntry(out, "pkgmap", 0100644, p.pkgmapText, ino++);
         for (const auto& member : p.members)
           if (StartsWith(member.first, "install/"))
-            AppendCpioEntry(out, member.first, 0100644, member.second, ino++);
+            AppendCpioEntry(out, member.first, 0100644, *member.second, ino++);
       }
       for (const auto& entry : p.map.entries) {
         if (entry.part != part || !IsContentType(entry.type)) continue;
@@ -346,7 +443,7 @@ std::string WriteDatastream(const std::vector<Package>& packages) {
         if (member == p.members.end())
           throw Failure(1,
                         "package " + p.inst + ": no file for " + entry.path + " (" + MemberName(entry) + ")");
-        AppendCpioEntry(out, member->first, 0100000 | (entry.hasMode ? entry.mode : 0644), member->second,
+        AppendCpioEntry(out, member->first, 0100000 | (entry.hasMode ? entry.mode : 0644), *member->second,
                         ino++);
       }
       AppendCpioTrailer(out);
@@ -401,7 +498,7 @@ std::vector<CpioEntry> ReadCpioArchive(const std::string& bytes, size_t& offset)
     if (nameSize == 0 || dataStart + fileSize > bytes.size())
       throw Failure(1, "truncated cpio archive at offset " + std::to_string(offset));
     entry.name = bytes.substr(nameStart, nameSize - 1);
-    entry.data = bytes.substr(dataStart, fileSize);
+    entry.data = std::make_shared<const std::string>(bytes.substr(dataStart, fileSize));
     offset = newc ? RoundUp(dataStart + fileSize, 4) : dataStart + fileSize;
     if (entry.name == "TRAILER!!!") return entries;
     if (newc && nlink > 1 && (entry.mode & S_IFMT) == S_IFREG) {

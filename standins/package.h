@@ -5,6 +5,7 @@
 // records under <root>/var/sadm/pkg.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ struct Pkgmap {
   std::vector<PkgmapEntry> entries;
 };
 
-// Throws Failure (status 1) naming the line for anything it cannot read or a path with "..".
+// Throws Failure (status 1) naming the line for anything it cannot read or a path with "..". The
+// part count, like a datastream's, is 1 to kMaxParts.
 Pkgmap ParsePkgmap(const std::string& text);
+const int kMaxParts = 1000;
 
 // The SVR4 checksum of a pkgmap line: the byte sum folded to 16 bits.
 unsigned long long PkgmapChecksum(const std::string& data);
@@ -44,6 +47,10 @@ bool IsContentType(char type);
 // The name of an entry's content inside the package: "root/<path>" or "reloc/<path>".
 std::string MemberName(const PkgmapEntry& entry);
 
+// The bytes of a package file, shared: every hard link of an archive entry names the same content,
+// and a copy per link would let a small datastream claim any amount of memory.
+using Content = std::shared_ptr<const std::string>;
+
 struct Package {
   std::string inst;
   std::string pkginfoText;
@@ -51,11 +58,15 @@ struct Package {
   std::string pkgmapText;
   Pkgmap map;
   // Package files by their name inside the package ("install/postinstall", "reloc/bin/x").
-  std::map<std::string, std::string> members;
+  std::map<std::string, Content> members;
 };
 
-// Reads every package of a datastream file or of a directory of package directories.
+// Reads every package of a datastream file or of a directory of package directories. Files of a
+// package directory are read only when they are regular files, never through a symbolic link.
 std::vector<Package> ReadPackageSource(const std::string& path);
+// The datastream reader itself, on bytes already in memory (header, cpio archives, pkginfo and
+// pkgmap); `name` names the datastream in messages. Throws Failure for anything it cannot read.
+std::vector<Package> ReadDatastream(const std::string& name, const std::string& bytes);
 // Writes the packages as a datastream file.
 std::string WriteDatastream(const std::vector<Package>& packages);
 
@@ -64,7 +75,7 @@ std::string WriteDatastream(const std::vector<Package>& packages);
 struct CpioEntry {
   std::string name;
   unsigned mode = 0;
-  std::string data;
+  Content data;
 };
 
 // Reads one archive ("070701", "070702" or "070707" headers) starting at `offset`, which is left

@@ -99,6 +99,37 @@ void ApplyOwnerAndMode(const std::string& real, const PkgmapEntry& entry) {
   if (entry.hasMode) chmod(real.c_str(), entry.mode);
 }
 
+// Whether a relative link target climbs with ".." after naming a directory ("a/../b"): the kernel
+// resolves that ".." from wherever "a" leads, which a check of the text cannot know, so such targets
+// are refused. Leading ".." ("../../lib/x") is resolved from the link's own directory and checked.
+bool ClimbsAfterDescending(const std::string& target) {
+  bool descended = false;
+  for (std::string::size_type start = 0; start <= target.size();) {
+    auto end = target.find('/', start);
+    if (end == std::string::npos) end = target.size();
+    std::string part = target.substr(start, end - start);
+    if (part == "..") {
+      if (descended) return true;
+    } else if (!part.empty() && part != ".") {
+      descended = true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+// A symbolic link at `real` (already known to lie in a directory inside the root) with the relative
+// `target`: the kernel resolves the target from the directory the link physically lies in, which
+// differs from the path as written when a parent is itself a link, so the check starts there.
+void EnsureLinkTargetInsideRoot(const std::string& real, const std::string& target) {
+  char parent[PATH_MAX];
+  if (realpath(DirName(real).c_str(), parent) == nullptr)
+    throw Failure(1, "cannot resolve " + DirName(real) + ": " + ErrnoText());
+  std::string resolved;
+  if (!ResolveLexically(std::string(parent) + "/" + target, resolved) || !InsideRoot(resolved))
+    throw Failure(1, "the link " + real + " to " + target + " points outside the system root");
+}
+
 class PackageInstall {
  public:
   PackageInstall(const Package& package, const Admin& admin, bool quiet)
@@ -196,7 +227,11 @@ void PackageInstall::Check() {
     if (entry.type == 's' || entry.type == 'l') {
       std::string target = entry.target[0] == '/' ? entry.target : DirName(client) + "/" + entry.target;
       std::string resolved;
-      if (!ResolveLexically(target, resolved))
+      // An absolute target is put under the root as written, so a ".." in it would be resolved from
+      // wherever the path before it leads; a relative one may climb only before it descends.
+      bool climbs = entry.target[0] == '/' ? HasDotDot(entry.target)
+                                           : entry.type == 's' && ClimbsAfterDescending(entry.target);
+      if (climbs || !ResolveLexically(target, resolved))
         throw Failure(
             1, "package " + package_.inst + ": link " + entry.path + " points outside the system root");
     }
@@ -209,7 +244,7 @@ void PackageInstall::Check() {
     if (member == package_.members.end())
       throw Failure(1, "package " + package_.inst + ": the package lacks the file " + entry.path);
     if (entry.hasSize &&
-        (member->second.size() != entry.size || PkgmapChecksum(member->second) != entry.cksum))
+        (member->second->size() != entry.size || PkgmapChecksum(*member->second) != entry.cksum))
       throw Failure(1, "package " + package_.inst + ": the file " + entry.path +
                            " is damaged (size or checksum differs from the pkgmap)");
   }
@@ -251,7 +286,7 @@ void PackageInstall::CheckDependencies() {
   std::string mode = admin_.Get("idepend");
   if (mode == "nocheck") return;
   auto installed = InstalledInstances();
-  for (const auto& line : SplitLines(depend->second)) {
+  for (const auto& line : SplitLines(*depend->second)) {
     auto words = SplitWords(line);
     if (words.size() < 2 || (words[0] != "P" && words[0] != "I")) continue;
     bool present = std::any_of(installed.begin(), installed.end(), [&](const std::string& inst) {
@@ -287,7 +322,7 @@ void PackageInstall::Stage() {
     if (!StartsWith(member.first, "install/")) continue;
     std::string path = stage_ + "/" + member.first;
     MakeDirs(DirName(path));
-    WriteFileAtomic(path, member.second, 0644);
+    WriteFileAtomic(path, *member.second, 0644);
   }
   MakeDirs(stage_ + "/src");
 }
@@ -313,7 +348,7 @@ void PackageInstall::InstallClasses() {
         std::string client = ClientPath(entry, basedir_);
         std::string real = RootPath(client);
         std::string source = stage_ + "/src/" + std::to_string(handed.size());
-        WriteFileAtomic(source, package_.members.at(MemberName(entry)), 0644);
+        WriteFileAtomic(source, *package_.members.at(MemberName(entry)), 0644);
         MakeParents(DirName(client));
         EnsureParentInsideRoot(real);
         journal_->Save(real, true);
@@ -393,7 +428,10 @@ void PackageInstall::InstallEntry(const PkgmapEntry& entry) {
     case 's': {
       std::string target = entry.target;
       // An absolute target means a path of the installed system, which lives under the root.
-      if (target[0] == '/') target = RootPath(NormalizePath(target));
+      if (target[0] == '/')
+        target = RootPath(NormalizePath(target));
+      else
+        EnsureLinkTargetInsideRoot(real, target);
       journal_->Save(real, false);
       if (symlink(target.c_str(), real.c_str()) != 0)
         throw Failure(1, "cannot create the link " + real + ": " + ErrnoText());
@@ -422,7 +460,7 @@ void PackageInstall::InstallEntry(const PkgmapEntry& entry) {
 
 void PackageInstall::InstallFile(const PkgmapEntry& entry) {
   std::string real = RootPath(ClientPath(entry, basedir_));
-  const std::string& content = package_.members.at(MemberName(entry));
+  const std::string& content = *package_.members.at(MemberName(entry));
   journal_->Save(real, false);
   int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw Failure(1, "cannot create " + real + ": " + ErrnoText());
@@ -470,7 +508,7 @@ void PackageInstall::Record() {
   for (const auto& member : package_.members) {
     if (!StartsWith(member.first, "install/")) continue;
     MakeDirs(DirName(record + "/" + member.first));
-    WriteFileAtomic(record + "/" + member.first, member.second, 0644);
+    WriteFileAtomic(record + "/" + member.first, *member.second, 0644);
   }
   std::string target = PackageRecordsDir() + "/" + inst_;
   struct stat info_;

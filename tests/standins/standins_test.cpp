@@ -465,6 +465,90 @@ TEST_F(StandinRoot, DamagedOrHostilePackagesInstallNothing) {
   EXPECT_FALSE(fs::exists(root_ + "/opt"));
 }
 
+TEST_F(StandinRoot, LinksCannotLeadOutOfTheRootThroughOtherLinks) {
+  // Each package is checked on its own; every one of them would make a link that, resolved by the
+  // kernel, leaves the root, although its text alone looks inside.
+  struct Case {
+    std::string name;
+    std::vector<Item> links;
+  } cases[] = {
+      // "/a" is the root itself, so "../outside" from "/a/evil" is the root's parent.
+      {"relative target through a linked parent",
+       {{'s', "/a=/", "", ""}, {'s', "/a/evil=../outside", "", ""}}},
+      // ".." in an absolute target is resolved from wherever "/a" leads.
+      {"dot-dot in an absolute target", {{'s', "/a=/", "", ""}, {'s', "/evil=/a/../outside", "", ""}}},
+      // "a/../.." climbs from wherever "a" leads, which the text cannot tell.
+      {"climbing after descending", {{'s', "/d/a=/", "", ""}, {'s', "/d/evil=a/../../outside", "", ""}}},
+  };
+  for (const auto& c : cases) {
+    PackageSpec spec = DefaultPackage();
+    spec.items.insert(spec.items.end(), c.links.begin(), c.links.end());
+    Result result = Add(MakeDatastream(spec));
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_NE(result.err.find("points outside the system root"), std::string::npos)
+        << c.name << ": " << result.err;
+    EXPECT_TRUE(Records().empty()) << c.name;
+    for (const char* path : {"/a", "/evil", "/d", "/opt"})
+      EXPECT_FALSE(fs::exists(fs::symlink_status(root_ + path))) << c.name << ": " << path;
+  }
+
+  // Links that only climb before they descend, from where they really lie, still install.
+  PackageSpec fine = DefaultPackage();
+  fine.items.push_back({'s', "/opt/oskelshared=/opt/oskeltest/bin", "", ""});
+  fine.items.push_back({'s', "/opt/oskelshared/up=../etc.conf", "", ""});
+  Result added = Add(MakeDatastream(fine));
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(ReadAll(root_ + "/opt/oskeltest/bin/up"), "key=value\n");
+}
+
+TEST_F(StandinRoot, PackageDirectoriesAreReadWithoutFollowingLinks) {
+  // A link in a package directory to a private file elsewhere must not carry that file's content
+  // into a datastream or onto the system.
+  std::string secret = root_ + "/secret";
+  WriteAll(secret, "private\n");
+  chmod(secret.c_str(), 0600);
+  PackageSpec spec = DefaultPackage();
+  std::string dir = root_ + "/build/linked";
+  WritePackageDirectory(dir, spec);
+  fs::remove(dir + "/reloc/etc.conf");
+  fs::create_symlink(secret, dir + "/reloc/etc.conf");
+  std::string file = root_ + "/build/linked.pkg";
+
+  Result made = Tool("usr/bin/pkgtrans", {"-s", dir, file, "all"});
+  EXPECT_EQ(made.status, 1);
+  EXPECT_NE(made.err.find(dir + "/reloc/etc.conf: a symbolic link"), std::string::npos) << made.err;
+  EXPECT_FALSE(fs::exists(file));
+  Result added = Tool("usr/sbin/pkgadd", {"-n", "-a", root_ + "/admin", "-d", dir, "all"});
+  EXPECT_EQ(added.status, 1);
+  EXPECT_NE(added.err.find("a symbolic link"), std::string::npos) << added.err;
+  EXPECT_FALSE(fs::exists(root_ + "/opt"));
+
+  // A linked folder on the way is refused the same way.
+  fs::remove(dir + "/reloc/etc.conf");
+  fs::rename(dir + "/reloc", root_ + "/elsewhere");
+  WriteAll(root_ + "/elsewhere/etc.conf", "key=value\n");
+  fs::create_symlink(root_ + "/elsewhere", dir + "/reloc");
+  made = Tool("usr/bin/pkgtrans", {"-s", dir, file, "all"});
+  EXPECT_EQ(made.status, 1);
+  EXPECT_NE(made.err.find(dir + "/reloc: a symbolic link"), std::string::npos) << made.err;
+}
+
+TEST_F(StandinRoot, AHugePartCountIsRefusedNamingThePackage) {
+  std::string dir = root_ + "/build/parts";
+  WritePackageDirectory(dir, DefaultPackage());
+  WriteAll(dir + "/pkgmap", ": 100000000 1\n1 d none bin 0755 root bin\n");
+  Result made = Tool("usr/bin/pkgtrans", {"-s", dir, root_ + "/build/parts.pkg", "all"});
+  EXPECT_EQ(made.status, 1);
+  EXPECT_EQ(made.err,
+            "pkgtrans: ERROR: " + dir +
+                ": package oskeltest: pkgmap line 1: part count 100000000 out of range (1 to 1000)\n");
+  // A part number that would wrap to 1 when narrowed is out of range too.
+  WriteAll(dir + "/pkgmap", ": 1 1\n4294967297 d none bin 0755 root bin\n");
+  made = Tool("usr/bin/pkgtrans", {"-s", dir, root_ + "/build/parts.pkg", "all"});
+  EXPECT_EQ(made.status, 1);
+  EXPECT_NE(made.err.find("pkgmap line 2: part number out of range"), std::string::npos) << made.err;
+}
+
 // --- Real packages -----------------------------------------------------------------------------
 
 class RealPackages : public StandinRoot {
