@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr uint32_t kLengthTimeout = 180;
 constexpr uint32_t kContentTimeout = 1800;
+// The first allocation for an attached buffer; it then doubles as its content arrives.
+constexpr uint32_t kAttachedBufferStep = 1 << 20;
 
 util::hook_t<uint32_t()> g_max_data_size_source;
 
@@ -84,9 +87,10 @@ uint32_t CBufReader::ReadBinaryLength() {
 void CBufReader::ReadBinary(array_t<char>& out) {
   try {
     const uint32_t length = ReadBinaryLength();
-    out.resize(length);
+    // The bytes are checked before `out` changes: a forged length allocates nothing, and a failed
+    // read leaves `out` as it was.
     const char* bytes = TakeBytes(length);
-    if (length != 0) std::memcpy(out.data(), bytes, length);
+    out.assign(bytes, bytes + length);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace("Failed to extract binary content from buffer.", e);
   }
@@ -135,13 +139,24 @@ void CBufReader::ReadAttachedBuffers(IBufSource& source, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t length = 0;
     source.Read(&length, sizeof length, kLengthTimeout);
-    // The length comes from the peer: checked before it decides an allocation.
+    // The length comes from the peer: checked before it decides an allocation, and even then the
+    // buffer is made for the first step only and grows as the content arrives, so a peer that claims
+    // much and sends little costs little.
     if (length > m_max_data_size) throw_invalid_binary_length(length);
-    boost::shared_ptr<array_t<char>> buffer = AllocateBuffer(length);
-    if (!buffer || buffer->size() < length) {
+    const uint32_t first = std::min(length, kAttachedBufferStep);
+    boost::shared_ptr<array_t<char>> buffer = AllocateBuffer(first);
+    if (!buffer || buffer->size() < first) {
       throw exc::runtime_exc_t("Failed to allocate an attached buffer of '%1' bytes.", length);
     }
-    if (length != 0) source.Read(buffer->data(), length, kContentTimeout);
+    uint32_t received = 0;
+    while (received < length) {
+      if (buffer->size() == received) {
+        buffer->resize(std::min<uint64_t>(length, 2 * static_cast<uint64_t>(received)));
+      }
+      const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(length, buffer->size()) - received);
+      source.Read(buffer->data() + received, piece, kContentTimeout);
+      received += piece;
+    }
     m_attached.push_back(buffer);
   }
 }

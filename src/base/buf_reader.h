@@ -74,7 +74,8 @@ class CBufReader {
     if (!TakeFixed(&value, sizeof value)) RaiseFixedReadFailure(sizeof value, kIntegerTrace);
     return value;
   }
-  // A uint32 length, then the bytes. `out` is resized to the length before the bytes are checked.
+  // A uint32 length, then the bytes. `out` becomes exactly those bytes; a failed read leaves it as it
+  // was.
   void ReadBinary(array_t<char>& out);
   // Copies into the caller's buffer of `capacity` bytes; a longer length is refused before anything
   // is copied. Returns the length.
@@ -86,8 +87,9 @@ class CBufReader {
   std::string ReadString();
 
   boost::shared_ptr<array_t<char>> AllocateBuffer(uint32_t size);
-  // `count` times: a uint32 length (time-out 180), then that many bytes (time-out 1800) into a new
-  // attached buffer. A length above the maximum is refused before anything is allocated.
+  // `count` times: a uint32 length (time-out 180), then that many bytes (time-out 1800 for each piece)
+  // into a new attached buffer. A length above the maximum is refused before anything is allocated;
+  // a longer buffer is made for its first MiB and grows as its content arrives.
   void ReadAttachedBuffers(IBufSource& source, uint32_t count);
   size_t GetAttachedBuffersCount() const { return m_attached.size(); }
   // The attached buffers in the order received, one per call.

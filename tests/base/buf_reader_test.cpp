@@ -162,16 +162,20 @@ TEST(BufReader, BlobFailuresNameTheLengthAndTheStep) {
   }
 }
 
-TEST(BufReader, BlobIntoArrayIsResizedBeforeItsBytesAreChecked) {
-  cnt::CBufReader reader(bytes({host_uint32(3), {'a'}}));
-  cnt::array_t<char> out;
-  EXPECT_EQ(
-      "Out of the buffer, buffer size '5', struct size '3', buffer pointer '4'.\n"
-      "--tr:Failed to extract binary content from buffer.",
-      what_of<exc::runtime_exc_t>([&] { reader.ReadBinary(out); }));
-  EXPECT_EQ(3u, out.size());
-  // A refused length leaves the offset just past its field.
-  EXPECT_TRUE(reader.ReadBool());
+TEST(BufReader, BlobIntoArrayIsCheckedBeforeTheArrayChanges) {
+  // A forged length: 4 bytes claiming 500,000,000 must neither allocate them nor touch the array.
+  for (const uint32_t length : {3u, 500000000u}) {
+    cnt::CBufReader reader(bytes({host_uint32(length), {'a'}}));
+    cnt::array_t<char> out{'o', 'l', 'd'};
+    EXPECT_EQ("Out of the buffer, buffer size '5', struct size '" + std::to_string(length) +
+                  "', buffer pointer '4'.\n"
+                  "--tr:Failed to extract binary content from buffer.",
+              what_of<exc::runtime_exc_t>([&] { reader.ReadBinary(out); }));
+    EXPECT_EQ("old", std::string(out.begin(), out.end()));
+    EXPECT_EQ(3u, out.capacity());
+    // A refused length leaves the offset just past its field.
+    EXPECT_TRUE(reader.ReadBool());
+  }
 }
 
 TEST(BufReader, BlobLongerThanTheCallersBufferIsRefusedUntouched) {
@@ -189,6 +193,7 @@ class scripted_source_t : public cnt::IBufSource {
   explicit scripted_source_t(std::string bytes) : bytes_(std::move(bytes)) {}
   void Read(void* buffer, uint32_t size, uint32_t timeout) override {
     calls.push_back(std::to_string(size) + "/" + std::to_string(timeout));
+    if (size > bytes_.size() - position_) throw exc::runtime_exc_t("The peer closed the connection.");
     std::memcpy(buffer, bytes_.data() + position_, size);
     position_ += size;
   }
@@ -236,6 +241,28 @@ TEST(BufReader, AttachedBufferAboveTheMaximumIsRefusedBeforeAllocation) {
             what_of<exc::runtime_exc_t>([&] { reader.ReadAttachedBuffers(source, 1); }));
   EXPECT_TRUE(allocator->sizes.empty());
   EXPECT_EQ(0u, reader.GetAttachedBuffersCount());
+}
+
+TEST(BufReader, AttachedBufferGrowsAsItsContentArrives) {
+  const uint32_t mib = 1048576;
+  // A peer that claims 500,000,000 bytes and sends 3 MiB: the buffer never outgrows the content by
+  // more than the bytes already received.
+  auto allocator = boost::make_shared<counting_allocator_t>();
+  cnt::CBufReader reader(allocator);
+  scripted_source_t liar(as_text(host_uint32(500000000)) + std::string(3 * mib, 'x'));
+  EXPECT_EQ("The peer closed the connection.",
+            what_of<exc::runtime_exc_t>([&] { reader.ReadAttachedBuffers(liar, 1); }));
+  EXPECT_EQ((std::vector<uint32_t>{mib}), allocator->sizes);
+  EXPECT_EQ((std::vector<std::string>{"4/180", "1048576/1800", "1048576/1800", "2097152/1800"}), liar.calls);
+  EXPECT_EQ(0u, reader.GetAttachedBuffersCount());
+
+  // An honest peer gets its whole buffer, byte for byte.
+  std::string content(3 * mib + 5, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  scripted_source_t honest(as_text(host_uint32(static_cast<uint32_t>(content.size()))) + content);
+  reader.ReadAttachedBuffers(honest, 1);
+  const auto received = reader.ReadBufferPtr();
+  EXPECT_EQ(content, std::string(received->begin(), received->end()));
 }
 
 }  // namespace
