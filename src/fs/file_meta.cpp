@@ -81,8 +81,9 @@ void FileMeta::DeSerialize(io::binary_stream_base_t& stream, int32_t version) {
     uint32_t blob_length = 0;
     stream >> blob_length;
     if (blob_length != 0) {
-      blob.assign(blob_length, 0);
-      stream.read_exact(blob.data(), blob_length);
+      cnt::array_t<char> read_blob;
+      io::read_exact_bytes(stream, read_blob, blob_length);
+      blob.swap(read_blob);
     }
   } catch (const std::exception& e) {
     exc::rethrow_with_trace("Failed to deserialize file metadata.", e);

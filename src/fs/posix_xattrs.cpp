@@ -75,8 +75,7 @@ void PosixXattrs::DeSerialize(io::binary_stream_base_t& stream) {
       stream >> item.first;
       uint32_t length = 0;
       stream >> length;
-      item.second.resize(length);
-      if (length != 0) stream.read_exact(item.second.data(), length);
+      io::read_exact_bytes(stream, item.second, length);
       items.push_back(std::move(item));
     }
     m_items.swap(items);

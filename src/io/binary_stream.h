@@ -2,6 +2,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -85,8 +86,32 @@ inline uint32_t read_count(binary_stream_base_t& stream) {
   return count;
 }
 
-// Texts and byte vectors: the length, then the bytes in one call. The target is resized to the length
-// read, with no upper bound: a record format that needs one checks the length itself.
+// A length read from a device is not trusted with an allocation: the target grows by at most this
+// many bytes ahead of the bytes that really arrived, so a forged length costs no more memory than the
+// data behind it.
+constexpr size_t kLengthReadStep = 1 << 20;
+
+// Reads `length` bytes into `bytes`, which ends with exactly the bytes received; one device call per
+// step of kLengthReadStep. Returns the count received, short only when the device delivered less.
+template <class TBytes>
+size_t read_up_to(binary_stream_base_t& stream, TBytes& bytes, uint32_t length) {
+  bytes.clear();
+  size_t received = 0;
+  while (received < length) {
+    const size_t piece = std::min<size_t>(length - received, kLengthReadStep);
+    bytes.resize(received + piece);
+    const size_t got = stream.read(&bytes[received], piece);
+    received += got;
+    if (got != piece) {
+      bytes.resize(received);
+      break;
+    }
+  }
+  return received;
+}
+
+// Texts and byte vectors: the length, then the bytes. The length has no upper bound: a record format
+// that needs one checks the length itself.
 template <class TBytes>
 void write_bytes(binary_stream_base_t& stream, const TBytes& bytes) {
   write_count(stream, bytes.size());
@@ -96,13 +121,21 @@ void write_bytes(binary_stream_base_t& stream, const TBytes& bytes) {
 template <class TBytes>
 void read_bytes(binary_stream_base_t& stream, TBytes& bytes) {
   const uint32_t length = read_count(stream);
-  bytes.resize(length);
-  if (length == 0) return;
-  const size_t received = stream.read(&bytes[0], length);
+  const size_t received = read_up_to(stream, bytes, length);
   if (received != length) throw_short_string_read(received, length);
 }
 
 }  // namespace detail
+
+// Exactly `length` bytes into `bytes` (resized to the length), for record formats that store a length
+// of their own; a short read fails as read_exact does. Memory grows with the bytes received.
+template <class TBytes>
+void read_exact_bytes(binary_stream_base_t& stream, TBytes& bytes, uint32_t length) {
+  const size_t received = detail::read_up_to(stream, bytes, length);
+  if (received != length) detail::throw_short_read(received, length);
+}
+
+namespace detail {}  // namespace detail
 
 template <class T, typename std::enable_if<detail::is_fixed_width<T>::value, int>::type = 0>
 binary_stream_base_t& operator<<(binary_stream_base_t& stream, const T& value) {

@@ -110,6 +110,19 @@ TEST(FileInfoBinaryForm, ReusedRecordKeepsXattrsAndBlobTheStreamLacks) {
   EXPECT_EQ(cnt::array_t<char>(2, 'z'), record.meta.blob);
 }
 
+TEST(FileInfoBinaryForm, AForgedBlobLengthLeavesTheBlobAsItWas) {
+  cnt::array_t<char> bytes = Write(FileInfo(), 0);
+  // The blob claims almost 4 GiB and brings one byte.
+  PutWord(bytes, bytes.size() - 4, 0xFFFFFFF0u);
+  bytes.push_back('b');
+  stream_t in(boost::make_shared<cnt::array_t<char>>(bytes));
+  FileInfo info;
+  info.meta.blob = cnt::array_t<char>{'o', 'l', 'd'};
+  EXPECT_THROW(info.DeSerialize(in, 0), exc::exc_base_t);
+  EXPECT_EQ((cnt::array_t<char>{'o', 'l', 'd'}), info.meta.blob);
+  EXPECT_EQ(3u, info.meta.blob.capacity());
+}
+
 TEST(FileInfoBinaryForm, FailuresCollectTheEntriesOfEveryEnclosingForm) {
   cnt::array_t<char> bad_magic = Write(FileInfo(), 0);
   bad_magic[kAclOffset] = 'X';

@@ -126,6 +126,44 @@ TEST(BinaryStream, TextLongerThanTheBytesLeftFails) {
             what_of([&] { in >> text; }));
 }
 
+TEST(BinaryStream, AForgedLengthCostsNoMoreMemoryThanTheBytesBehindIt) {
+  // Eight bytes that claim 4,294,967,040 bytes of text or blob.
+  const std::string forged(
+      "\x00\xff\xff\xff"
+      "abcd",
+      8);
+  std::string text;
+  array_stream_t text_in(array_of(forged));
+  EXPECT_EQ(
+      "Failed to retrieve string from the IO device: received less bytes (4) than expected (4294967040).",
+      failure_text([&] { text_in >> text; }));
+  EXPECT_LE(text.capacity(), io::detail::kLengthReadStep);
+
+  std::vector<unsigned char> blob;
+  array_stream_t blob_in(array_of(forged));
+  failure_text([&] { blob_in >> blob; });
+  EXPECT_LE(blob.capacity(), io::detail::kLengthReadStep);
+
+  cnt::array_t<char> exact;
+  array_stream_t exact_in(array_of("abcd"));
+  EXPECT_EQ(
+      "Failed to retrieve value from the binary stream: received less bytes (4) than expected (4294967040).",
+      failure_text([&] { io::read_exact_bytes(exact_in, exact, 4294967040u); }));
+  EXPECT_LE(exact.capacity(), io::detail::kLengthReadStep);
+}
+
+TEST(BinaryStream, LongTextsArriveWhole) {
+  // Longer than one read step, so it takes several device calls.
+  std::string text(3 * io::detail::kLengthReadStep + 7, '\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i % 251);
+  array_stream_t out;
+  out << text;
+  array_stream_t in(out.get_buffer());
+  std::string back;
+  in >> back;
+  EXPECT_EQ(text, back);
+}
+
 TEST(BinaryStream, EmptyTextIsReadWithOneDeviceCall) {
   auto device = boost::make_shared<io_test::recording_dev_t>();
   device->input = std::string("\0\0\0\0", 4);
