@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kLengthTimeout = 180;
 constexpr uint32_t kContentTimeout = 1800;
 // The first allocation for an attached buffer; it then doubles as its content arrives.
-constexpr uint32_t kAttachedBufferStep = 1 << 20;
+constexpr uint32_t kAttachedBufferStep = 1 << 16;
 
 util::hook_t<uint32_t()> g_max_data_size_source;
 

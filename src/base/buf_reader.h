@@ -89,7 +89,7 @@ class CBufReader {
   boost::shared_ptr<array_t<char>> AllocateBuffer(uint32_t size);
   // `count` times: a uint32 length (time-out 180), then that many bytes (time-out 1800 for each piece)
   // into a new attached buffer. A length above the maximum is refused before anything is allocated;
-  // a longer buffer is made for its first MiB and grows as its content arrives.
+  // a longer buffer is made for its first 64 KiB and doubles as its content arrives.
   void ReadAttachedBuffers(IBufSource& source, uint32_t count);
   size_t GetAttachedBuffersCount() const { return m_attached.size(); }
   // The attached buffers in the order received, one per call.

@@ -89,7 +89,7 @@ inline uint32_t read_count(binary_stream_base_t& stream) {
 // A length read from a device is not trusted with an allocation: the target grows by at most this
 // many bytes ahead of the bytes that really arrived, so a forged length costs no more memory than the
 // data behind it.
-constexpr size_t kLengthReadStep = 1 << 20;
+constexpr size_t kLengthReadStep = 1 << 16;
 
 // Reads `length` bytes into `bytes`, which ends with exactly the bytes received; one device call per
 // step of kLengthReadStep. Returns the count received, short only when the device delivered less.

@@ -252,8 +252,10 @@ TEST(BufReader, AttachedBufferGrowsAsItsContentArrives) {
   scripted_source_t liar(as_text(host_uint32(500000000)) + std::string(3 * mib, 'x'));
   EXPECT_EQ("The peer closed the connection.",
             what_of<exc::runtime_exc_t>([&] { reader.ReadAttachedBuffers(liar, 1); }));
-  EXPECT_EQ((std::vector<uint32_t>{mib}), allocator->sizes);
-  EXPECT_EQ((std::vector<std::string>{"4/180", "1048576/1800", "1048576/1800", "2097152/1800"}), liar.calls);
+  EXPECT_EQ((std::vector<uint32_t>{65536}), allocator->sizes);
+  EXPECT_EQ((std::vector<std::string>{"4/180", "65536/1800", "65536/1800", "131072/1800", "262144/1800",
+                                      "524288/1800", "1048576/1800", "2097152/1800"}),
+            liar.calls);
   EXPECT_EQ(0u, reader.GetAttachedBuffersCount());
 
   // An honest peer gets its whole buffer, byte for byte.

@@ -19,8 +19,8 @@
 
 namespace {
 
-// The first allocation for an attached buffer may not exceed one MiB, whatever the peer claims.
-constexpr uint32_t kLargestFirstAllocation = 1 << 20;
+// The first allocation for an attached buffer may not exceed 64 KiB, whatever the peer claims.
+constexpr uint32_t kLargestFirstAllocation = 1 << 16;
 
 class peer_t : public cnt::IBufSource {
  public:

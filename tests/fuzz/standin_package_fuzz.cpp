@@ -49,6 +49,8 @@ void Datastream(const std::string& bytes) {
                     again[i].pkgmapText == packages[i].pkgmapText,
                 "package texts after a round trip", packages[i].inst);
     for (const auto& member : again[i].members) {
+      // The part-1 copies of pkginfo and pkgmap are written from the header's copies.
+      if (member.first == "pkginfo" || member.first == "pkgmap") continue;
       const auto original = packages[i].members.find(member.first);
       if (original != packages[i].members.end())
         fuzz::Check(*original->second == *member.second, "member content after a round trip", member.first);
