@@ -1,5 +1,8 @@
 #include "synch/function_thread.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/function.hpp>
@@ -7,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -123,8 +127,10 @@ TEST(FunctionThread, JoinWithZeroOnABusyThreadReturnsFalse) {
 TEST(FunctionThread, IsRunningIsFalseAfterDetach) {
   posix::posix_manual_reset_event_t go(false);
   posix::posix_manual_reset_event_t done(false);
+  std::atomic<pid_t> task{0};
   Thread thread(
       [&] {
+        task = static_cast<pid_t>(syscall(SYS_gettid));
         go.Wait(-1);
         done.Set();
       },
@@ -134,6 +140,14 @@ TEST(FunctionThread, IsRunningIsFalseAfterDetach) {
   EXPECT_FALSE(thread.IsJoinable());
   go.Set();
   EXPECT_TRUE(done.Wait(10000));
+  // A detached thread cannot be joined, but it must have ended before the events it uses go out of
+  // scope and before the process exits under it: its last steps still log through sections that
+  // static destruction frees.
+  const std::string entry = "/proc/self/task/" + std::to_string(task.load());
+  for (int waited = 0; access(entry.c_str(), F_OK) == 0 && waited < 10000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_NE(0, access(entry.c_str(), F_OK)) << "the detached thread is still running";
 }
 
 TEST(FunctionThread, JoiningItselfIsRefusedWithEdeadlk) {
