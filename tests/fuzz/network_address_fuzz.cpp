@@ -1,6 +1,9 @@
 // Endpoint and IP address texts: IPv4 and IPv6 literals, network masks, IPv6 groups, endpoints and
-// endpoint lists. The first byte picks the reader. An endpoint that parses writes a text that parses
-// to the same endpoint.
+// endpoint lists; and the binary forms of addresses, masks and MAC addresses. The first byte picks
+// the reader. An endpoint that parses writes a text that parses to the same endpoint; a binary form
+// that reads writes the same bytes again.
+
+#include <boost/make_shared.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +11,12 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "io/byte_array.h"
+#include "io/mem_stream.h"
 #include "net/ip_literals.h"
 #include "net/ip_v4_address.h"
 #include "net/ip_v6_address.h"
+#include "net/mac_address.h"
 #include "net/network_endpoint.h"
 #include "net/network_mask.h"
 
@@ -34,6 +40,23 @@ void Endpoint(const std::string& text) {
               text + " -> " + written + " -> " + again.ToString());
 }
 
+using stream_t = io::mem_stream_tt<cnt::array_t<char>>;
+
+template <class Value>
+void BinaryForm(const std::string& bytes) {
+  stream_t in(boost::make_shared<cnt::array_t<char>>(bytes.begin(), bytes.end()));
+  Value value;
+  value.Deserialize(in);
+  stream_t out;
+  value.Serialize(out);
+  stream_t back(out.get_buffer());
+  Value again;
+  again.Deserialize(back);
+  stream_t second;
+  again.Serialize(second);
+  fuzz::Check(*out.get_buffer() == *second.get_buffer(), "binary form round trip");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t pick = input.TakeByte();
   const std::string text = input.TakeRest();
   try {
-    switch (pick % 6) {
+    switch (pick % 10) {
       case 0:
         Endpoint(text);
         break;
@@ -72,8 +95,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 4:
         io::net::CNetworkMask::FromIpV6MaskText(text);
         break;
-      default:
+      case 5:
         io::net::ParseIPv6Group(text);
+        break;
+      case 6:
+        BinaryForm<io::net::CIpV4Address>(text);
+        break;
+      case 7:
+        BinaryForm<io::net::CIpV6Address>(text);
+        break;
+      case 8:
+        BinaryForm<io::net::CNetworkMask>(text);
+        break;
+      default:
+        BinaryForm<netadapterlib::CMacAddress>(text);
         break;
     }
   } catch (const std::exception&) {
