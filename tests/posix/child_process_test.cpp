@@ -432,8 +432,9 @@ TEST_F(ChildProcess, WaitReturnsTheExitCodeAgainWithoutWaiting) {
 
 TEST_F(ChildProcess, ReadersStartOnceAndOnlyBeforeTheWait) {
   posix::CChildProcess child("/bin/true", Params({}));
+  // Each reader writes its own text from its own thread.
   auto text = boost::make_shared<std::string>();
-  child.StartOutputReaders(text, text);
+  child.StartOutputReaders(text, boost::make_shared<std::string>());
   EXPECT_EQ("Child process standard output reading has already been started.",
             what_of<exc::runtime_exc_t>([&] { child.StartStdOutReader(text); }));
   EXPECT_EQ("Child process standard error output reading has already been started.",
@@ -541,8 +542,7 @@ TEST_F(ChildProcess, DestructionDoesNotWaitForWhatAKilledChildLeftBehind) {
   {
     // The background sleep keeps the output pipes open after the shell itself is gone.
     posix::CChildProcess child("/bin/sh", Params({"-c", "sleep 3 & kill -KILL $$"}));
-    auto text = boost::make_shared<std::string>();
-    child.StartOutputReaders(text, text);
+    child.StartOutputReaders(boost::make_shared<std::string>(), boost::make_shared<std::string>());
     EXPECT_EQ("Child process has been terminated by signal [9].",
               what_of<exc::runtime_exc_t>([&] { child.WaitWithTimeout(2000, 10); }));
   }

@@ -77,6 +77,10 @@ TEST(Synchronize, CreateGivesADistinctSectionEachTime) {
 }
 
 TEST(Synchronize, AFailingUnlockIsLoggedAndDoesNotThrow) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer stops the process at the unlock of an unlocked mutex, which is the "
+                  "only way this test has to make an unlock fail.";
+#endif
   struct Case {
     bool write;
     std::string text;
