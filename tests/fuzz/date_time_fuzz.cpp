@@ -9,8 +9,8 @@
 #include <exception>
 #include <string>
 
+#include "base/byte_array.h"
 #include "fuzz_support.h"
-#include "io/byte_array.h"
 #include "io/mem_stream.h"
 #include "text/date_time.h"
 #include "text/filetime.h"

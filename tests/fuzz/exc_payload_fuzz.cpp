@@ -9,11 +9,11 @@
 #include <exception>
 #include <string>
 
+#include "base/buf_reader.h"
+#include "base/buf_writer.h"
+#include "base/byte_array.h"
 #include "exc/runtime_exc.h"
 #include "fuzz_support.h"
-#include "io/buf_reader.h"
-#include "io/buf_writer.h"
-#include "io/byte_array.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <exception>
 #include <string>
 
+#include "base/byte_array.h"
 #include "fs/file_attributes.h"
 #include "fs/file_info.h"
 #include "fs/file_meta.h"
 #include "fs/posix_acl_value.h"
 #include "fs/posix_xattrs.h"
 #include "fuzz_support.h"
-#include "io/byte_array.h"
 #include "io/mem_stream.h"
 
 namespace {

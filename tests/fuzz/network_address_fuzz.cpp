@@ -10,8 +10,8 @@
 #include <exception>
 #include <string>
 
+#include "base/byte_array.h"
 #include "fuzz_support.h"
-#include "io/byte_array.h"
 #include "io/mem_stream.h"
 #include "net/ip_literals.h"
 #include "net/ip_v4_address.h"

@@ -136,19 +136,19 @@ TEST(BinaryStream, AForgedLengthCostsNoMoreMemoryThanTheBytesBehindIt) {
   array_stream_t text_in(array_of(forged));
   EXPECT_EQ(
       "Failed to retrieve string from the IO device: received less bytes (4) than expected (4294967040).",
-      failure_text([&] { text_in >> text; }));
+      what_of([&] { text_in >> text; }));
   EXPECT_LE(text.capacity(), io::detail::kLengthReadStep);
 
   std::vector<unsigned char> blob;
   array_stream_t blob_in(array_of(forged));
-  failure_text([&] { blob_in >> blob; });
+  what_of([&] { blob_in >> blob; });
   EXPECT_LE(blob.capacity(), io::detail::kLengthReadStep);
 
   cnt::array_t<char> exact;
   array_stream_t exact_in(array_of("abcd"));
   EXPECT_EQ(
       "Failed to retrieve value from the binary stream: received less bytes (4) than expected (4294967040).",
-      failure_text([&] { io::read_exact_bytes(exact_in, exact, 4294967040u); }));
+      what_of([&] { io::read_exact_bytes(exact_in, exact, 4294967040u); }));
   EXPECT_LE(exact.capacity(), io::detail::kLengthReadStep);
 }
 

@@ -5,24 +5,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "package.h"
+#include "support/read_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // One "070701" header with the given inode, mode, link count, sizes.
 std::string NewcEntry(const std::string& name, unsigned long ino, unsigned mode, unsigned links,
@@ -72,11 +65,11 @@ TEST(AtomicWrite, ATemporaryPlantedBesideTheTargetIsNeverUsed) {
   fs::create_symlink(dir + "/victim", target + ".tmp" + std::to_string(getpid() + 1));
 
   standin::WriteFileAtomic(target, "new content", 0640);
-  EXPECT_EQ(ReadAll(target), "new content");
+  EXPECT_EQ(read_file(target), "new content");
   struct stat info {};
   ASSERT_EQ(stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(ReadAll(planted), "planted");
+  EXPECT_EQ(read_file(planted), "planted");
   EXPECT_FALSE(fs::exists(dir + "/victim"));
   // Nothing else is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);

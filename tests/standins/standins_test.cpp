@@ -498,7 +498,7 @@ TEST_F(StandinRoot, LinksCannotLeadOutOfTheRootThroughOtherLinks) {
   fine.items.push_back({'s', "/opt/oskelshared/up=../etc.conf", "", ""});
   Result added = Add(MakeDatastream(fine));
   EXPECT_EQ(added.status, 0) << added.err;
-  EXPECT_EQ(ReadAll(root_ + "/opt/oskeltest/bin/up"), "key=value\n");
+  EXPECT_EQ(read_file(root_ + "/opt/oskeltest/bin/up"), "key=value\n");
 }
 
 TEST_F(StandinRoot, PackageDirectoriesAreReadWithoutFollowingLinks) {
