@@ -49,7 +49,10 @@ class fd_capture_t {
     flush_all();
     ::dup2(m_file, m_fd);
   }
-  ~fd_capture_t() { Restore(); }
+  ~fd_capture_t() {
+    Restore();
+    if (m_file >= 0) ::close(m_file);
+  }
   fd_capture_t(const fd_capture_t&) = delete;
   fd_capture_t& operator=(const fd_capture_t&) = delete;
 

@@ -1,0 +1,167 @@
+// The installer's XML documents as the API client reads them from a command's output: the exception
+// document, each record document, and the data-object form of the system information. The first byte
+// picks the reader; the rest is the document.
+//
+// Reading condenses blanks in texts and the parser turns CR LF into LF, so a document need not come
+// back byte for byte. What must hold: a record that was read, written and read again is a fixed
+// point: writing and reading it once more gives the same record.
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/exception_xml.h"
+#include "api/installer_replies.h"
+#include "api/linux_package_name.h"
+#include "api/linux_qd_driver_version.h"
+#include "api/linux_qd_package_deploying_info.h"
+#include "api/linux_qd_package_target_status.h"
+#include "api/linux_qd_system_info.h"
+#include "api/linux_system_support.h"
+#include "api/oskel_product_name.h"
+#include "api/version_serialization.h"
+#include "apigen/serializers.h"
+#include "apigen/xml_data.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using namespace oskel_agent_api_lib;
+
+// Reads the text with Record::Deserialize; a record that reads is written, read, written and read
+// again, and the last two reads must agree.
+template <class Record>
+void RecordRoundTrip(const std::string& text, const char* what) {
+  using Value = decltype(Record::Deserialize(text));
+  Value first;
+  try {
+    first = Record::Deserialize(text);
+  } catch (const std::exception&) {
+    return;
+  }
+  std::string written;
+  try {
+    const Value second = Record::Deserialize(Record::Serialize(first));
+    written = Record::Serialize(second);
+    fuzz::Check(Record::Deserialize(written) == second, what, written);
+  } catch (const std::exception& e) {
+    fuzz::Fail(what, written + "\n" + e.what());
+  }
+}
+
+void VersionRoundTrip(const std::string& text) {
+  SVersion first;
+  try {
+    first = SVersionSerialization::Deserialize(text, "");
+  } catch (const std::exception&) {
+    return;
+  }
+  const std::string written = SVersionSerialization::Serialize(first, "LinuxInstallerVersion");
+  try {
+    fuzz::Check(SVersionSerialization::Deserialize(written, "LinuxInstallerVersion") == first,
+                "version document round trip", written);
+  } catch (const std::exception& e) {
+    fuzz::Fail("a written version document is refused", written + "\n" + e.what());
+  }
+}
+
+// The exception document: what reads as an exception writes a document that reads to one with the
+// same text, and from there the documents stay the same.
+void ExceptionRoundTrip(const std::string& text) {
+  const auto first = oskelinstaller::api::TryDeserializeXmlException(text);
+  if (!first) return;
+  const std::string written = apigen::CXmlData::ToString(*oskelinstaller::api::ExceptionToXmlData(*first));
+  const auto second = oskelinstaller::api::TryDeserializeXmlException(written);
+  fuzz::Check(second != nullptr, "a written exception document is refused", written);
+  const std::string rewritten = apigen::CXmlData::ToString(*oskelinstaller::api::ExceptionToXmlData(*second));
+  const auto third = oskelinstaller::api::TryDeserializeXmlException(rewritten);
+  fuzz::Check(third != nullptr && std::string(third->what()) == second->what(),
+              "exception document round trip", written + "\n" + rewritten);
+}
+
+// The system information in the data-object form, under "OskelInstaller".
+void SystemInfoRoundTrip(const std::string& text) {
+  SSystemInfo first;
+  try {
+    first = replies::ReadSystemInfo(text);
+  } catch (const std::exception&) {
+    return;
+  }
+  const auto data = apigen::CXmlData::Create();
+  apigen::Serialize(*data, "OskelInstaller", first);
+  const std::string written = apigen::CXmlData::ToString(*data);
+  try {
+    const SSystemInfo second = replies::ReadSystemInfo(written);
+    const auto again = apigen::CXmlData::Create();
+    apigen::Serialize(*again, "OskelInstaller", second);
+    fuzz::Check(replies::ReadSystemInfo(apigen::CXmlData::ToString(*again)) == second,
+                "system information round trip", written);
+  } catch (const std::exception& e) {
+    fuzz::Fail("a written system information is refused", written + "\n" + e.what());
+  }
+}
+
+// The remaining reply readers, for their own refusals.
+void Replies(const std::string& text) {
+  try {
+    replies::ReadSystemSupport(text);
+  } catch (const std::exception&) {
+  }
+  try {
+    std::vector<SPackageInfo> infos;
+    replies::ReadPackageInfos("CSWoskel", text, infos);
+  } catch (const std::exception&) {
+  }
+  try {
+    replies::ReadInstallInfo(text);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Input input(data, size);
+  const uint8_t pick = input.TakeByte();
+  const std::string text = input.TakeRest();
+  switch (pick % 11) {
+    case 0:
+      ExceptionRoundTrip(text);
+      break;
+    case 1:
+      RecordRoundTrip<SLinuxPackageName>(text, "package name document round trip");
+      break;
+    case 2:
+      RecordRoundTrip<SLinuxQdDriverVersion>(text, "driver version document round trip");
+      break;
+    case 3:
+      RecordRoundTrip<SLinuxQdPackageDeployingInfo>(text, "deploying information document round trip");
+      break;
+    case 4:
+      RecordRoundTrip<SLinuxQdPackageTargetStatus>(text, "package status document round trip");
+      break;
+    case 5:
+      RecordRoundTrip<SLinuxQdPackageTargetStatusVec>(text, "package status list document round trip");
+      break;
+    case 6:
+      RecordRoundTrip<SLinuxQdSystemInfo>(text, "system information document round trip");
+      break;
+    case 7:
+      RecordRoundTrip<SLinuxSystemSupport>(text, "system support document round trip");
+      break;
+    case 8:
+      RecordRoundTrip<SOskelProductName>(text, "product name document round trip");
+      break;
+    case 9:
+      VersionRoundTrip(text);
+      break;
+    default:
+      SystemInfoRoundTrip(text);
+      Replies(text);
+      break;
+  }
+  return 0;
+}
