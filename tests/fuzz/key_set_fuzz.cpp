@@ -1,7 +1,7 @@
 // The binary forms of the crypto key material that arrives in messages and key files: key set
-// collections, key sets, keys, repair records, key set identifiers and AES key/IV blobs. The first
-// byte picks the form; the rest is its bytes. What reads writes bytes that read back and write the
-// same bytes again.
+// collections, key sets, keys, repair records, key set identifiers, AES key/IV blobs and crypto
+// processing policies; and the text form of a key set identifier. The first byte picks the form; the
+// rest is its bytes. What reads writes bytes that read back and write the same bytes again.
 
 #include <boost/make_shared.hpp>
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "crypto/aes_key_iv_blob.h"
+#include "crypto/crypto_processing_policy.h"
 #include "crypto/key.h"
 #include "crypto/key_set.h"
 #include "crypto/key_set_collection.h"
@@ -77,13 +78,31 @@ void AesBlobRoundTrip(const std::string& bytes) {
               "AES key/IV blob round trip");
 }
 
+// A policy is a value, not a pointer: read it into one for RoundTrip.
+boost::shared_ptr<crypto::CCryptoProcessingPolicy> ReadPolicy(stream_t& stream) {
+  return boost::make_shared<crypto::CCryptoProcessingPolicy>(
+      crypto::CCryptoProcessingPolicy::Deserialize(stream));
+}
+
+// A text that reads as an identifier: its written text reads to the same identifier.
+void IdTextRoundTrip(const std::string& text) {
+  crypto::SRawKeySetId raw;
+  try {
+    raw = crypto::CKeySetId::FromString(text);
+  } catch (const std::exception&) {
+    return;
+  }
+  const std::string written = crypto::CKeySetId(raw).ToString();
+  fuzz::Check(crypto::CKeySetId::FromString(written) == raw, "key set identifier text round trip", written);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
   const uint8_t pick = input.TakeByte();
   const std::string bytes = input.TakeRest();
-  switch (pick % 6) {
+  switch (pick % 8) {
     case 0:
       RoundTrip(
           bytes, [](stream_t& s) { return crypto::CKeySetCollection::Deserialize(s); },
@@ -123,8 +142,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           [](const crypto::CKeySetId& id, stream_t& s) { crypto::CKeySetId::Serialize(s, id); },
           "key set identifier round trip");
       break;
-    default:
+    case 5:
       AesBlobRoundTrip(bytes);
+      break;
+    case 6:
+      RoundTrip(
+          bytes, ReadPolicy, [](const crypto::CCryptoProcessingPolicy& p, stream_t& s) { p.Serialize(s); },
+          "crypto processing policy round trip");
+      break;
+    default:
+      IdTextRoundTrip(bytes);
       break;
   }
   return 0;
