@@ -4,6 +4,8 @@
 //   fresh object and saves to the same keys and values (the head, with its time, aside).
 // - records: group and key names (old and new ones among them) with values. The upgrade keeps every
 //   record and value, renames only old names, and a second upgrade finds nothing left to rename.
+// - a value: the rest is a key's text, read by the typed holders of each type with bounds. A read
+//   gives a value within the holder's bounds.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "conffile/conf_file.h"
+#include "conffile/conf_file_param.h"
 #include "conffile/conf_file_upgrade.h"
 #include "fuzz_support.h"
 #include "support/scoped_temp_dir.h"
@@ -88,14 +91,43 @@ void Upgrade(fuzz::Input& input) {
   fuzz::Check(!wdrcommonlib::conffile::UpgradeConfFile(upgraded), "a second upgrade renames again");
 }
 
+// Registers a holder with bounds, sets the text and reads it.
+template <class T>
+void TypedRead(const std::string& text, T min, T max, T fallback) {
+  configparserlib::CConfigArea area;
+  wdrcommonlib::conffile::CConfFileParam<T> holder("backup", "key", min, max);
+  holder.Register(area, fallback, "", true);
+  holder.GetParam()->SetValue(CUtf8String(text));
+  T value = fallback;
+  try {
+    value = holder.Get();
+  } catch (const std::exception&) {
+    return;
+  }
+  fuzz::Check(!(value < min) && !(max < value) && value == value, "a typed read outside its bounds", text);
+}
+
+void TypedReads(const std::string& text) {
+  TypedRead<unsigned int>(text, 1, 19, 10);
+  TypedRead<unsigned long>(text, 0, 4096, 168);
+  TypedRead<float>(text, 0.01f, 1.0f, 0.9f);
+  TypedRead<bool>(text, false, true, false);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
-  if (input.TakeByte() % 2 == 0) {
-    LoadSaveLoad(input.TakeRest());
-  } else {
-    Upgrade(input);
+  switch (input.TakeByte() % 3) {
+    case 0:
+      LoadSaveLoad(input.TakeRest());
+      break;
+    case 1:
+      Upgrade(input);
+      break;
+    default:
+      TypedReads(input.TakeRest());
+      break;
   }
   return 0;
 }
