@@ -1,7 +1,8 @@
 // The agent configuration file: wdrcommonlib::conffile::CConfFile::Load with the upgrade of old key
 // names, and UpgradeConfFile on its own. The first byte picks:
-// - a file: the rest is the file. A file that loads is saved with every key; that file loads into a
-//   fresh object and saves to the same keys and values (the head, with its time, aside).
+// - a file: the rest is the file. A file that loads is saved with every key (or refused for a value
+//   that cannot stay on its line); that file loads into a fresh object and saves to the same keys and
+//   values (the head, with its time, aside).
 // - records: group and key names (old and new ones among them) with values. The upgrade keeps every
 //   record and value, renames only old names, and a second upgrade finds nothing left to rename.
 // - a value: the rest is a key's text, read by the typed holders of each type with bounds. A read
@@ -52,14 +53,21 @@ void LoadSaveLoad(const std::string& text) {
   loaded.GetDiff();
   const std::string first = Folder().file("first.ini");
   const std::string second = Folder().file("second.ini");
-  std::string failure;
   try {
     loaded.Save(CUtf8String(first), 0, 0);
+  } catch (const std::exception& e) {
+    // The reader takes a carriage return or NUL inside a value; the writer refuses to write one, with
+    // a message naming the key, rather than break the key's line.
+    fuzz::Check(std::string(e.what()).find("which a line of an INI file cannot hold") != std::string::npos,
+                "a loaded configuration does not save", text + "\n" + e.what());
+    return;
+  }
+  try {
     CConfFile again;
     again.Load(first);
     again.Save(CUtf8String(second), 0, 0);
   } catch (const std::exception& e) {
-    fuzz::Fail("a loaded configuration does not save and load again", text + "\n" + e.what());
+    fuzz::Fail("a saved configuration does not load and save again", text + "\n" + e.what());
   }
   fuzz::Check(Sections(first) == Sections(second), "configuration load, save, load, save",
               Sections(first) + "---\n" + Sections(second));

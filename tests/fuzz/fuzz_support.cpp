@@ -29,7 +29,11 @@ class discarding_receiver_t : public logging::receiver::log_file_t {
 
 void Fail(const std::string& what, const std::string& detail) {
   std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
-  if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
+  // Whole, NUL bytes included: the detail is often the input itself.
+  if (!detail.empty()) {
+    std::fwrite(detail.data(), 1, detail.size(), stderr);
+    std::fputc('\n', stderr);
+  }
   std::fflush(stderr);
   std::abort();
 }
