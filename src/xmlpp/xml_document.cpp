@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstring>
 #include <exception>
 #include <sstream>
 
@@ -28,13 +29,31 @@ std::string SourceForMessage(const std::string& text) {
   return text.substr(0, limit) + "..., length: " + std::to_string(text.size());
 }
 
+// TinyXML prints the declaration's values between double quotes without escaping them, so a value
+// holding one (read from single quotes, or from a quote left open to the end of the text) would be
+// written as a document that no longer parses.
+bool HasUnprintableDeclaration(const TiXmlDocument& document) {
+  for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
+    const TiXmlDeclaration* declaration = node->ToDeclaration();
+    if (declaration == nullptr) continue;
+    for (const char* value : {declaration->Version(), declaration->Encoding(), declaration->Standalone()}) {
+      if (value != nullptr && std::strchr(value, '"') != nullptr) return true;
+    }
+  }
+  return false;
+}
+
 // Parses `text` into `document`; returns TinyXML's error id, 0 on success. TinyXML reads a C string,
 // so a NUL byte would silently end the document there: it is reported with TinyXML's own error for it.
+// A declaration that could not be written back is refused with TinyXML's declaration error.
 int ParseInto(TiXmlDocument& document, const std::string& text) {
   if (text.find('\0') != std::string::npos) {
     document.SetError(TiXmlBase::TIXML_ERROR_EMBEDDED_NULL, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
   } else {
     document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (!document.Error() && HasUnprintableDeclaration(document)) {
+      document.SetError(TiXmlBase::TIXML_ERROR_PARSING_DECLARATION, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    }
   }
   return document.Error() ? document.ErrorId() : 0;
 }

@@ -1,16 +1,66 @@
 // xmlpp parsing: any text either parses or is refused with an error; a parsed document writes a text
 // that parses again and then writes the same text. Names and attributes are looked up with names
-// from the input, and the ACL element is read as file metadata reads it.
+// from the input, and the ACL element is read as file metadata reads it; the root's attribute of that
+// name goes through every typed reader.
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "fs/posix_acl_value.h"
 #include "fuzz_support.h"
+#include "text/date_time.h"
+#include "text/guid.h"
 #include "xmlpp/xml_document.h"
 #include "xmlpp/xml_node.h"
+
+namespace {
+
+template <class Read>
+void Try(Read read) {
+  try {
+    read();
+  } catch (const std::exception&) {
+  }
+}
+
+// The typed readers of an attribute named by the input, and the lists and texts of the root; a
+// number or GUID that reads writes an attribute that reads back to it.
+void ReadTyped(xmlpp::CXmlNode root, const std::string& attribute) {
+  Try([&] {
+    // Read as a signed number: a negative text gives a value above the signed range, which the
+    // written decimal no longer reaches (it saturates), so only the signed range comes back.
+    const std::uint64_t value = root.GetUInt64Attribute(attribute);
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return;
+    root.SetUInt64Attribute("fuzz-written", value);
+    fuzz::Check(root.GetUInt64Attribute("fuzz-written") == value, "unsigned attribute round trip");
+  });
+  Try([&] {
+    const std::int64_t value = root.GetInt64Attribute(attribute);
+    root.SetInt64Attribute("fuzz-written", value);
+    fuzz::Check(root.GetInt64Attribute("fuzz-written") == value, "signed attribute round trip");
+  });
+  Try([&] {
+    const GUID value = root.GetGuidAttribute(attribute);
+    root.SetGuidAttribute("fuzz-written", value);
+    fuzz::Check(root.GetGuidAttribute("fuzz-written") == value, "GUID attribute round trip");
+  });
+  Try([&] { root.GetInt32Attribute(attribute); });
+  Try([&] { root.GetIntAttribute(attribute); });
+  Try([&] { root.GetBoolAttribute(attribute); });
+  Try([&] { root.GetAttribute<std::vector<unsigned char>>(attribute); });
+  Try([&] { root.GetDateTimeAttribute(attribute, "%Y-%m-%d %H:%M:%S", true); });
+  Try([&] { root.GetValueList(attribute); });
+  Try([&] { root.GetOptionalTextList(attribute, "Item"); });
+  Try([&] { root.GetTextBytes(); });
+  Try([&] { root.GetOuterText(); });
+  Try([&] { root.GetAttributes(); });
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
@@ -47,5 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     acl.FromXml(root);
   } catch (const std::exception&) {
   }
+  xmlpp::CXmlNode root;
+  try {
+    root = document.GetRootNode();
+  } catch (const std::exception&) {
+    return 0;
+  }
+  ReadTyped(root, attribute);
   return 0;
 }

@@ -135,6 +135,22 @@ TEST(XmlDocument, TextWithANulByteIsRefusedInsteadOfCutShort) {
           "].\n--tr:Failed to parse XML content. Source content: [<R a=\"1\"/>");  // what() ends at the NUL
 }
 
+TEST(XmlDocument, DeclarationValueWithADoubleQuoteIsRefusedAsItWouldNotBeWrittenBack) {
+  // TinyXML writes declaration values between double quotes as they are; the second text is what a
+  // quote left open to the end used to turn into.
+  for (const std::string& text : {std::string("<?xml version=\"1.0\" encoding='a\"b'?><R/>"),
+                                  std::string("<?xml version='1.0\"?><R a=\"1\"/>")}) {
+    EXPECT_EQ(what_of([&] { xmlpp::CXmlDocument::Parse(text); }),
+              "XML error: [Error parsing Declaration.]. Error code: [" +
+                  std::to_string(TiXmlBase::TIXML_ERROR_PARSING_DECLARATION) +
+                  "].\n--tr:Failed to parse XML content. Source content: [" + text + "].")
+        << text;
+  }
+  const std::string plain = "<?xml version='1.0' encoding='UTF-8'?><R/>";
+  EXPECT_EQ(xmlpp::CXmlDocument::Parse(xmlpp::CXmlDocument::Parse(plain).Serialize(false)).Serialize(false),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><R />");
+}
+
 TEST(XmlDocument, ContentCheckFailsOnlyForTheGeneralErrorsAndAnEmptyDocument) {
   EXPECT_EQ(what_of([] { xmlpp::CheckXmlContent(""); }),
             "XML error: [Error document empty.]. Error code: [" +
