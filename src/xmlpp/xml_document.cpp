@@ -6,6 +6,8 @@
 #include <exception>
 #include <sstream>
 
+#include <utf8.h>
+
 #include "exc/exc_base.h"
 #include "exc/format_keeping_errno.h"
 #include "exc/rethrow.h"
@@ -46,11 +48,17 @@ bool HasUnprintableDeclaration(const TiXmlDocument& document) {
 // Parses `text` into `document`; returns TinyXML's error id, 0 on success. TinyXML reads a C string,
 // so a NUL byte would silently end the document there: it is reported with TinyXML's own error for it.
 // A declaration that could not be written back is refused with TinyXML's declaration error.
+//
+// Read as UTF-8, TinyXML copies the bytes a lead byte announces without looking at them, so in text
+// that is not valid UTF-8 a '&' or '<' after a stray lead byte is taken as it is (and the printed
+// document reads back different each time, "&amp;" growing by one "amp;" per save). Such text is
+// read byte by byte instead, which keeps every byte as the printed form expects.
 int ParseInto(TiXmlDocument& document, const std::string& text) {
   if (text.find('\0') != std::string::npos) {
     document.SetError(TiXmlBase::TIXML_ERROR_EMBEDDED_NULL, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
   } else {
-    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const bool utf8 = utf8::is_valid(text.begin(), text.end());
+    document.Parse(text.c_str(), nullptr, utf8 ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_LEGACY);
     if (!document.Error() && HasUnprintableDeclaration(document)) {
       document.SetError(TiXmlBase::TIXML_ERROR_PARSING_DECLARATION, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
     }

@@ -151,6 +151,20 @@ TEST(XmlDocument, DeclarationValueWithADoubleQuoteIsRefusedAsItWouldNotBeWritten
             "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><R />");
 }
 
+TEST(XmlDocument, TextThatIsNotUtf8KeepsItsEntitiesThroughEverySave) {
+  // A stray four-byte lead byte used to swallow the '&' of the entity after it, so each save added
+  // one "amp;". Valid UTF-8 around it still reads as UTF-8.
+  const std::string text = "<R a=\"\xc3\xa9\">x\xf0&amp;&lt;y</R>";
+  std::string printed = text;
+  for (int save = 0; save < 3; ++save) {
+    const xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Parse(printed);
+    EXPECT_EQ(document.GetRootNode("R").GetText(), "x\xf0&<y") << save;
+    EXPECT_EQ(document.GetRootNode("R").GetAttribute("a"), "\xc3\xa9") << save;
+    printed = document.Serialize(false);
+  }
+  EXPECT_EQ(printed, "<R a=\"\xc3\xa9\">x\xf0&amp;&lt;y</R>");
+}
+
 TEST(XmlDocument, ContentCheckFailsOnlyForTheGeneralErrorsAndAnEmptyDocument) {
   EXPECT_EQ(what_of([] { xmlpp::CheckXmlContent(""); }),
             "XML error: [Error document empty.]. Error code: [" +
