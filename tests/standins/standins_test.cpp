@@ -77,6 +77,7 @@ Result RunEmptyEnvironment(const std::string& program, const std::vector<std::st
 }
 
 using svr4_package::DefaultPackage;
+using svr4_package::Item;
 using svr4_package::PackageSpec;
 using svr4_package::WritePackageDirectory;
 
