@@ -5,13 +5,13 @@
 #include <boost/make_shared.hpp>
 
 #include <cerrno>
-#include <cstring>
 #include <exception>
 
 #include "exc/errno_exc.h"
 #include "exc/runtime_exc.h"
 #include "exc/time_is_out_exc.h"
 #include "installer/installer_lib_section.h"
+#include "installer/line_gatherer.h"
 #include "logging/log_section.h"
 #include "logging/process_log.h"
 #include "logging/standard_sections.h"
@@ -27,82 +27,6 @@ namespace {
 // Tool output is read in blocks: one read per byte costs two system calls per byte, far too slow for
 // a pkgadd that prints every path it installs.
 constexpr size_t kReadBlockSize = 64 * 1024;
-
-// Cuts a stream into lines as the reader hands it over block by block: carriage returns dropped, a
-// line feed ends a line, a zero byte ends the text. Each kept line is trimmed, logged when asked and
-// appended to the reader's output.
-class CLineGatherer {
- public:
-  explicit CLineGatherer(CReaderParams& params) : m_params(params), m_ended(false) {}
-
-  // Whether a zero byte has ended the text; what follows it is not gathered.
-  bool Ended() const { return m_ended; }
-
-  void Take(const char* data, size_t size) {
-    const char* position = data;
-    const char* end = data + size;
-    if (const void* zero = std::memchr(data, '\0', size)) {
-      end = static_cast<const char*>(zero);
-      m_ended = true;
-    }
-    while (position < end) {
-      const void* found = std::memchr(position, '\n', static_cast<size_t>(end - position));
-      const char* lineFeed = static_cast<const char*>(found);
-      const char* pieceEnd = lineFeed != nullptr ? lineFeed : end;
-      const bool hasCarriageReturn =
-          std::memchr(position, '\r', static_cast<size_t>(pieceEnd - position)) != nullptr;
-      if (lineFeed != nullptr && m_line.empty() && !hasCarriageReturn) {
-        // The common case: a whole line inside the block, kept without an intermediate copy.
-        KeepLine(position, lineFeed);
-      } else {
-        AppendWithoutCarriageReturns(position, pieceEnd, hasCarriageReturn);
-        if (lineFeed != nullptr) KeepPendingLine();
-      }
-      if (lineFeed == nullptr) break;
-      position = lineFeed + 1;
-    }
-    // The piece before a zero byte counts as a last line.
-    if (m_ended) KeepPendingLine();
-  }
-
-  // The end of data: a last line without a line feed still counts.
-  void End() {
-    if (!m_ended) KeepPendingLine();
-  }
-
- private:
-  void AppendWithoutCarriageReturns(const char* begin, const char* end, bool hasCarriageReturn) {
-    if (!hasCarriageReturn) {
-      m_line.append(begin, static_cast<size_t>(end - begin));
-      return;
-    }
-    for (const char* position = begin; position < end; ++position) {
-      if (*position != '\r') m_line += *position;
-    }
-  }
-
-  void KeepPendingLine() {
-    KeepLine(m_line.data(), m_line.data() + m_line.size());
-    m_line.clear();
-  }
-
-  // Trims the line; a line with something left is logged when asked and joins the output.
-  void KeepLine(const char* begin, const char* end) {
-    while (begin < end && IsTrimmed(*begin)) ++begin;
-    while (end > begin && IsTrimmed(*(end - 1))) --end;
-    if (begin == end) return;
-    const size_t length = static_cast<size_t>(end - begin);
-    if (m_params.logLines) installer_lib_section().info_at(m_params.logDepth, std::string(begin, length));
-    if (!m_params.output.empty()) m_params.output += '\n';
-    m_params.output.append(begin, length);
-  }
-
-  static bool IsTrimmed(char c) { return c == ' ' || c == '\n' || c == '\t'; }
-
-  CReaderParams& m_params;
-  std::string m_line;
-  bool m_ended;
-};
 
 // The body of a reader thread: reads the stream to its end, also past a zero byte, so that the child
 // never blocks on a full pipe; a read failure ends the reader with what it has gathered.

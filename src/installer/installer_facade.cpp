@@ -12,11 +12,10 @@
 #include "installer/installer_lib_section.h"
 #include "installer/oskel_product.h"
 #include "installer/system_info_collection.h"
+#include "installer/tool_version_output.h"
 #include "logging/trace.h"
 #include "servicemgrlib/service_manager.h"
 #include "text/format_message.h"
-#include "text/split_join.h"
-#include "text/string_helpers.h"
 #include "text/system_root.h"
 
 namespace oskelinstaller {
@@ -161,10 +160,8 @@ SVersion CInstallerFacade::GetAgentVersion() {
     std::string output;
     async_proc_runner::RunAndWait(path, {kConfiguratorVersionArgument}, &output, nullptr, true);
     section.info_fmt1("Returned version: %1", output);
-    // The configurator prints the version behind one leading character ("v1.2.3.4").
     if (output.empty()) throw exc::runtime_exc_t("Configurator [%1] printed no version.", path);
-    // A text that does not parse is logged there and leaves 0.0.0.0: the configurator has answered.
-    SVersion::TryParse(output.substr(1), version);
+    version = ParseConfiguratorVersion(output);
     trace.succeeded();
     return version;
   } catch (const std::exception& e) {
@@ -193,21 +190,13 @@ SVersion CInstallerFacade::GetModuleVersion(const std::string& name) {
     async_proc_runner::CAsyncProcRunner runner(kModinfo, std::vector<std::string>{"-F", "version", name},
                                                true);
     const int32_t code = runner.Finish(false);
-    const std::string output = util::trim_right(runner.GetStdout(), "\n");
     if (code != 0) {
       std::string text = util::format_message("Module [%1] is not available, errorCode: [%2]", name, code);
       section.warning(text);
       text += util::format_message(" stderr: [%1]", runner.GetStderr());
       throw exc::runtime_exc_t(text);
     }
-    if (output.empty()) {
-      const std::string text = util::format_message("[%1] module version not found", name);
-      section.warning(text);
-      throw exc::runtime_exc_t(text);
-    }
-    SVersion version;
-    version.FromString(output);
-    return version;
+    return ParseModinfoVersion(name, runner.GetStdout());
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt1("Failed to get module [%1] version", name, e);
   }
@@ -227,20 +216,7 @@ SVersion CInstallerFacade::CheckKernelVersion(const std::string& loaderPath) {
       throw exc::runtime_exc_t("Failed to execute command: [%1], errorCode: [%2].",
                                command_text(loaderPath, args), code);
     }
-    std::vector<std::string> lines;
-    util::split(output, '\n', lines, true);
-    const std::string* versionLine = nullptr;
-    for (const std::string& line : lines) {
-      if (line.compare(0, 7, "version") == 0) {
-        versionLine = &line;
-        break;
-      }
-    }
-    if (versionLine == nullptr) throw exc::runtime_exc_t("Failed to find version information: %1.", output);
-    const std::string::size_type digit = versionLine->find_first_of("0123456789");
-    SVersion version;
-    version.FromString(digit == std::string::npos ? std::string() : versionLine->substr(digit));
-    return version;
+    return ParseLoaderVersion(output);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt1("Failed to call '%1' utility.", loaderPath, e);
   }
