@@ -1,0 +1,126 @@
+// What the installer reads from the packaging and agent tools it runs: the runner's line gatherer
+// over blocks as a pipe hands them over, the typed "DEPLOY_" lines, and the versions that the
+// configurator, modinfo and the loaders print. The first byte picks the reader.
+//
+// Gathered text does not depend on where the blocks break; its lines are trimmed, not empty, free of
+// carriage returns and zero bytes, and never longer in total than the input. A version read from a
+// tool writes a text that reads back to it. Failures are the library's own exceptions.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exc/exc_base.h"
+#include "fuzz_support.h"
+#include "installer/async_proc_runner.h"
+#include "installer/deployment_utils.h"
+#include "installer/line_gatherer.h"
+#include "installer/tool_version_output.h"
+#include "text/split_join.h"
+
+namespace {
+
+using oskelinstaller::async_proc_runner::CLineGatherer;
+using oskelinstaller::async_proc_runner::CReaderParams;
+
+// The text gathered from `stream` handed over in blocks of the sizes given, cycled (0: the rest).
+std::string Gather(const std::string& stream, const std::vector<size_t>& blockSizes) {
+  CReaderParams params(nullptr, false, 0);
+  CLineGatherer gatherer(params);
+  size_t offset = 0;
+  for (size_t i = 0; offset < stream.size(); ++i) {
+    size_t size = blockSizes.empty() ? 0 : blockSizes[i % blockSizes.size()];
+    if (size == 0 || size > stream.size() - offset) size = stream.size() - offset;
+    // The reader stops handing blocks over once a zero byte has ended the text.
+    if (!gatherer.Ended()) gatherer.Take(stream.data() + offset, size);
+    offset += size;
+  }
+  gatherer.End();
+  return params.output;
+}
+
+void GatherLines(fuzz::Input& input) {
+  std::vector<size_t> blockSizes;
+  for (uint8_t count = input.TakeByte() % 8; count > 0; --count) blockSizes.push_back(input.TakeByte());
+  const std::string stream = input.TakeRest();
+  const std::string whole = Gather(stream, {});
+  const std::string blocks = Gather(stream, blockSizes);
+  fuzz::Check(whole == blocks, "gathered text depends on the block boundaries", whole + "\n---\n" + blocks);
+  fuzz::Check(whole.size() <= stream.size(), "gathered text longer than the stream");
+  fuzz::Check(whole.find('\r') == std::string::npos && whole.find('\0') == std::string::npos,
+              "a carriage return or zero byte in gathered text", whole);
+  if (whole.empty()) return;
+  std::vector<std::string> lines;
+  util::split(whole, '\n', lines, true);
+  for (const std::string& line : lines) {
+    fuzz::Check(!line.empty(), "an empty gathered line", whole);
+    const char first = line.front(), last = line.back();
+    fuzz::Check(first != ' ' && first != '\t' && last != ' ' && last != '\t', "an untrimmed gathered line",
+                line);
+  }
+}
+
+void DeployerLines(fuzz::Input& input) {
+  const bool hasStdout = input.TakeBool(), hasStderr = input.TakeBool();
+  const std::string stdoutText = input.TakeString(input.Left());
+  const std::string stderrText = input.TakeRest();
+  oskelinstaller::SDeployerOperationStatus status;
+  status.messages.emplace_back(oskelinstaller::EDeployerLogMessageType::Info, "kept");
+  oskelinstaller::CDeploymentUtils::ParseDeployerOutput(status, hasStdout ? &stdoutText : nullptr,
+                                                        hasStderr ? &stderrText : nullptr);
+  fuzz::Check(!status.messages.empty() && status.messages.front().text == "kept",
+              "parsing output dropped a message already there");
+  fuzz::Check(!status.exception, "parsing output set an exception");
+  for (const auto& message : status.messages) {
+    fuzz::Check(message.type != oskelinstaller::EDeployerLogMessageType::Unknown, "an untyped message kept",
+                message.text);
+    fuzz::Check(message.text.find('\n') == std::string::npos, "a message over several lines", message.text);
+    fuzz::Check(message.text.size() <= stdoutText.size() + stderrText.size() + 4,
+                "a message longer than the output");
+  }
+  const auto one = oskelinstaller::ParseDeployerLogMessage(stdoutText);
+  const std::string typeName = oskelinstaller::DeployerLogMessageTypeToString(one.type);
+  fuzz::Check(!typeName.empty(), "a message type without a name");
+}
+
+void CheckVersionRoundTrip(const SVersion& version, const std::string& output) {
+  SVersion again(9, 9, 9, 9);
+  fuzz::Check(SVersion::TryParse(version.ToString(), again) && again == version,
+              "a tool's version does not read back from its text", output + " -> " + version.ToString());
+}
+
+void ToolVersions(fuzz::Input& input) {
+  const uint8_t which = input.TakeByte() % 3;
+  const std::string output = input.TakeRest();
+  try {
+    SVersion version;
+    if (which == 0) {
+      version = oskelinstaller::ParseConfiguratorVersion(output);
+    } else if (which == 1) {
+      version = oskelinstaller::ParseModinfoVersion("kerncap", output);
+    } else {
+      version = oskelinstaller::ParseLoaderVersion(output);
+    }
+    CheckVersionRoundTrip(version, output);
+  } catch (const exc::exc_base_t&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Input input(data, size);
+  switch (input.TakeByte() % 3) {
+    case 0:
+      GatherLines(input);
+      break;
+    case 1:
+      DeployerLines(input);
+      break;
+    default:
+      ToolVersions(input);
+      break;
+  }
+  return 0;
+}
