@@ -1,7 +1,9 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,8 @@
 #include "support/run_in_child.h"
 #include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
+
+#include <gtest/gtest.h>
 
 namespace net_test {
 
@@ -102,5 +107,76 @@ inline std::vector<unsigned char> host_order_bytes(uint32_t value) {
   std::memcpy(bytes.data(), &value, sizeof value);
   return bytes;
 }
+
+}  // namespace net_test
+
+namespace net_test {
+
+// Replaces the agent options that the connect code reads, all four at once, through an options file.
+struct connect_options_t {
+  uint32_t retry_count = 1;
+  uint32_t retry_interval_sec = 1;
+  int32_t timeout_sec = -1;
+  uint32_t resolve_preference = 0;
+};
+
+inline void load_connect_options(const connect_options_t& options) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("OskelAgentConfig");
+  std::ofstream(path) << "SocketConnectionRetryCount=" << options.retry_count << "\n"
+                      << "SocketConnectionRetryIntervalSec=" << options.retry_interval_sec << "\n"
+                      << "PosixSocketConnectionTimeoutSec=" << options.timeout_sec << "\n"
+                      << "EndpointResolvePreference=" << options.resolve_preference << "\n";
+  CAgentOptions::Instance().Load(path);
+}
+
+class socket_fd_t {
+ public:
+  explicit socket_fd_t(int family = AF_INET) : fd(socket(family, SOCK_STREAM, 0)) {}
+  ~socket_fd_t() {
+    if (fd >= 0) close(fd);
+  }
+  socket_fd_t(const socket_fd_t&) = delete;
+  socket_fd_t& operator=(const socket_fd_t&) = delete;
+  int fd;
+};
+
+// A socket bound to a free port of a loopback address: listening with `backlog`, or only bound (so
+// that connects to it are refused) when negative.
+inline io::net::SSockAddrStorage bind_loopback(int fd, int backlog, const std::string& host = "127.0.0.1") {
+  io::net::SSockAddrStorage address = ipv4_sockaddr(host, 0);
+  EXPECT_EQ(0, bind(fd, address.Get(), sizeof(sockaddr_in)));
+  socklen_t length = sizeof(sockaddr_in);
+  EXPECT_EQ(0, getsockname(fd, address.Get(), &length));
+  if (backlog >= 0) {
+    EXPECT_EQ(0, listen(fd, backlog));
+  }
+  return address;
+}
+
+// A listener whose accept queue is full and never drained: later SYNs are dropped, so a connect
+// to it neither succeeds nor fails until its time-out.
+class silent_listener_t {
+ public:
+  explicit silent_listener_t(const std::string& host = "127.0.0.1")
+      : address(bind_loopback(listener.fd, 0, host)) {
+    for (int i = 0; i < 8; ++i) {
+      fillers.emplace_back(new socket_fd_t());
+      const int fd = fillers.back()->fd;
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      if (connect(fd, address.Get(), sizeof(sockaddr_in)) == 0) continue;
+      pollfd request = {fd, POLLOUT, 0};
+      if (poll(&request, 1, 300) == 0) {
+        fillers.pop_back();
+        return;
+      }
+    }
+    ADD_FAILURE() << "the listener never stopped answering";
+  }
+
+  socket_fd_t listener;
+  io::net::SSockAddrStorage address;
+  std::vector<std::unique_ptr<socket_fd_t>> fillers;
+};
 
 }  // namespace net_test

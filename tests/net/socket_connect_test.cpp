@@ -26,53 +26,9 @@
 namespace {
 
 using io::net::SSockAddrStorage;
-
-class socket_fd_t {
- public:
-  explicit socket_fd_t(int family = AF_INET) : fd(socket(family, SOCK_STREAM, 0)) {}
-  ~socket_fd_t() {
-    if (fd >= 0) close(fd);
-  }
-  socket_fd_t(const socket_fd_t&) = delete;
-  socket_fd_t& operator=(const socket_fd_t&) = delete;
-  int fd;
-};
-
-// A loopback socket bound to a free port: listening with `backlog`, or only bound when negative.
-SSockAddrStorage bind_loopback(int fd, int backlog) {
-  SSockAddrStorage address = net_test::ipv4_sockaddr("127.0.0.1", 0);
-  EXPECT_EQ(0, bind(fd, address.Get(), sizeof(sockaddr_in)));
-  socklen_t length = sizeof(sockaddr_in);
-  EXPECT_EQ(0, getsockname(fd, address.Get(), &length));
-  if (backlog >= 0) {
-    EXPECT_EQ(0, listen(fd, backlog));
-  }
-  return address;
-}
-
-// A listener whose accept queue is full and never drained: later SYNs are dropped, so a connect
-// to it neither succeeds nor fails until its time-out.
-class silent_listener_t {
- public:
-  silent_listener_t() : address(bind_loopback(listener.fd, 0)) {
-    for (int i = 0; i < 8; ++i) {
-      fillers.emplace_back(new socket_fd_t());
-      const int fd = fillers.back()->fd;
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      if (connect(fd, address.Get(), sizeof(sockaddr_in)) == 0) continue;
-      pollfd request = {fd, POLLOUT, 0};
-      if (poll(&request, 1, 300) == 0) {
-        fillers.pop_back();
-        return;
-      }
-    }
-    ADD_FAILURE() << "the listener never stopped answering";
-  }
-
-  socket_fd_t listener;
-  SSockAddrStorage address;
-  std::vector<std::unique_ptr<socket_fd_t>> fillers;
-};
+using net_test::bind_loopback;
+using net_test::silent_listener_t;
+using net_test::socket_fd_t;
 
 struct Attempt {
   int result;
