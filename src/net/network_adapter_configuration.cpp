@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -33,6 +34,8 @@ logging::log_section_t& NetAdapterSection() {
 
 // Built during static initialisation, like the library's other sections.
 logging::log_section_t& g_section = NetAdapterSection();
+
+const size_t kNamePieceSize = 64 * 1024;
 
 // Flags as "1" or "0", the way the adapter line has always shown them.
 const char* FlagText(bool flag) { return flag ? "1" : "0"; }
@@ -119,14 +122,21 @@ void CNetworkAdapterConfiguration::Deserialize(io::binary_stream_base_t& stream)
   try {
     uint32_t nameLength = 0;
     stream >> nameLength;
-    // The length comes from outside: refused before the name is grown to it.
+    // The length comes from outside: refused above the largest blob the agent accepts, and below
+    // that the name grows only as its bytes arrive.
     if (nameLength > cnt::CBufReader::CurrentMaxDataSize()) {
       throw exc::runtime_exc_t("Invalid length of the binary data '%1'.", nameLength);
     }
-    m_name.resize(nameLength);
-    if (nameLength != 0) {
-      const size_t received = stream.read(&m_name[0], nameLength);
-      if (received != nameLength) io::detail::throw_short_string_read(received, nameLength);
+    m_name.clear();
+    while (m_name.size() < nameLength) {
+      const size_t offset = m_name.size();
+      const size_t piece = std::min<size_t>(nameLength - offset, kNamePieceSize);
+      m_name.resize(offset + piece);
+      const size_t received = stream.read(&m_name[offset], piece);
+      if (received != piece) {
+        m_name.resize(offset + received);
+        io::detail::throw_short_string_read(m_name.size(), nameLength);
+      }
     }
     m_macAddress.Deserialize(stream);
     stream >> m_isUp >> m_isLoopback >> m_isCableConnected >> m_isVirtual;

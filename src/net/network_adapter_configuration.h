@@ -87,7 +87,8 @@ class CNetworkAdapterConfiguration {
   void Serialize(io::binary_stream_base_t& stream) const;
   // Every failure gets the trace entry "Failed to unserialize network adapter configuration from
   // stream."; the record then holds what was read before it. A name longer than the agent option
-  // BufReaderMaxDataSize is refused before anything is allocated for it.
+  // BufReaderMaxDataSize is refused before anything is allocated for it; a shorter one is read in
+  // pieces of 64 KiB, so a claimed length costs no memory until its bytes arrive.
   void Deserialize(io::binary_stream_base_t& stream);
   // The adapter line as a trace on the "netadapterlib" section, one line per address below it.
   void Log() const;

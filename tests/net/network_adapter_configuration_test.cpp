@@ -121,6 +121,15 @@ TEST(NetworkAdapterConfiguration, AddressesRoundTripInTheirBinaryForm) {
   EXPECT_EQ("e1000g0", adapter.GetFirstIpV6Address()->GetAddress().GetZone());
 }
 
+TEST(NetworkAdapterConfiguration, NameLongerThanOneReadPieceReadsBackWhole) {
+  std::string name(150000, 'n');
+  name[65535] = 'a';
+  name[65536] = 'b';
+  name.back() = 'z';
+  const CNetworkAdapterConfiguration adapter(name, CMacAddress(), false, false, false, false, {}, {});
+  EXPECT_EQ(name, read_back(serialized(adapter)).GetName());
+}
+
 TEST(NetworkAdapterConfiguration, AnyNonZeroFlagWordIsTrue) {
   const CNetworkAdapterConfiguration adapter = read_back(concat({head(2, 0, 7, 0), u32(0), u32(0)}));
   EXPECT_TRUE(adapter.IsUp());
@@ -163,6 +172,11 @@ TEST(NetworkAdapterConfiguration, ForgedNameLengthIsRefusedBeforeAnyAllocation) 
   crypto_test::allocation_watch_t watch;
   EXPECT_EQ("Invalid length of the binary data '524288001'." + kUnserializeTrace,
             deserialize_failure(concat({u32(524288001), {'a', 'b'}})));
+  // Below the limit the name grows with its bytes: a long claim costs nothing until they come.
+  EXPECT_EQ(
+      "Failed to retrieve string from the IO device: received less bytes (2) than expected (524288000)." +
+          kUnserializeTrace,
+      deserialize_failure(concat({u32(524288000), {'a', 'b'}})));
   EXPECT_LT(watch.largest_request(), 1024u * 1024u);
 }
 
