@@ -1,5 +1,6 @@
 #include "logging/log_section.h"
 
+#include "base/cancel_state_scope.h"
 #include "base/process_clock.h"
 #include "exc/exc_base.h"
 #include "logging/line_format.h"
@@ -29,6 +30,11 @@ log_section_t::~log_section_t() {
 }
 
 void log_section_t::write(int32_t level, int32_t depth, const std::string& text) {
+  // A log call is never a cancellation point, although a file receiver's write is one: a thread
+  // cancelled there would leave its record half written, and, when the call came from a destructor
+  // (a trace ending, a registration closing), the unwinding would leave a noexcept function and end
+  // the process. A request that arrives meanwhile is acted on at the thread's next cancellation point.
+  const util::cancel_state_scope_t no_cancellation(PTHREAD_CANCEL_DISABLE);
   if (m_log) {
     m_log->write(level, depth, m_line_format, text);
   }

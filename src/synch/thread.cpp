@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/cancel_state_scope.h"
 #include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
@@ -24,28 +25,36 @@ namespace synch {
 
 namespace {
 
-std::string id_text(const boost::shared_ptr<uint32_t>& cell) {
-  return cell ? std::to_string(*cell) : std::string("unknown");
+std::string id_text(const thread_t::id_cell_ptr_t& cell) {
+  return cell ? std::to_string(cell->load()) : std::string("unknown");
 }
 
 }  // namespace
 
 void thread_t::thread_exec_proc_t::operator()() {
+  // Terminate may cancel this thread. Unwinding from a cancellation through the registrations'
+  // destructors while they log or unregister would leave noexcept functions and end the process, so
+  // only the procedure itself is cancellable. The state is not restored on the way out: the thread
+  // ends with this function.
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
   try {
     CThreadContext::GetCurrent()->SetParent(creator_context);
-    *thread_id = GetCurrentThreadId();
+    thread_id->store(GetCurrentThreadId());
     {
       monitoring::CThreadStateRegistration monitor(name, static_cast<int32_t>(creator_id));
       CStopEvtThreadRegistration stop_registration(creator_id);
       Thread::SetCurrentThreadName(name);
       workload::CThreadWorkloadScope workload_scope;
+      // Disables cancellation again before the scopes above close, whether the procedure returns,
+      // throws or is cancelled.
+      const util::cancel_state_scope_t cancellable(PTHREAD_CANCEL_ENABLE);
       procedure(argument);
     }
   } catch (const std::exception& e) {
     // Forced unwinding of a cancelled thread is no std::exception and passes on untouched.
     try {
       logging::default_section().error_exception(e);
-      port->set_failed(util::format_message("Thread [%1](%2) failed.", name, *thread_id), e);
+      port->set_failed(util::format_message("Thread [%1](%2) failed.", name, thread_id->load()), e);
     } catch (...) {
     }
   }
@@ -58,7 +67,7 @@ thread_t::thread_t(const procedure_t& procedure, void* argument, const std::stri
 
 thread_t::thread_t(const procedure_t& procedure, void* argument, const std::string& name,
                    const port_ptr_t& port)
-    : m_thread_id(boost::make_shared<uint32_t>(0)),
+    : m_thread_id(boost::make_shared<std::atomic<uint32_t>>(0)),
       m_finished(boost::make_shared<posix::posix_manual_reset_event_t>(false)),
       m_port(port),
       m_name(name) {
@@ -82,7 +91,7 @@ thread_t::~thread_t() {
     return;
   }
   try {
-    if (*m_thread_id == GetCurrentThreadId()) {
+    if (m_thread_id->load() == GetCurrentThreadId()) {
       // Destroyed by its own procedure: a join would deadlock, so the thread is let go.
       m_ptr_boost_thread->detach();
     } else if (m_ptr_boost_thread->joinable()) {
@@ -130,10 +139,10 @@ void thread_t::Terminate() {
   if (!m_ptr_boost_thread) {
     throw exc::runtime_exc_t("Cannot terminate thread: m_ptr_boost_thread not set.");
   }
-  const uint32_t id = *m_thread_id;
-  if (id == 0) {
-    throw exc::runtime_exc_t("Cannot terminate thread [%1]: the thread has not stored its id yet.", m_name);
-  }
+  // 0 while the thread has not stored its id; the handle below is valid from construction on, and a
+  // thread cancelled before its procedure runs acts on the request at the procedure's first
+  // cancellation point.
+  const uint32_t id = m_thread_id->load();
   if (!m_ptr_boost_thread->joinable()) {
     throw exc::runtime_exc_t("Cannot terminate thread [%1](%2): the thread has already been joined.", id,
                              m_name);
@@ -157,6 +166,9 @@ void thread_t::Terminate() {
   if (joined != 0) {
     throw posix::errno_exc_t("Failed to terminate thread %1", std::to_string(id), joined);
   }
+  // A cancelled procedure never reaches the step that sets the event; without it the thread would
+  // count as running for ever and every Join would time out.
+  m_finished->Set();
 }
 
 bool thread_t::HasFailed() { return m_port->is_failed(); }

@@ -4,6 +4,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,8 @@ class thread_t {
  public:
   using procedure_t = boost::function<void(void*)>;
   using port_ptr_t = boost::shared_ptr<i_completion_port>;
+  // Written once by the new thread, read by the owner at any time (destructor, Terminate, Join's text).
+  using id_cell_ptr_t = boost::shared_ptr<std::atomic<uint32_t>>;
 
   // Starts the thread at once; a start failure passes to the caller with nothing left running.
   thread_t(const procedure_t& procedure, void* argument, const std::string& name);
@@ -38,8 +41,11 @@ class thread_t {
   bool IsAlive();
   // The id the thread stored for itself (0 until it has started running).
   uint32_t GetThreadId();
-  // Cancels the thread and joins it. Only a thread whose id is known and that has not been joined is
-  // cancelled: cancelling or joining anything else would be undefined.
+  // Cancels the thread and joins it, then sets the finished event that the cancelled thread could not
+  // set itself. Only the procedure can be cancelled: the thread's start and closing steps and every log
+  // call run with cancellation disabled, so a request that arrives there waits for the procedure's
+  // next cancellation point, or is never acted on when the procedure has returned. A thread that has
+  // been joined already is refused, since cancelling or joining it again would be undefined.
   void Terminate();
 
   bool HasFailed();
@@ -53,7 +59,7 @@ class thread_t {
     boost::shared_ptr<posix::posix_manual_reset_event_t> finished;
     std::string name;
     uint32_t creator_id;
-    boost::shared_ptr<uint32_t> thread_id;
+    id_cell_ptr_t thread_id;
     port_ptr_t port;
     boost::shared_ptr<CThreadContext> creator_context;
 
@@ -65,7 +71,7 @@ class thread_t {
 
   void Start(const procedure_t& procedure, void* argument);
 
-  boost::shared_ptr<uint32_t> m_thread_id;
+  id_cell_ptr_t m_thread_id;
   boost::shared_ptr<posix::posix_manual_reset_event_t> m_finished;
   port_ptr_t m_port;
   boost::shared_ptr<boost::thread> m_ptr_boost_thread;

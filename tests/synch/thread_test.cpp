@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <boost/make_shared.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +16,11 @@
 
 #include "base/process_clock.h"
 #include "exc/runtime_exc.h"
+#include "logging/process_log.h"
+#include "logging/standard_sections.h"
+#include "logging/trace.h"
 #include "support/log_capture.h"
+#include "support/memory_receiver.h"
 #include "support/what_of.h"
 
 namespace synch {
@@ -35,6 +43,22 @@ using lines_t = std::vector<std::string>;
 
 size_t count_lines(const lines_t& lines, const std::string& line) {
   return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+pid_t current_task() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// Waits until the thread with kernel task id `task` has left the process. A thread that cannot be
+// joined (one that let itself go) must be awaited so, before the test ends and the process exits
+// under it.
+bool wait_for_task_end(pid_t task) {
+  const std::string entry = "/proc/self/task/" + std::to_string(task);
+  for (int waited = 0; waited < 10000; ++waited) {
+    if (access(entry.c_str(), F_OK) != 0) {
+      return true;
+    }
+    util::sleep_ms(1);
+  }
+  return false;
 }
 
 struct failing_body_t {
@@ -92,10 +116,12 @@ TEST(Thread, ADestructorRunningOnTheThreadItselfDoesNotJoin) {
     thread_t* thread = nullptr;
     std::atomic<bool> go{false};
     std::atomic<bool> deleted{false};
+    std::atomic<pid_t> task{0};
   } shared;
   shared.thread = new thread_t(
       [](void* arg) {
         auto* self = static_cast<self_owned_t*>(arg);
+        self->task = current_task();
         while (!self->go) {
           util::sleep_ms(1);
         }
@@ -108,6 +134,8 @@ TEST(Thread, ADestructorRunningOnTheThreadItselfDoesNotJoin) {
     util::sleep_ms(1);
   }
   EXPECT_TRUE(shared.deleted);
+  // The thread still closes its registrations (and logs) after the procedure; `shared` must outlive it.
+  EXPECT_TRUE(wait_for_task_end(shared.task)) << "the thread that let itself go is still running";
 }
 
 TEST(Thread, TerminateCancelsABlockedThreadAndTheDestructorDoesNotJoinAgain) {
@@ -116,7 +144,10 @@ TEST(Thread, TerminateCancelsABlockedThreadAndTheDestructorDoesNotJoinAgain) {
     std::atomic<bool> reading{false};
   } blocked;
   ASSERT_EQ(0, pipe(blocked.fds));
-  {
+  // Right after construction the thread may not even have started; the request then waits for the
+  // procedure's first cancellation point.
+  for (const bool started : {true, false}) {
+    blocked.reading = false;
     thread_t thread(
         [](void* arg) {
           auto* self = static_cast<blocked_t*>(arg);
@@ -127,16 +158,56 @@ TEST(Thread, TerminateCancelsABlockedThreadAndTheDestructorDoesNotJoinAgain) {
           (void)ignored;
         },
         &blocked, "blocked");
-    while (!blocked.reading) {
+    while (started && !blocked.reading) {
       util::sleep_ms(1);
     }
     const std::string id = std::to_string(thread.GetThreadId());
-    EXPECT_NO_THROW(thread.Terminate());
+    EXPECT_NO_THROW(thread.Terminate()) << started;
+    // The cancelled procedure cannot set the finished event itself.
+    EXPECT_FALSE(thread.IsRunning()) << started;
+    EXPECT_TRUE(thread.Wait(0)) << started;
+    EXPECT_NO_THROW(thread.Join(0)) << started;
     EXPECT_EQ("Cannot terminate thread [" + id + "](blocked): the thread has already been joined.",
-              what_of([&] { thread.Terminate(); }));
+              what_of([&] { thread.Terminate(); }))
+        << started;
   }
   close(blocked.fds[0]);
   close(blocked.fds[1]);
+}
+
+// A receiver whose every write is a cancellation point, as a log file's write() is.
+class cancellation_point_receiver_t : public logging_test::memory_receiver_t {
+ public:
+  void write(const std::string& text) override {
+    pthread_testcancel();
+    memory_receiver_t::write(text);
+  }
+};
+
+TEST(Thread, ACancellationRequestIsNeverActedOnInALogCallOrTheClosingSteps) {
+  const auto receiver = boost::make_shared<cancellation_point_receiver_t>();
+  const boost::shared_ptr<logging::log_t> log = logging::log_t::instance();
+  log->set_receiver(receiver);
+  {
+    // The request that Terminate sends is made certain to be pending while a trace ends: its
+    // destructor, which may not throw, logs " Failed."; then the procedure returns and the thread
+    // closes its registrations, which log too. Unwinding from any of these log calls would end the
+    // process.
+    thread_t thread(
+        [](void*) {
+          logging::trace_t trace(logging::default_section(), "Cancelled step");
+          pthread_cancel(pthread_self());
+        },
+        nullptr, "cancelled");
+    ASSERT_TRUE(thread.Wait(10000));
+    EXPECT_FALSE(thread.HasFailed());
+    EXPECT_NO_THROW(thread.Terminate());
+  }
+  log->set_receiver(logging::receiver_ptr_t());
+  const lines_t lines = logging_test::record_bodies(*receiver);
+  EXPECT_EQ(1u, count_lines(lines, "         | Cancelled step"));
+  EXPECT_EQ(1u, count_lines(lines, "         | Cancelled step Failed."));
+  EXPECT_EQ(1u, count_lines(lines, "         | Thread finished. Role: 'cancelled'."));
 }
 
 TEST(Thread, WithoutAThreadTheOperationsThatNeedOneSaySo) {
