@@ -3,8 +3,9 @@
 namespace configparserlib {
 
 logging::log_section_t& configparser_section() {
-  static logging::log_section_t section("configparser");
-  return section;
+  // Never destroyed: threads still running at exit may log.
+  static logging::log_section_t* const section = new logging::log_section_t("configparser");
+  return *section;
 }
 
 namespace {

@@ -3,8 +3,9 @@
 namespace logging {
 
 log_section_t& common_lib_section() {
-  static log_section_t section("wdrcommonlib");
-  return section;
+  // Never destroyed: threads still running at exit may log.
+  static log_section_t* const section = new log_section_t("wdrcommonlib");
+  return *section;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "logging/process_log.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 
@@ -40,6 +41,10 @@ util::hook_t<bool(const receiver_ptr_t&)> g_size_check;
 const char kResumeLine[] = "LOG: Resuming log session";
 const std::string::size_type kResumeRuleWidth = 84;
 
+// At exit the receiver is released, so that its destructor still runs (a standard-output receiver
+// closes its block with a rule); records written after that are kept pending and never written.
+void release_receiver_at_exit() { log_t::instance()->set_receiver(receiver_ptr_t()); }
+
 }  // namespace
 
 int32_t get_thread_depth(thread_depth_t& counter) {
@@ -68,8 +73,14 @@ void decrement_thread_depth(thread_depth_t& counter) {
 }
 
 boost::shared_ptr<log_t> log_t::instance() {
-  static const boost::shared_ptr<log_t> holder(new log_t());
-  return holder;
+  // Never destroyed: a thread still running while the process exits, and the static destructors of
+  // every source file, may log until the very end.
+  static const boost::shared_ptr<log_t>* const holder = [] {
+    const auto* log = new boost::shared_ptr<log_t>(new log_t());
+    std::atexit(&release_receiver_at_exit);
+    return log;
+  }();
+  return *holder;
 }
 
 log_t::log_t() : log_t(receiver_ptr_t()) {}

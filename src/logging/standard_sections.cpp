@@ -14,10 +14,11 @@ boost::shared_ptr<log_t> make_debug_log() {
 
 }  // namespace
 
-#define OSKEL_STANDARD_SECTION(function, ...)  \
-  log_section_t& function() {                  \
-    static log_section_t section(__VA_ARGS__); \
-    return section;                            \
+// Never destroyed (see the header).
+#define OSKEL_STANDARD_SECTION(function, ...)                             \
+  log_section_t& function() {                                             \
+    static log_section_t* const section = new log_section_t(__VA_ARGS__); \
+    return *section;                                                      \
   }
 
 OSKEL_STANDARD_SECTION(default_section, "")

@@ -3,8 +3,9 @@
 #include "logging/log_section.h"
 
 // The sixteen process-wide sections of the logging module. All are built during static
-// initialisation, in the order below, and destroyed in reverse order at exit; a use from another
-// source file's static initialiser builds the section early instead of finding it unbuilt.
+// initialisation, in the order below, and never destroyed, so that threads still running at exit and
+// other files' static destructors can log; a use from another source file's static initialiser builds
+// the section early instead of finding it unbuilt.
 namespace logging {
 
 log_section_t& default_section();  // the empty name

@@ -12,18 +12,24 @@ namespace monitoring {
 
 namespace {
 
-// Built during static initialisation, before any thread can race for the registry.
-boost::mutex g_creation_mutex;
+// Built during static initialisation, before any thread can race for the registry. Neither it nor the
+// collection is ever destroyed: threads still running at exit unregister, and their traces look up
+// their records, until the very end.
+boost::mutex& creation_mutex() {
+  static boost::mutex* const mutex = new boost::mutex();
+  return *mutex;
+}
+const bool g_creation_mutex_built = (creation_mutex(), true);
 
 }  // namespace
 
 boost::shared_ptr<CThreadStatesCollection> CThreadStatesCollection::Instance() {
-  static boost::shared_ptr<CThreadStatesCollection> holder;
-  boost::mutex::scoped_lock guard(g_creation_mutex);
-  if (!holder) {
-    holder.reset(new CThreadStatesCollection());
+  static auto* const holder = new boost::shared_ptr<CThreadStatesCollection>();
+  boost::mutex::scoped_lock guard(creation_mutex());
+  if (!*holder) {
+    holder->reset(new CThreadStatesCollection());
   }
-  return holder;
+  return *holder;
 }
 
 CThreadStatesCollection::CThreadStatesCollection() {

@@ -3,8 +3,9 @@
 namespace posixsysteminfolib {
 
 logging::log_section_t& system_info_section() {
-  static logging::log_section_t section("posix_system_info");
-  return section;
+  // Never destroyed: threads still running at exit may log.
+  static logging::log_section_t* const section = new logging::log_section_t("posix_system_info");
+  return *section;
 }
 
 namespace {

@@ -3,8 +3,9 @@
 namespace servicemgrlib {
 
 logging::log_section_t& servicemgr_section() {
-  static logging::log_section_t section("servicemgr");
-  return section;
+  // Never destroyed: threads still running at exit may log.
+  static logging::log_section_t* const section = new logging::log_section_t("servicemgr");
+  return *section;
 }
 
 namespace {

@@ -24,14 +24,16 @@ CStopEvt::CStopEvt(const std::string& reason)
       m_reason(reason),
       m_waitable(boost::make_shared<posix::CPosixWaitableManualEvent>(false)) {}
 
+// Both never destroyed: threads still running at exit, and the Ctrl-C thread's callback, may stop or
+// ask them until the very end.
 CStopEvt& CStopEvt::ApplicationShutdown() {
-  static CStopEvt event("Application is shutting down.");
-  return event;
+  static CStopEvt* const event = new CStopEvt("Application is shutting down.");
+  return *event;
 }
 
 CStopEvt& CStopEvt::JobTermination() {
-  static CStopEvt event("Job is being terminated.");
-  return event;
+  static CStopEvt* const event = new CStopEvt("Job is being terminated.");
+  return *event;
 }
 
 void CStopEvt::CreateGlobalEvents() {

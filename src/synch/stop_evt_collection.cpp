@@ -6,14 +6,15 @@
 namespace synch {
 
 boost::shared_ptr<CStopEvtCollection> CStopEvtCollection::Instance() {
-  static boost::mutex creation_mutex;
-  static boost::shared_ptr<CStopEvtCollection> instance;
+  // Never destroyed: threads still running at exit unregister here until the very end.
+  static boost::mutex* const creation_mutex = new boost::mutex();
+  static auto* const instance = new boost::shared_ptr<CStopEvtCollection>();
   // Always under the lock: reading the shared pointer while another thread assigns it is a race.
-  boost::mutex::scoped_lock guard(creation_mutex);
-  if (!instance) {
-    instance.reset(new CStopEvtCollection());
+  boost::mutex::scoped_lock guard(*creation_mutex);
+  if (!*instance) {
+    instance->reset(new CStopEvtCollection());
   }
-  return instance;
+  return *instance;
 }
 
 CStopEvtCollection::CStopEvtCollection() = default;

@@ -16,21 +16,22 @@ namespace {
 
 using context_ptr_t = boost::shared_ptr<CThreadContext>;
 
-// Each thread's value is released when the thread ends; the main thread's when this static is
-// destroyed at exit.
+// The three are never destroyed: threads still running at exit take and release their contexts until
+// the very end. Each thread's value in the slot is released when the thread ends; the main thread's
+// stays.
 boost::thread_specific_ptr<context_ptr_t>& current_slot() {
-  static boost::thread_specific_ptr<context_ptr_t> slot;
-  return slot;
+  static auto* const slot = new boost::thread_specific_ptr<context_ptr_t>();
+  return *slot;
 }
 
 boost::mutex& registry_mutex() {
-  static boost::mutex mutex;
-  return mutex;
+  static boost::mutex* const mutex = new boost::mutex();
+  return *mutex;
 }
 
 std::map<uint32_t, context_ptr_t>& registry() {
-  static std::map<uint32_t, context_ptr_t> contexts;
-  return contexts;
+  static auto* const contexts = new std::map<uint32_t, context_ptr_t>();
+  return *contexts;
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ void CWorkloadCounters::SetProcessorCountSource(unsigned (*source)()) {
 void CWorkloadCounters::SetTickCountSource(uint32_t (*source)()) { g_tick_count_source.set(source); }
 
 CWorkloadCounters& CWorkloadCounters::Instance() {
-  static CWorkloadCounters counters;
-  return counters;
+  // Never destroyed: threads still running at exit close their workload scopes here.
+  static CWorkloadCounters* const counters = new CWorkloadCounters();
+  return *counters;
 }
 
 CWorkloadCounters::CWorkloadCounters() : m_start_time(tick_count()) {}
