@@ -2,11 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -45,6 +47,41 @@ pid_t ForkFromHandler() {
 #else
   return fork();
 #endif
+}
+
+int64_t MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits for the stack tracer for at most its time limit, then kills it: a tracer that never ends
+// (stopped on a lock, or tracing a process that cannot answer) must not keep a crashed process alive.
+void WaitForTracer(pid_t tracer, int signal) {
+  const int limit = GetTracerTimeLimit();
+  const int64_t deadline = MonotonicMilliseconds() + limit;
+  for (;;) {
+    const pid_t reaped = waitpid(tracer, nullptr, WNOHANG);
+    if (reaped == tracer) return;
+    if (reaped < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      CSignalSafeLogWriter writer(GetLogFilePath(), GetFollowSymlinks(), signal);
+      writer.WriteWithNumber("waitpid call failed, errno: ", error, kSignalLogError);
+      writer.Close();
+      return;
+    }
+    if (MonotonicMilliseconds() >= deadline) break;
+    poll(nullptr, 0, 10);
+  }
+  kill(tracer, SIGKILL);
+  while (waitpid(tracer, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  CSignalSafeLogWriter writer(GetLogFilePath(), GetFollowSymlinks(), signal);
+  writer.Write("Stack tracer did not end within ", kSignalLogError, true, false);
+  writer.WriteDecimal(limit, false);
+  writer.Write(" milliseconds and was killed.", kSignalLogError, false, true);
+  writer.Close();
 }
 
 }  // namespace
@@ -265,14 +302,7 @@ void CSignalSafeLogWriter::WriteBacktrace(int signal) {
     writer.WriteWithNumber("execl /bin/pstack call failed, errno: ", errno, kSignalLogError);
     _exit(1);
   } else {
-    while (waitpid(child, nullptr, 0) < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      CSignalSafeLogWriter writer(GetLogFilePath(), GetFollowSymlinks(), signal);
-      writer.WriteWithNumber("waitpid call failed, errno: ", error, kSignalLogError);
-      writer.Close();
-      break;
-    }
+    WaitForTracer(child, signal);
   }
 
   errno = savedErrno;

@@ -1,5 +1,6 @@
 #include "posixsignalsafelib/tracer_path.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -12,6 +13,11 @@ namespace {
 
 char g_tracerPath[PATH_MAX];
 const char* volatile g_tracerPathOverride = nullptr;
+
+constexpr int kTracerTimeLimitMs = 30000;
+// Read by signal handlers: a lock-free atomic.
+std::atomic<int> g_tracerTimeLimitOverride{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the time limit is read inside signal handlers");
 
 const bool g_tracerPathPrepared = (PrepareTracerPath(), true);
 
@@ -31,5 +37,12 @@ void PrepareTracerPath() {
 }
 
 void SetTracerPathOverride(const char* path) { g_tracerPathOverride = path; }
+
+int GetTracerTimeLimit() {
+  const int override = g_tracerTimeLimitOverride.load();
+  return override > 0 ? override : kTracerTimeLimitMs;
+}
+
+void SetTracerTimeLimitOverride(int milliseconds) { g_tracerTimeLimitOverride = milliseconds; }
 
 }  // namespace posixsignalsafelib

@@ -13,4 +13,9 @@ void PrepareTracerPath();
 // are installed; the product never sets it.
 void SetTracerPathOverride(const char* path);
 
+// How long a crash report waits for the tracer before it kills it: 30000 milliseconds.
+int GetTracerTimeLimit();
+// Test seam: a positive value replaces the time limit; 0 puts the default back.
+void SetTracerTimeLimitOverride(int milliseconds);
+
 }  // namespace posixsignalsafelib

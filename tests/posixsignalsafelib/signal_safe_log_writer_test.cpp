@@ -26,6 +26,12 @@ using posixsignalsafelib_test::CTempDirTest;
 using posixsignalsafelib_test::SplitLines;
 using posixsignalsafelib_test::WriteFile;
 
+time_t RealtimeSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
 // The header of a line written by this thread at `tag` for `signalName`, as a pattern.
 std::string HeaderPattern(const std::string& tag, const std::string& signalName) {
   return R"(\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} UTC\] <)" +
@@ -137,11 +143,13 @@ TEST_F(SignalSafeLogWriterTest, HeaderCarriesUtcTimeThreadLevelTagAndSignalName)
   for (const Case& c : cases) {
     const std::string log = Path("header.log");
     unlink(log.c_str());
-    const time_t before = time(nullptr);
+    // The writer reads CLOCK_REALTIME; time() reads a coarser clock that can still show the previous
+    // second just after the tick, so the bounds come from the writer's own clock.
+    const time_t before = RealtimeSeconds();
     CSignalSafeLogWriter writer(log.c_str(), false, c.signal);
     writer.Write("text", c.level, true, true);
     writer.Close();
-    const time_t after = time(nullptr);
+    const time_t after = RealtimeSeconds();
 
     const std::string text = read_file(log);
     EXPECT_TRUE(std::regex_match(text, std::regex(HeaderPattern(c.tag, c.name) + "text\n"))) << text;
@@ -255,6 +263,7 @@ class BacktraceTest : public SignalSafeLogWriterTest {
   }
   void TearDown() override {
     SetTracerPathOverride(nullptr);
+    SetTracerTimeLimitOverride(0);
     GetSignalLogTarget() = m_savedTarget;
     SignalSafeLogWriterTest::TearDown();
   }
@@ -292,6 +301,23 @@ TEST_F(BacktraceTest, MissingTracerIsReportedAndTheTraceStillEnds) {
   const std::string header = HeaderPattern("ERR|", "SIGSEGV");
   EXPECT_TRUE(std::regex_match(lines[0], std::regex(header + " Backtrace:"))) << lines[0];
   EXPECT_TRUE(std::regex_match(lines[1], std::regex(header + "execl /bin/pstack call failed, errno: 2")))
+      << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex(header + " End of stack trace."))) << lines[2];
+}
+
+TEST_F(BacktraceTest, ATracerThatDoesNotEndIsKilledAfterTheTimeLimit) {
+  const std::string tracer = Path("hanging-pstack");
+  WriteFile(tracer, "#!/bin/sh\nexec sleep 600\n");
+  ASSERT_EQ(chmod(tracer.c_str(), 0755), 0);
+  EXPECT_EQ(30000, GetTracerTimeLimit());
+  SetTracerTimeLimitOverride(200);
+
+  const auto lines = Backtrace(tracer.c_str());
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string header = HeaderPattern("ERR|", "SIGSEGV");
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(header + " Backtrace:"))) << lines[0];
+  EXPECT_TRUE(std::regex_match(
+      lines[1], std::regex(header + "Stack tracer did not end within 200 milliseconds and was killed\\.")))
       << lines[1];
   EXPECT_TRUE(std::regex_match(lines[2], std::regex(header + " End of stack trace."))) << lines[2];
 }
