@@ -15,6 +15,7 @@
 
 #include "base/process_clock.h"
 #include "exc/exc_base.h"
+#include "logfile/fallback_folder_guard.h"
 #include "logging/standard_sections.h"
 #include "posixsignalsafelib/signal_log_target.h"
 #include "support/memory_receiver.h"
@@ -126,6 +127,9 @@ TEST_F(LogStartup, MainsCallMasksAndLogsToTheFileItGaveTheCrashLogger) {
 }
 
 TEST_F(LogStartup, UncreatableFolderPutsTheLogUnderTheSystemTemporaryFolder) {
+  // The fallback folder is shared with the other test programs of the build; the fallback-folder
+  // tests remove and replace it while they hold the guard.
+  const fallback_folder_guard_t guard(false);
   scoped_temp_dir_t dir;
   std::ofstream(dir.file("blocker")) << "a file where a folder should be";
   const std::string name = "startup-fallback-" + std::to_string(getpid()) + ".log";

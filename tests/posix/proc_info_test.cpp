@@ -38,13 +38,12 @@ bool holds_pid(const std::vector<posix::proc::process_info_ptr_t>& list, pid_t p
   return false;
 }
 
-// Waits until the child has replaced its image, so that /proc shows the new command line. While the
-// exec is under way the executable link can already name the new program while the command line is
-// still the old one (or empty), so both are waited for.
-void wait_for_exec(pid_t pid, const std::string& program, const std::string& name) {
+// Waits until the child has replaced its image. During exec the new executable can show before the
+// new command line does, so both are awaited.
+void wait_for_exec(pid_t pid, const std::string& program, const std::vector<std::string>& commandLine) {
   for (int i = 0; i < 500; ++i) {
     posix::proc::process_info_ptr_t info = posix::proc::GetProcessInfo(pid);
-    if (info && info->executable == program && info->commandLine.at(0) == name) return;
+    if (info && info->executable == program && info->commandLine == commandLine) return;
     ::usleep(10000);
   }
 }
@@ -72,7 +71,7 @@ TEST(ProcInfo, ASpawnedProgramIsFoundByPathAndByName) {
     ::_exit(127);
   }
   child_t child(pid);
-  wait_for_exec(pid, "/usr/bin/sleep", "sleep");
+  wait_for_exec(pid, "/usr/bin/sleep", {"sleep", "30"});
 
   const posix::proc::process_info_ptr_t info = posix::proc::GetProcessInfo(pid);
   ASSERT_NE(nullptr, info);

@@ -59,7 +59,8 @@ int check_shutdown() {
 class SignalSetupTest : public posixsignalsafelib_test::CTempDirTest {
  protected:
   // Runs `body` in a forked child after the full set-up with (true, false, false) and the crash log
-  // in the test's folder; the child exits with the body's result.
+  // in the test's folder; the child tears the set-up down (the Ctrl-C thread is joined) and exits with
+  // the body's result.
   SChildResult RunSetUp(const std::function<int(const logging_test::log_capture_t&)>& body) {
     return RunInChild([&] {
       logging_test::log_capture_t log;
@@ -67,7 +68,9 @@ class SignalSetupTest : public posixsignalsafelib_test::CTempDirTest {
       posix::SetSignalLogFilePath(Path("signals.log"));
       posixsignalsafelib::SetTracerPathOverride("/bin/true");
       posix::SetupSignalHandlers(true, false, false);
-      _exit(body(log));
+      const int result = body(log);
+      posix::TeardownSignalHandlers();
+      _exit(result);
     });
   }
 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -29,6 +30,9 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
+
+// The exit status of a child whose body threw.
+constexpr int kChildThrew = 101;
 
 // How a forked child ended and what it left on standard error.
 struct SChildResult {
@@ -57,7 +61,9 @@ class CTempDirTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return m_dir + "/" + name; }
 
   // Runs `body` in a forked child whose standard error goes to a file; the child exits with 0 when
-  // the body returns. The log target and the tracer seam are the child's own from the fork on.
+  // the body returns, and with kChildThrew, the exception's text on its standard error, when it
+  // throws: the child must never return into the copy of the test program it runs in. The log target
+  // and the tracer seam are the child's own from the fork on.
   SChildResult RunInChild(const std::function<void()>& body) {
     const std::string errorPath = Path("stderr." + std::to_string(++m_children));
     const pid_t child = fork();
@@ -65,7 +71,15 @@ class CTempDirTest : public ::testing::Test {
       const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (error < 0 || dup2(error, 2) < 0) _exit(100);
       close(error);
-      body();
+      try {
+        body();
+      } catch (const std::exception& e) {
+        const std::string text = std::string("exception: ") + e.what() + "\n";
+        (void)!write(2, text.data(), text.size());
+        _exit(kChildThrew);
+      } catch (...) {
+        _exit(kChildThrew);
+      }
       _exit(0);
     }
     SChildResult result;

@@ -16,7 +16,7 @@ log_capture_t::~log_capture_t() { logging::log_t::instance()->set_receiver(loggi
 
 std::vector<std::string> log_capture_t::records_with(const std::string& text) const {
   std::vector<std::string> found;
-  for (const std::string& record : m_receiver->records) {
+  for (const std::string& record : m_receiver->snapshot()) {
     if (record.find(text) != std::string::npos) found.push_back(record);
   }
   return found;

@@ -28,7 +28,7 @@ std::vector<std::string> bodies(const std::vector<std::string>& lines) {
 
 std::vector<std::string> record_bodies(const memory_receiver_t& receiver) {
   std::vector<std::string> result;
-  for (const std::string& record : receiver.records) {
+  for (const std::string& record : receiver.snapshot()) {
     for (const std::string& line : split_lines(record)) {
       result.push_back(body(line));
     }
