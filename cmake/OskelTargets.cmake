@@ -56,7 +56,8 @@ function(oskel_add_tests folder)
   list(TRANSFORM layers PREPEND oskel_)
   target_link_libraries(${target} PRIVATE
     ${layers} oskel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  set(properties TIMEOUT 120)
+  # Labelled with the folder, so that a group of programs can be chosen: ctest -L '^synch$'.
+  set(properties TIMEOUT 120 LABELS ${folder})
   if(OSKEL_TEST_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT ${OSKEL_TEST_ENVIRONMENT})
   endif()
