@@ -77,6 +77,7 @@ class SignalSetupTest : public posixsignalsafelib_test::CTempDirTest {
 
 TEST_F(SignalSetupTest, TerminationStopsTheApplicationThroughTheCtrlCThread) {
   const SChildResult result = RunSetUp([](const logging_test::log_capture_t& log) {
+    posixsignalsafelib_test::AwaitOtherThreadsAsleep();
     kill(getpid(), SIGTERM);
     const int stopped = check_shutdown();
     if (stopped != 0) {
@@ -94,6 +95,7 @@ TEST_F(SignalSetupTest, AnInterruptIsAnnouncedOnStandardOutputAndStopsTheApplica
     if (out < 0 || dup2(out, 1) < 0) {
       return int(kReturned);
     }
+    posixsignalsafelib_test::AwaitOtherThreadsAsleep();
     kill(getpid(), SIGINT);
     return check_shutdown();
   });
@@ -113,6 +115,7 @@ TEST_F(SignalSetupTest, HangupEndsTheProcessByItsDefaultActionAfterLogging) {
 
 TEST_F(SignalSetupTest, TheStopSignalEndsTheCtrlCThreadWithoutStoppingTheApplication) {
   const SChildResult result = RunSetUp([](const logging_test::log_capture_t& log) {
+    posixsignalsafelib_test::AwaitOtherThreadsAsleep();
     kill(getpid(), 10);
     if (!wait_for_line(log, "sig      | CtrlC thread received stop signal. Exiting.")) {
       return int(kLineMissing);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +94,38 @@ class CTempDirTest : public ::testing::Test {
   std::string m_dir;
   int m_children = 0;
 };
+
+// Whether every thread of the process but the caller sleeps in the kernel ('S' in its stat line).
+inline bool OtherThreadsSleep() {
+  const std::string self = std::to_string(syscall(SYS_gettid));
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return false;
+  bool sleeping = true;
+  while (const dirent* entry = readdir(tasks)) {
+    const std::string task = entry->d_name;
+    if (task == "." || task == ".." || task == self) continue;
+    const std::string stat = read_file("/proc/self/task/" + task + "/stat");
+    const std::string::size_type end_of_name = stat.rfind(") ");
+    if (end_of_name != std::string::npos && end_of_name + 2 < stat.size() && stat[end_of_name + 2] != 'S') {
+      sleeping = false;
+    }
+  }
+  closedir(tasks);
+  return sleeping;
+}
+
+// Called before a test signals a thread that waits on a semaphore (the Ctrl-C thread). ThreadSanitizer
+// runs a handler at once only while the receiving thread is inside a blocking call; a signal that
+// arrives just before the call is deferred to the thread's next intercepted call, and lost when that
+// call is the wait itself (a thread that unblocks SIGINT and waits on a semaphore, signalled by the
+// main thread: under ThreadSanitizer the handler never ran in 23 of 300 runs, without it it always
+// did). Under ThreadSanitizer this waits until the other threads sleep; elsewhere the signal is sent
+// at once, the harder case.
+inline void AwaitOtherThreadsAsleep() {
+#if defined(__SANITIZE_THREAD__)
+  for (int i = 0; i < 10000 && !OtherThreadsSleep(); ++i) usleep(1000);
+#endif
+}
 
 // Clears the process-wide log target, as it is at program start.
 inline void ResetSignalLogTarget() { posixsignalsafelib::GetSignalLogTarget() = {}; }
