@@ -4,12 +4,14 @@
 
 #include <pthread.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -208,6 +210,43 @@ TEST(Thread, ACancellationRequestIsNeverActedOnInALogCallOrTheClosingSteps) {
   EXPECT_EQ(1u, count_lines(lines, "         | Cancelled step"));
   EXPECT_EQ(1u, count_lines(lines, "         | Cancelled step Failed."));
   EXPECT_EQ(1u, count_lines(lines, "         | Thread finished. Role: 'cancelled'."));
+}
+
+// Threads that still log, start and end threads while the process exits: the process log, its
+// sections, the thread registries and the workload counters must outlive every static destructor.
+// Before they did, such a process died now and then (a crash in a trace's end, a lock error in the
+// counters), so each round is a fresh child that must exit with its own status.
+TEST(Thread, ThreadsStillLoggingWhileTheProcessExitsDoNotCrashIt) {
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      logging::log_t::instance()->set_receiver(boost::make_shared<logging_test::memory_receiver_t>());
+      static std::atomic<int> busy{0};
+      const auto log_for_ever = [](void*) {
+        ++busy;
+        for (;;) {
+          logging::trace_t trace(logging::default_section(), "Still working");
+        }
+      };
+      const auto start_and_join_for_ever = [](void*) {
+        ++busy;
+        for (;;) {
+          thread_t([](void*) { logging::default_section().info("short-lived"); }, nullptr, "short")
+              .Join(10000);
+        }
+      };
+      // Never deleted: the threads run until the process ends under them.
+      new thread_t(log_for_ever, nullptr, "logger 1");
+      new thread_t(log_for_ever, nullptr, "logger 2");
+      new thread_t(start_and_join_for_ever, nullptr, "starter");
+      while (busy < 3) util::sleep_ms(1);
+      std::exit(7);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "round " << round << ", status " << status;
+  }
 }
 
 TEST(Thread, WithoutAThreadTheOperationsThatNeedOneSaySo) {
