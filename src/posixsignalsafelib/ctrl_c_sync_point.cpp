@@ -12,14 +12,23 @@ namespace posixsignalsafelib {
 
 namespace {
 
-std::shared_ptr<CSignalHandlerCtrlCThreadSyncPoint> g_sync_point;
+// The slot is initialised before any code runs (its constructor is constexpr) and never destroyed: a
+// signal handler may copy it while the process exits, and a copy must never drop the last reference,
+// which would destroy the sync point inside the handler.
+union SyncPointSlot {
+  constexpr SyncPointSlot() : syncPoint() {}
+  ~SyncPointSlot() {}
+  std::shared_ptr<CSignalHandlerCtrlCThreadSyncPoint> syncPoint;
+};
+
+SyncPointSlot g_slot;
 
 }  // namespace
 
-std::shared_ptr<CSignalHandlerCtrlCThreadSyncPoint> GetCtrlCSyncPoint() { return g_sync_point; }
+std::shared_ptr<CSignalHandlerCtrlCThreadSyncPoint> GetCtrlCSyncPoint() { return g_slot.syncPoint; }
 
 void SetCtrlCSyncPoint(const std::shared_ptr<CSignalHandlerCtrlCThreadSyncPoint>& syncPoint) {
-  g_sync_point = syncPoint;
+  g_slot.syncPoint = syncPoint;
 }
 
 CSignalHandlerCtrlCThreadSyncPoint::CSignalHandlerCtrlCThreadSyncPoint() {

@@ -45,7 +45,16 @@ bool wait_for_shutdown() {
   std::vector<int> descriptors;
   synch::CStopEvt::ApplicationShutdown().GetWaitableEvent()->AppendPollDescriptors(descriptors);
   pollfd entry{descriptors.at(0), POLLIN, 0};
-  return poll(&entry, 1, 5000) == 1;
+  // A handler that runs on this thread meanwhile interrupts the poll.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int ready = poll(&entry, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+    if (ready != -1 || errno != EINTR) {
+      return ready == 1;
+    }
+  }
 }
 
 int check_shutdown() {
@@ -73,7 +82,35 @@ class SignalSetupTest : public posixsignalsafelib_test::CTempDirTest {
       _exit(result);
     });
   }
+
+  // As RunSetUp with the set-up's switches given, for a signal that the parent sends once the set-up
+  // is in place: `signal` goes to the child after its "ready".
+  SChildResult RunSetUpAndSend(bool terminateNotifies, bool hangupNotifies, int signal,
+                               const std::function<int(const logging_test::log_capture_t&)>& body) {
+    return RunInChildWhenReady(
+        [&](const std::function<void()>& ready) {
+          logging_test::log_capture_t log;
+          posixsignalsafelib_test::ResetSignalLogTarget();
+          posixsignalsafelib_test::NoCoreDump();
+          posix::SetSignalLogFilePath(Path("signals.log"));
+          posixsignalsafelib::SetTracerPathOverride("/bin/true");
+          posix::SetupSignalHandlers(terminateNotifies, hangupNotifies, false);
+          posixsignalsafelib_test::AwaitOtherThreadsAsleep();
+          ready();
+          const int result = body(log);
+          posix::TeardownSignalHandlers();
+          _exit(result);
+        },
+        [signal](pid_t child) { kill(child, signal); });
+  }
 };
+
+// This process's command line as the signal log shows a sender's: NUL separators as spaces.
+std::string own_command_line() {
+  std::string line = read_file("/proc/self/cmdline");
+  std::replace(line.begin(), line.end(), '\0', ' ');
+  return line;
+}
 
 TEST_F(SignalSetupTest, TerminationStopsTheApplicationThroughTheCtrlCThread) {
   const SChildResult result = RunSetUp([](const logging_test::log_capture_t& log) {
@@ -129,6 +166,92 @@ TEST_F(SignalSetupTest, TheStopSignalEndsTheCtrlCThreadWithoutStoppingTheApplica
     return synch::CStopEvt::ApplicationShutdown().IsStopped() ? int(kWrongReason) : 0;
   });
   EXPECT_TRUE(result.ExitedWith(0)) << result.status;
+  // The stop handler logs neither the signal nor its sender.
+  EXPECT_EQ(std::string::npos, read_file(Path("signals.log")).find("Received signal"));
+}
+
+TEST_F(SignalSetupTest, ACtrlCFromAnotherProcessIsLoggedWithItsSenderAndProcessedOnce) {
+  const SChildResult result =
+      RunSetUpAndSend(false, false, SIGINT, [](const logging_test::log_capture_t& log) {
+        if (!wait_for_line(log, "         | Thread finished. Role: 'Ctrl-C thread'.") ||
+            !has_line(log, "sig      | Processing CtrlC signal.")) {
+          return int(kLineMissing);
+        }
+        const int stopped = check_shutdown();
+        if (stopped != 0) {
+          return stopped;
+        }
+        // The thread has ended: the teardown has nothing left to stop or say.
+        const std::vector<std::string> before = log.lines();
+        posix::TeardownSignalHandlers();
+        return log.lines() == before ? 0 : int(kWrongReason);
+      });
+  EXPECT_TRUE(result.ExitedWith(0)) << result.status << " " << result.standardError;
+  const std::string text = read_file(Path("signals.log"));
+  EXPECT_NE(std::string::npos, text.find("SIGINT. Received signal [2] from uid [" + std::to_string(getuid()) +
+                                         "], PID [" + std::to_string(getpid()) + "], code [0]\n"))
+      << text;
+  EXPECT_NE(
+      std::string::npos,
+      text.find("SIGINT. Commandline of the process, that sent the signal: " + own_command_line() + "\n"))
+      << text;
+}
+
+// What the set-up's handlers make of the signals that end the process or are only logged.
+TEST_F(SignalSetupTest, EachSignalOfTheSetUpHasItsOutcome) {
+  struct Case {
+    int signal;
+    bool killed;  // by the signal itself; else the exit status below
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {SIGQUIT, true, 0}, {SIGFPE, true, 0}, {24, false, 1}, {25, false, 1}, {30, true, 0},
+  };
+  for (const Case& c : cases) {
+    unlink(Path("signals.log").c_str());
+    const SChildResult result =
+        RunSetUpAndSend(true, false, c.signal, [](const logging_test::log_capture_t&) {
+          util::sleep_ms(10000);
+          return int(kReturned);
+        });
+    if (c.killed) {
+      EXPECT_TRUE(result.KilledBy(c.signal)) << c.signal << ": " << result.status;
+    } else {
+      EXPECT_TRUE(result.ExitedWith(c.exitStatus)) << c.signal << ": " << result.status;
+    }
+    const std::string text = read_file(Path("signals.log"));
+    EXPECT_NE(std::string::npos,
+              text.find("Received signal [" + std::to_string(c.signal) + "] from uid [" +
+                        std::to_string(getuid()) + "], PID [" + std::to_string(getpid()) + "]"))
+        << c.signal << ": " << text;
+    EXPECT_NE(std::string::npos, text.find("Commandline of the process, that sent the signal: ")) << text;
+  }
+
+  // A broken pipe is logged and otherwise ignored: the write fails and the process goes on.
+  unlink(Path("signals.log").c_str());
+  const SChildResult pipe_result = RunSetUp([](const logging_test::log_capture_t&) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      return int(kReturned);
+    }
+    close(fds[0]);
+    return write(fds[1], "x", 1) == -1 && errno == EPIPE ? 0 : int(kReturned);
+  });
+  EXPECT_TRUE(pipe_result.ExitedWith(0)) << pipe_result.status;
+  EXPECT_NE(std::string::npos, read_file(Path("signals.log")).find("SIGPIPE. Received signal [13]"));
+}
+
+TEST_F(SignalSetupTest, AHangupThatNotifiesStopsTheApplication) {
+  const SChildResult result =
+      RunSetUpAndSend(false, true, SIGHUP, [](const logging_test::log_capture_t& log) {
+        const int stopped = check_shutdown();
+        if (stopped != 0) {
+          return stopped;
+        }
+        return wait_for_line(log, "sig      | Processing CtrlC signal.") ? 0 : int(kLineMissing);
+      });
+  EXPECT_TRUE(result.ExitedWith(0)) << result.status << " " << result.standardError;
+  EXPECT_NE(std::string::npos, read_file(Path("signals.log")).find("SIGHUP. Received signal [1]"));
 }
 
 TEST_F(SignalSetupTest, IllegalInstructionReachesTheCrashHandler) {

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -91,6 +93,53 @@ class CTempDirTest : public ::testing::Test {
     return result;
   }
 
+  // As RunInChild, for a child that waits for a signal from outside: the body calls `ready` once it
+  // is set up, and the parent, which waits for that, then calls `whenReady` with the child's pid (to
+  // send it a signal). A child that ends without saying it is ready is not signalled.
+  SChildResult RunInChildWhenReady(const std::function<void(const std::function<void()>& ready)>& body,
+                                   const std::function<void(pid_t child)>& whenReady) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    const std::string errorPath = Path("stderr." + std::to_string(++m_children));
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (error < 0 || dup2(error, 2) < 0) _exit(100);
+      close(error);
+      const int readyFd = fds[1];
+      try {
+        body([readyFd] {
+          (void)!write(readyFd, "ready", 5);
+          close(readyFd);
+        });
+      } catch (const std::exception& e) {
+        const std::string text = std::string("exception: ") + e.what() + "\n";
+        (void)!write(2, text.data(), text.size());
+        _exit(kChildThrew);
+      } catch (...) {
+        _exit(kChildThrew);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buffer[16];
+    for (ssize_t n; said.size() < 5 && (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+      if (n > 0)
+        said.append(buffer, static_cast<size_t>(n));
+      else if (errno != EINTR)
+        break;
+    }
+    close(fds[0]);
+    if (child > 0 && said == "ready") whenReady(child);
+    SChildResult result;
+    EXPECT_GT(child, 0);
+    EXPECT_EQ(waitpid(child, &result.status, 0), child);
+    result.standardError = read_file(errorPath);
+    return result;
+  }
+
   std::string m_dir;
   int m_children = 0;
 };
@@ -125,6 +174,12 @@ inline void AwaitOtherThreadsAsleep() {
 #if defined(__SANITIZE_THREAD__)
   for (int i = 0; i < 10000 && !OtherThreadsSleep(); ++i) usleep(1000);
 #endif
+}
+
+// For a child about to die by a signal whose default action dumps core (SIGQUIT, SIGFPE): no core file.
+inline void NoCoreDump() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
 }
 
 // Clears the process-wide log target, as it is at program start.
