@@ -217,7 +217,12 @@ TEST(Thread, ACancellationRequestIsNeverActedOnInALogCallOrTheClosingSteps) {
 // Before they did, such a process died now and then (a crash in a trace's end, a lock error in the
 // counters), so each round is a fresh child that must exit with its own status.
 TEST(Thread, ThreadsStillLoggingWhileTheProcessExitsDoNotCrashIt) {
-  for (int round = 0; round < 20; ++round) {
+#if defined(__SANITIZE_THREAD__)
+  const int rounds = 5;  // each exit takes seconds there
+#else
+  const int rounds = 20;
+#endif
+  for (int round = 0; round < rounds; ++round) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -239,8 +244,16 @@ TEST(Thread, ThreadsStillLoggingWhileTheProcessExitsDoNotCrashIt) {
       // Never deleted: the threads run until the process ends under them.
       new thread_t(log_for_ever, nullptr, "logger 1");
       new thread_t(log_for_ever, nullptr, "logger 2");
+#if defined(__SANITIZE_THREAD__)
+      // ThreadSanitizer reports a thread that has ended but is not joined yet when the process exits,
+      // which the starter leaves behind by design; the loggers alone still run into the exit.
+      (void)start_and_join_for_ever;
+      const int threads = 2;
+#else
       new thread_t(start_and_join_for_ever, nullptr, "starter");
-      while (busy < 3) util::sleep_ms(1);
+      const int threads = 3;
+#endif
+      while (busy < threads) util::sleep_ms(1);
       std::exit(7);
     }
     int status = 0;
