@@ -94,7 +94,9 @@ class SignalSetupTest : public posixsignalsafelib_test::CTempDirTest {
           posixsignalsafelib_test::NoCoreDump();
           posix::SetSignalLogFilePath(Path("signals.log"));
           posixsignalsafelib::SetTracerPathOverride("/bin/true");
+          const std::set<std::string> before = posixsignalsafelib_test::Tasks();
           posix::SetupSignalHandlers(terminateNotifies, hangupNotifies, false);
+          m_ctrl_c_thread = posixsignalsafelib_test::TasksSince(before);
           posixsignalsafelib_test::AwaitOtherThreadsAsleep();
           ready();
           const int result = body(log);
@@ -103,6 +105,9 @@ class SignalSetupTest : public posixsignalsafelib_test::CTempDirTest {
         },
         [signal](pid_t child) { kill(child, signal); });
   }
+
+  // In the child of RunSetUpAndSend: the task of the Ctrl-C thread.
+  std::set<std::string> m_ctrl_c_thread;
 };
 
 // This process's command line as the signal log shows a sender's: NUL separators as spaces.
@@ -172,8 +177,9 @@ TEST_F(SignalSetupTest, TheStopSignalEndsTheCtrlCThreadWithoutStoppingTheApplica
 
 TEST_F(SignalSetupTest, ACtrlCFromAnotherProcessIsLoggedWithItsSenderAndProcessedOnce) {
   const SChildResult result =
-      RunSetUpAndSend(false, false, SIGINT, [](const logging_test::log_capture_t& log) {
-        if (!wait_for_line(log, "         | Thread finished. Role: 'Ctrl-C thread'.") ||
+      RunSetUpAndSend(false, false, SIGINT, [this](const logging_test::log_capture_t& log) {
+        // Gone from the process, so that the teardown below surely finds it ended.
+        if (!posixsignalsafelib_test::AwaitTasksGone(m_ctrl_c_thread) ||
             !has_line(log, "sig      | Processing CtrlC signal.")) {
           return int(kLineMissing);
         }

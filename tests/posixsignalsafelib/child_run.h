@@ -13,6 +13,7 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,6 +162,43 @@ inline bool OtherThreadsSleep() {
   }
   closedir(tasks);
   return sleeping;
+}
+
+// The kernel task ids of this process's threads.
+inline std::set<std::string> Tasks() {
+  std::set<std::string> tasks;
+  DIR* folder = opendir("/proc/self/task");
+  if (folder == nullptr) return tasks;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string task = entry->d_name;
+    if (task != "." && task != "..") tasks.insert(task);
+  }
+  closedir(folder);
+  return tasks;
+}
+
+// The threads started since `before` was taken.
+inline std::set<std::string> TasksSince(const std::set<std::string>& before) {
+  std::set<std::string> started;
+  for (const std::string& task : Tasks()) {
+    if (before.count(task) == 0) started.insert(task);
+  }
+  return started;
+}
+
+// Waits up to ten seconds until every thread of `tasks` has left the process. A thread's last log line
+// comes before its last steps (its finished event among them); only a thread that has left the
+// process has surely taken them all.
+inline bool AwaitTasksGone(const std::set<std::string>& tasks) {
+  for (int i = 0; i < 10000; ++i) {
+    bool gone = true;
+    for (const std::string& task : tasks) {
+      gone = gone && access(("/proc/self/task/" + task).c_str(), F_OK) != 0;
+    }
+    if (gone) return true;
+    usleep(1000);
+  }
+  return false;
 }
 
 // Called before a test signals a thread that waits on a semaphore (the Ctrl-C thread). ThreadSanitizer

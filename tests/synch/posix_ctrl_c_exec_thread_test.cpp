@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -131,13 +132,16 @@ TEST_F(CtrlCThreadTest, OneCtrlCRunsTheCallbackOnceAndEndsTheThread) {
   const SChildResult result = SendWhenReady(SIGINT, [&](const std::function<void()>& ready) {
     logging_test::log_capture_t log;
     const auto syncPoint = Prepare(SIGINT, posixsignalsafelib::CtrlCSignalHandler);
+    const std::set<std::string> before = posixsignalsafelib_test::Tasks();
     auto thread =
         std::make_unique<posix::CPosixCtrlCExecThread>(std::vector<int>{SIGINT}, syncPoint, Counting());
+    const std::set<std::string> ctrlCThread = posixsignalsafelib_test::TasksSince(before);
     Require(SigLines(log) == lines_t({kWaiting, StartedLine()}), "start:\n" + Joined(SigLines(log)));
 
     posixsignalsafelib_test::AwaitOtherThreadsAsleep();
     ready();
-    Require(Await([&] { return HasLine(log, kThreadFinished); }), "the thread did not end");
+    // Gone from the process, so that Stop below surely finds it ended.
+    Require(posixsignalsafelib_test::AwaitTasksGone(ctrlCThread), "the thread did not end");
     Require(g_calls == 1, "calls after the first Ctrl-C: " + std::to_string(g_calls));
     Require(SigLines(log) == lines_t({kWaiting, StartedLine(), kProcessing}),
             "after:\n" + Joined(SigLines(log)));
