@@ -23,7 +23,7 @@ namespace {
 using posixsignalsafelib_test::SChildResult;
 
 // Exit codes of the children: 0 when every check inside held.
-enum : int { kNotStopped = 2, kWrongReason = 3, kLineMissing = 4, kReturned = 5 };
+enum : int { kNotStopped = 2, kWrongReason = 3, kLineMissing = 4, kReturned = 5, kTeardownLogged = 6 };
 
 bool has_line(const logging_test::log_capture_t& log, const std::string& line) {
   const std::vector<std::string> lines = log.lines();
@@ -94,9 +94,8 @@ class SignalSetupTest : public posixsignalsafelib_test::CTempDirTest {
           posixsignalsafelib_test::NoCoreDump();
           posix::SetSignalLogFilePath(Path("signals.log"));
           posixsignalsafelib::SetTracerPathOverride("/bin/true");
-          const std::set<std::string> before = posixsignalsafelib_test::Tasks();
-          posix::SetupSignalHandlers(terminateNotifies, hangupNotifies, false);
-          m_ctrl_c_thread = posixsignalsafelib_test::TasksSince(before);
+          m_ctrl_c_thread = posixsignalsafelib_test::TasksStartedBy(
+              [&] { posix::SetupSignalHandlers(terminateNotifies, hangupNotifies, false); });
           posixsignalsafelib_test::AwaitOtherThreadsAsleep();
           ready();
           const int result = body(log);
@@ -190,7 +189,11 @@ TEST_F(SignalSetupTest, ACtrlCFromAnotherProcessIsLoggedWithItsSenderAndProcesse
         // The thread has ended: the teardown has nothing left to stop or say.
         const std::vector<std::string> before = log.lines();
         posix::TeardownSignalHandlers();
-        return log.lines() == before ? 0 : int(kWrongReason);
+        const std::vector<std::string> after = log.lines();
+        for (std::size_t i = before.size(); i < after.size(); ++i) {
+          std::cerr << "teardown: " << after[i] << "\n";
+        }
+        return after == before ? 0 : int(kTeardownLogged);
       });
   EXPECT_TRUE(result.ExitedWith(0)) << result.status << " " << result.standardError;
   const std::string text = read_file(Path("signals.log"));

@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -184,6 +185,16 @@ inline std::set<std::string> TasksSince(const std::set<std::string>& before) {
     if (before.count(task) == 0) started.insert(task);
   }
   return started;
+}
+
+// The threads that `start` leaves running. One thread is started and joined first, so that a helper
+// thread of the runtime is up before the count (ThreadSanitizer starts one with the first thread after
+// a fork).
+inline std::set<std::string> TasksStartedBy(const std::function<void()>& start) {
+  std::thread([] {}).join();
+  const std::set<std::string> before = Tasks();
+  start();
+  return TasksSince(before);
 }
 
 // Waits up to ten seconds until every thread of `tasks` has left the process. A thread's last log line

@@ -132,10 +132,11 @@ TEST_F(CtrlCThreadTest, OneCtrlCRunsTheCallbackOnceAndEndsTheThread) {
   const SChildResult result = SendWhenReady(SIGINT, [&](const std::function<void()>& ready) {
     logging_test::log_capture_t log;
     const auto syncPoint = Prepare(SIGINT, posixsignalsafelib::CtrlCSignalHandler);
-    const std::set<std::string> before = posixsignalsafelib_test::Tasks();
-    auto thread =
-        std::make_unique<posix::CPosixCtrlCExecThread>(std::vector<int>{SIGINT}, syncPoint, Counting());
-    const std::set<std::string> ctrlCThread = posixsignalsafelib_test::TasksSince(before);
+    std::unique_ptr<posix::CPosixCtrlCExecThread> thread;
+    const std::set<std::string> ctrlCThread = posixsignalsafelib_test::TasksStartedBy([&] {
+      thread =
+          std::make_unique<posix::CPosixCtrlCExecThread>(std::vector<int>{SIGINT}, syncPoint, Counting());
+    });
     Require(SigLines(log) == lines_t({kWaiting, StartedLine()}), "start:\n" + Joined(SigLines(log)));
 
     posixsignalsafelib_test::AwaitOtherThreadsAsleep();
