@@ -3,8 +3,9 @@
 namespace oskelinstaller {
 
 logging::log_section_t& installer_section() {
-  static logging::log_section_t section("installer");
-  return section;
+  // Never destroyed: threads still running at exit may log.
+  static logging::log_section_t* const section = new logging::log_section_t("installer");
+  return *section;
 }
 
 namespace {

@@ -3,8 +3,9 @@
 namespace oskelinstaller {
 
 logging::log_section_t& installer_lib_section() {
-  static logging::log_section_t section("installer_lib");
-  return section;
+  // Never destroyed: threads still running at exit may log.
+  static logging::log_section_t* const section = new logging::log_section_t("installer_lib");
+  return *section;
 }
 
 namespace {
