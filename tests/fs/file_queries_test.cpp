@@ -7,6 +7,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -17,7 +18,6 @@
 #include "fs/fs_operations.h"
 #include "support/log_lines.h"
 #include "support/scoped_temp_dir.h"
-#include "text/number_text.h"
 
 namespace {
 
@@ -38,23 +38,25 @@ TEST(FileQueries, FreeSpaceCheckPassesForZeroAndNamesTheCountsWhenShort) {
   scoped_temp_dir_t dir;
   EXPECT_NO_THROW(util::fs_check_free_space(dir.path(), 0));
   const uint64_t required = std::numeric_limits<uint64_t>::max();
-  // The available count can move between the two looks; a few tries settle it.
-  std::string last;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const uint64_t available = boost::filesystem::space(dir.path()).available;
-    try {
-      util::fs_check_free_space(dir.path(), required);
-      FAIL() << "no exception";
-    } catch (const exc::exc_base_t& e) {
-      last = e.what();
-      const std::string expected =
-          "Insufficient disk space. Folder: [" + dir.path() +
-          "]. Requested space: [18,446,744,073,709,551,615]. Available free space: [" +
-          util::to_string_grouped(available) + "].";
-      if (last == expected) return;
-    }
+  // The file system is shared with whatever else runs on the machine, so the available count can
+  // move at any time: the message must give a count close to one measured just before.
+  const uint64_t available = boost::filesystem::space(dir.path()).available;
+  try {
+    util::fs_check_free_space(dir.path(), required);
+    FAIL() << "no exception";
+  } catch (const exc::exc_base_t& e) {
+    const std::string text = e.what();
+    const std::string head = "Insufficient disk space. Folder: [" + dir.path() +
+                             "]. Requested space: [18,446,744,073,709,551,615]. Available free space: [";
+    ASSERT_EQ(0u, text.rfind(head, 0)) << text;
+    ASSERT_EQ("].", text.substr(text.size() - 2)) << text;
+    std::string digits = text.substr(head.size(), text.size() - 2 - head.size());
+    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+    const uint64_t reported = std::stoull(digits);
+    const uint64_t slack = uint64_t(1) << 30;
+    EXPECT_LE(reported, available + slack) << text;
+    EXPECT_GE(reported + slack, available) << text;
   }
-  ADD_FAILURE() << last;
 }
 
 TEST(FileQueries, FreeSpaceIsMeasuredOnTheDirectoryPart) {

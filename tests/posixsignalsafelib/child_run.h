@@ -73,21 +73,7 @@ class CTempDirTest : public ::testing::Test {
   SChildResult RunInChild(const std::function<void()>& body) {
     const std::string errorPath = Path("stderr." + std::to_string(++m_children));
     const pid_t child = fork();
-    if (child == 0) {
-      const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (error < 0 || dup2(error, 2) < 0) _exit(100);
-      close(error);
-      try {
-        body();
-      } catch (const std::exception& e) {
-        const std::string text = std::string("exception: ") + e.what() + "\n";
-        (void)!write(2, text.data(), text.size());
-        _exit(kChildThrew);
-      } catch (...) {
-        _exit(kChildThrew);
-      }
-      _exit(0);
-    }
+    if (child == 0) RunBodyAndExit(errorPath, body);
     SChildResult result;
     EXPECT_GT(child, 0);
     EXPECT_EQ(waitpid(child, &result.status, 0), child);
@@ -106,23 +92,13 @@ class CTempDirTest : public ::testing::Test {
     const pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
-      const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (error < 0 || dup2(error, 2) < 0) _exit(100);
-      close(error);
       const int readyFd = fds[1];
-      try {
+      RunBodyAndExit(errorPath, [&] {
         body([readyFd] {
           (void)!write(readyFd, "ready", 5);
           close(readyFd);
         });
-      } catch (const std::exception& e) {
-        const std::string text = std::string("exception: ") + e.what() + "\n";
-        (void)!write(2, text.data(), text.size());
-        _exit(kChildThrew);
-      } catch (...) {
-        _exit(kChildThrew);
-      }
-      _exit(0);
+      });
     }
     close(fds[1]);
     std::string said;
@@ -144,6 +120,24 @@ class CTempDirTest : public ::testing::Test {
 
   std::string m_dir;
   int m_children = 0;
+
+ private:
+  // The child's side: standard error to `errorPath`, then `body`, then _exit.
+  [[noreturn]] static void RunBodyAndExit(const std::string& errorPath, const std::function<void()>& body) {
+    const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (error < 0 || dup2(error, 2) < 0) _exit(100);
+    close(error);
+    try {
+      body();
+    } catch (const std::exception& e) {
+      const std::string text = std::string("exception: ") + e.what() + "\n";
+      (void)!write(2, text.data(), text.size());
+      _exit(kChildThrew);
+    } catch (...) {
+      _exit(kChildThrew);
+    }
+    _exit(0);
+  }
 };
 
 // Whether every thread of the process but the caller sleeps in the kernel ('S' in its stat line).
