@@ -59,9 +59,14 @@ boost::shared_ptr<COpenSslModule> COpenSslModule::Instance() {
   return instance;
 }
 
-COpenSslModule::COpenSslModule() : m_flags(0) { EnterDefaultMode(); }
+COpenSslModule::COpenSslModule() : m_flags(0), m_defaultProvider(nullptr), m_legacyProvider(nullptr) {
+  EnterDefaultMode();
+}
 
-COpenSslModule::~COpenSslModule() = default;
+COpenSslModule::~COpenSslModule() {
+  if (m_legacyProvider != nullptr) OSSL_PROVIDER_unload(m_legacyProvider);
+  if (m_defaultProvider != nullptr) OSSL_PROVIDER_unload(m_defaultProvider);
+}
 
 void COpenSslModule::EnterDefaultMode() {
   try {
@@ -71,8 +76,8 @@ void COpenSslModule::EnterDefaultMode() {
         ThrowOpenSslExc("Failed to leave FIPS 140-2 mode");
     }
     if (m_flags & kDefaultLoaded) return;
-    if (OSSL_PROVIDER_load(nullptr, "default") == nullptr)
-      ThrowOpenSslExc("DEFAULT provider has not been loaded");
+    m_defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
+    if (m_defaultProvider == nullptr) ThrowOpenSslExc("DEFAULT provider has not been loaded");
   } catch (const std::exception& e) {
     exc::rethrow_with_message("Failed to load DEFAULT provider", e);
   }
@@ -86,8 +91,8 @@ void COpenSslModule::EnterLegacyMode(const std::string& provider_dir) {
     const std::string path = provider_dir.empty() ? GetDefaultLegacyProviderPath()
                                                   : MakeProviderModulePath(provider_dir, "legacy");
     logging::default_section().info(util::format_message("Entering LEGACY mode. Provider path: [%1]", path));
-    if (OSSL_PROVIDER_load(nullptr, path.c_str()) == nullptr)
-      ThrowOpenSslExc("LEGACY provider has not been loaded");
+    m_legacyProvider = OSSL_PROVIDER_load(nullptr, path.c_str());
+    if (m_legacyProvider == nullptr) ThrowOpenSslExc("LEGACY provider has not been loaded");
   } catch (const std::exception& e) {
     exc::rethrow_with_message("OpenSSL has no LEGACY Object Module", e);
   }

@@ -98,6 +98,10 @@ class COpenSslModule {
   bytes_ptr_t Hmac(const void* key, size_t key_size, const void* data, size_t size) const;
 
   uint32_t m_flags;
+  // The providers this module loaded, released when it ends with the process: OpenSSL's own cleanup
+  // at exit frees only what the library context holds, not a loaded provider's handle.
+  OSSL_PROVIDER* m_defaultProvider;
+  OSSL_PROVIDER* m_legacyProvider;
 };
 
 }  // namespace openssl
