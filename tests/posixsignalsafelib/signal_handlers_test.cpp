@@ -51,15 +51,6 @@ std::vector<std::string> SenderLines(const std::string& name, int signal) {
           name + ". Commandline of the process, that sent the signal: " + OwnCommandLine()};
 }
 
-void Install(int signal, handler_t handler) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof(action));
-  action.sa_sigaction = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_SIGINFO;
-  sigaction(signal, &action, nullptr);
-}
-
 class SignalHandlersTest : public posixsignalsafelib_test::CTempDirTest {
  protected:
   // In a fresh child that has published no sync point: installs `handler` for `signal`, with the log
@@ -74,7 +65,7 @@ class SignalHandlersTest : public posixsignalsafelib_test::CTempDirTest {
           SetTracerPathOverride(m_tracer.c_str());
           const int out = open(Path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
           if (out < 0 || dup2(out, 1) < 0) _exit(100);
-          Install(signal, handler);
+          posixsignalsafelib_test::InstallSigInfoHandler(signal, handler);
           sigset_t blocked;
           sigemptyset(&blocked);
           sigaddset(&blocked, signal);
@@ -176,7 +167,7 @@ TEST_F(SignalHandlersTest, ABrokenPipeIsLoggedAndTheWriteFailsWithEpipe) {
   const SChildResult result = RunInChild([&] {
     posixsignalsafelib_test::ResetSignalLogTarget();
     SetLogFilePath(Path("signals.log"));
-    Install(SIGPIPE, PipeSignalHandler);
+    posixsignalsafelib_test::InstallSigInfoHandler(SIGPIPE, PipeSignalHandler);
     int fds[2];
     if (pipe(fds) != 0) _exit(100);
     close(fds[0]);

@@ -82,15 +82,6 @@ bool Await(const std::function<bool()>& condition) {
   return condition();
 }
 
-void Install(int signal, handler_t handler) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof(action));
-  action.sa_sigaction = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_SIGINFO;
-  sigaction(signal, &action, nullptr);
-}
-
 void SetThisThreadsMask(int how, int signal) {
   sigset_t set;
   sigemptyset(&set);
@@ -112,7 +103,7 @@ class CtrlCThreadTest : public posixsignalsafelib_test::CTempDirTest {
     Require(out >= 0 && dup2(out, 1) >= 0, "no standard output file");
     const auto syncPoint = std::make_shared<CSignalHandlerCtrlCThreadSyncPoint>();
     posixsignalsafelib::SetCtrlCSyncPoint(syncPoint);
-    Install(signal, handler);
+    posixsignalsafelib_test::InstallSigInfoHandler(signal, handler);
     SetThisThreadsMask(SIG_BLOCK, signal);
     g_calls = 0;
     return syncPoint;
