@@ -24,6 +24,7 @@
 #include "support/read_file.h"
 #include "support/run_in_child.h"
 #include "support/scoped_temp_dir.h"
+#include "support/write_file.h"
 #include "text/guid.h"
 #include "text/system_root.h"
 
@@ -31,11 +32,6 @@ namespace {
 
 using wdrcommonlib::conffile::CConfFile;
 using wdrcommonlib::conffile::GetConfFile;
-
-void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0600) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  ::chmod(path.c_str(), mode);
-}
 
 std::vector<std::string> Entries(const std::string& folder) {
   std::vector<std::string> names;
@@ -77,7 +73,7 @@ class CDefaultConfFileTest : public ::testing::Test {
       }
     }
     for (const auto& file : m_kept)
-      WriteFile(m_folder + "/" + file.first, file.second.first, file.second.second);
+      write_file(m_folder + "/" + file.first, file.second.first, file.second.second);
   }
 
   const std::string m_path = GetConfigFilePath();
@@ -120,11 +116,11 @@ TEST_F(CDefaultConfFileTest, WithoutAFileEveryDefaultHoldsAndNothingIsWritten) {
 }
 
 TEST_F(CDefaultConfFileTest, AMalformedFileGivesAFreshDefaultObject) {
-  WriteFile(m_path, "[core]\nlogsFolder = /x\n");
+  write_file(m_path, "[core]\nlogsFolder = /x\n", 0600);
   const std::string path = m_path;
   const std::string seen = test_child::run_in_child([path] {
     const auto earlier = GetConfFile(false);
-    WriteFile(path, "[core\nlogsFolder = /y\n");
+    write_file(path, "[core\nlogsFolder = /y\n", 0600);
     log_lines_t log;
     const auto current = GetConfFile(true);
     std::ostringstream out;
@@ -153,7 +149,7 @@ TEST_F(CDefaultConfFileTest, AMalformedFileGivesAFreshDefaultObject) {
 }
 
 TEST_F(CDefaultConfFileTest, AFirstLoadThatFailsStillGivesAnObject) {
-  WriteFile(m_path, "[core\n");
+  write_file(m_path, "[core\n", 0600);
   const std::string seen = test_child::run_in_child([] {
     log_lines_t log;
     const auto conf = GetConfFile(false);
@@ -165,11 +161,11 @@ TEST_F(CDefaultConfFileTest, AFirstLoadThatFailsStillGivesAnObject) {
 }
 
 TEST_F(CDefaultConfFileTest, AReloadKeepsTheSameObjectAndTheKeysTheFileNoLongerHolds) {
-  WriteFile(m_path, "[core]\nlogsFolder = /a\nlogsMaxAgesNum = 3\n");
+  write_file(m_path, "[core]\nlogsFolder = /a\nlogsMaxAgesNum = 3\n", 0600);
   const std::string path = m_path;
   const std::string seen = test_child::run_in_child([path] {
     const auto first = GetConfFile(false);
-    WriteFile(path, "[core]\nlogsMaxAgesNum = 4\n");
+    write_file(path, "[core]\nlogsMaxAgesNum = 4\n", 0600);
     log_lines_t unread;
     const auto cached = GetConfFile(false);
     const std::size_t linesWithoutReload = unread.With("").size();
@@ -198,8 +194,8 @@ class CDefaultConfFileAgentIdTest : public CDefaultConfFileTest {};
 TEST_F(CDefaultConfFileAgentIdTest, TheIdIsReadFromTheFileTheConfigurationNames) {
   scoped_temp_dir_t dir;
   const std::string idFile = dir.file("agentid");
-  WriteFile(idFile, "{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}\n", 0644);
-  WriteFile(m_path, "[core]\nagentIdFilePath = " + idFile + "\n");
+  write_file(idFile, "{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}\n", 0644);
+  write_file(m_path, "[core]\nagentIdFilePath = " + idFile + "\n", 0600);
   const std::string seen = test_child::run_in_child([] {
     const std::string first = util::guid_to_string(wdrcommonlib::GetAgentId());
     // Kept for the process, whatever the configuration names later.

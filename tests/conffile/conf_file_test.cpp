@@ -23,16 +23,12 @@
 #include "support/read_file.h"
 #include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
+#include "support/write_file.h"
 #include "text/system_root.h"
 
 namespace {
 
 using wdrcommonlib::conffile::CConfFile;
-
-void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0600) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  ::chmod(path.c_str(), mode);
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -205,7 +201,7 @@ TEST_F(CConfFileTest, AnOldFileIsBackedUpAndRewrittenWithTheCurrentNames) {
   const std::string old =
       "[general]\nlogsfolder = /data/logs\nagentpath = /opt/x/agent\nfoo = 1\n"
       "[skyport]\nhttpProxyUrl = http://p:3128\n";
-  WriteFile(Path(), old, 0640);
+  write_file(Path(), old, 0640);
   CConfFile conf;
   log_lines_t log;
   conf.Load(Path());
@@ -259,7 +255,7 @@ TEST_F(CConfFileTest, TheBackupReplacesWhateverLiesAtItsPath) {
     std::function<void(const std::string&)> plant;
   } cases[] = {
       {"nothing", [](const std::string&) {}},
-      {"a wider file", [](const std::string& bak) { WriteFile(bak, "stale", 0666); }},
+      {"a wider file", [](const std::string& bak) { write_file(bak, "stale", 0666); }},
       {"a link to another file",
        [&](const std::string& bak) { ASSERT_EQ(0, ::symlink(victim.c_str(), bak.c_str())); }},
   };
@@ -267,8 +263,8 @@ TEST_F(CConfFileTest, TheBackupReplacesWhateverLiesAtItsPath) {
     SCOPED_TRACE(c.planted);
     const std::string bak = Path() + ".bak";
     ::unlink(bak.c_str());
-    WriteFile(victim, "victim's own text", 0644);
-    WriteFile(Path(), old, 0640);
+    write_file(victim, "victim's own text", 0644);
+    write_file(Path(), old, 0640);
     if (geteuid() == 0) {
       ASSERT_EQ(0, ::chown(Path().c_str(), 65534, 65534));
     }
@@ -301,10 +297,10 @@ TEST_F(CConfFileTest, TheBackupReplacesWhateverLiesAtItsPath) {
 
 TEST_F(CConfFileTest, AFailedBackupIsLoggedAndTheFileIsNotRewritten) {
   const std::string old = "[general]\nlogsfolder = /data/logs\n";
-  WriteFile(Path(), old);
+  write_file(Path(), old, 0600);
   // A non-empty directory cannot be replaced by a file.
   ASSERT_EQ(0, ::mkdir((Path() + ".bak").c_str(), 0700));
-  WriteFile(Path() + ".bak/keep", "");
+  write_file(Path() + ".bak/keep", "", 0600);
   CConfFile conf;
   log_lines_t log;
   conf.Load(Path());
@@ -328,7 +324,7 @@ TEST_F(CConfFileTest, OfAnOldAndANewNameTheLaterInTheFileWins) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    WriteFile(Path(), c.text);
+    write_file(Path(), c.text, 0600);
     CConfFile conf;
     conf.Load(Path());
     EXPECT_EQ(c.winner, conf.GetCore().logsFolder.Get());
@@ -339,7 +335,7 @@ TEST_F(CConfFileTest, OfAnOldAndANewNameTheLaterInTheFileWins) {
 }
 
 TEST_F(CConfFileTest, NamesAreMatchedWithoutCaseAndUnknownKeysAreReported) {
-  WriteFile(Path(), "[CORE]\nlogsFolder=/x\n[core]\nzz = 1\nLOGSMAXAGESNUM = 3\n[nosuch]\nk = v\n");
+  write_file(Path(), "[CORE]\nlogsFolder=/x\n[core]\nzz = 1\nLOGSMAXAGESNUM = 3\n[nosuch]\nk = v\n", 0600);
   const std::string before = read_file(Path());
   CConfFile conf;
   log_lines_t log;
@@ -364,7 +360,8 @@ TEST_F(CConfFileTest, NamesAreMatchedWithoutCaseAndUnknownKeysAreReported) {
 }
 
 TEST_F(CConfFileTest, PasswordsAreMaskedInTheLogAndKeptInTheFile) {
-  WriteFile(Path(), "[skyport]\nhttpProxyPasswd = s3cret\n[connectionSecurity]\nHTTPPROXYLOGIN = user\n");
+  write_file(Path(), "[skyport]\nhttpProxyPasswd = s3cret\n[connectionSecurity]\nHTTPPROXYLOGIN = user\n",
+             0600);
   CConfFile conf;
   log_lines_t log;
   conf.Load(Path());
@@ -380,7 +377,7 @@ TEST_F(CConfFileTest, PasswordsAreMaskedInTheLogAndKeptInTheFile) {
   EXPECT_EQ(3u, log.With("connectionSecurity.httpProxyPasswd=***").size());
 
   // The key's letter case as written decides nothing.
-  WriteFile(Path(), "[connectionSecurity]\nHTTPPROXYPASSWD = s3cret\n");
+  write_file(Path(), "[connectionSecurity]\nHTTPPROXYPASSWD = s3cret\n", 0600);
   conf.Load(Path());
   EXPECT_EQ(1u, log.With("connectionSecurity.HTTPPROXYPASSWD=***").size());
 
@@ -419,7 +416,7 @@ TEST_F(CConfFileTest, LoadingSetsTheTwoAgentOptions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    WriteFile(Path(), c.text);
+    write_file(Path(), c.text, 0600);
     CConfFile conf;
     log_lines_t log;
     conf.Load(Path());
@@ -438,18 +435,18 @@ TEST_F(CConfFileTest, LoadingSetsTheTwoAgentOptions) {
 }
 
 TEST_F(CConfFileTest, AFailedLoadClearsThePathAndKeepsTheValues) {
-  WriteFile(Path(), "[core]\nlogsFolder = /a\nlogsMaxAgesNum = 3\n");
+  write_file(Path(), "[core]\nlogsFolder = /a\nlogsMaxAgesNum = 3\n", 0600);
   CConfFile conf;
   conf.Load(Path());
   ASSERT_EQ(Path(), conf.GetPath());
 
   // A reload applies what the file holds and keeps the rest.
-  WriteFile(Path(), "[core]\nlogsMaxAgesNum = 4\n");
+  write_file(Path(), "[core]\nlogsMaxAgesNum = 4\n", 0600);
   conf.Load(Path());
   EXPECT_EQ("/a", conf.GetCore().logsFolder.Get());
   EXPECT_EQ(4u, conf.GetCore().logsMaxAgesNum.Get());
 
-  WriteFile(Path(), "[core\nlogsFolder = /b\n");
+  write_file(Path(), "[core\nlogsFolder = /b\n", 0600);
   log_lines_t log;
   EXPECT_EQ(Path() +
                 "(1): unmatched '['\n"
@@ -472,7 +469,7 @@ TEST_F(CConfFileTest, AFailedLoadClearsThePathAndKeepsTheValues) {
                 "--tr:CConfFile: Failed to read from file [" +
                 m_dir.file("none") + "].",
             what_of([&] { wdrcommonlib::conffile::MakeConfFile(m_dir.file("none")); }));
-  WriteFile(Path(), "[core]\nlogsFolder = /c\n");
+  write_file(Path(), "[core]\nlogsFolder = /c\n", 0600);
   EXPECT_EQ("/c", wdrcommonlib::conffile::MakeConfFile(Path())->GetCore().logsFolder.Get());
 }
 

@@ -20,6 +20,7 @@
 #include "support/file_mode.h"
 #include "support/read_file.h"
 #include "support/scoped_temp_dir.h"
+#include "support/write_file.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ std::shared_ptr<CParamRecord> Record(const std::string& group, const std::string
                                      const std::string& value, const std::string& description = "") {
   return std::make_shared<CParamRecord>(CUtf8String(group), CUtf8String(name), CUtf8String(value),
                                         CUtf8String(description));
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 std::vector<std::string> DirectoryEntries(const std::string& directory) {
@@ -85,7 +82,7 @@ class CIniFileParserTest : public ::testing::Test {
 
   Records LoadText(const std::string& text) {
     const std::string path = m_dir.file("load.ini");
-    WriteFile(path, text);
+    write_file(path, text);
     return CIniFileParser(CUtf8String(path)).Load();
   }
 
@@ -164,7 +161,7 @@ TEST_F(CIniFileParserTest, LoadFailuresCarryTheReaderTextAndTheTrace) {
       {"[s]\njust text\n", path + "(2): '=' character not found in line"},
   };
   for (const Case& c : cases) {
-    WriteFile(path, c.text);
+    write_file(path, c.text);
     EXPECT_EQ(c.error + trace, ErrorOfLoad(path)) << c.text;
   }
   const std::string missing = m_dir.file("missing.ini");
@@ -185,7 +182,7 @@ TEST_F(CIniFileParserTest, ANewFileIsPrivateWhateverTheUmask) {
 
 TEST_F(CIniFileParserTest, AnExistingFileKeepsOwnerGroupAndMode) {
   const std::string path = m_dir.file("oskel.ini");
-  WriteFile(path, "old");
+  write_file(path, "old");
   ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
   const bool root = ::geteuid() == 0;
   if (root) {
@@ -206,7 +203,7 @@ TEST_F(CIniFileParserTest, AnExistingFileKeepsOwnerGroupAndMode) {
 TEST_F(CIniFileParserTest, ALinkAtThePathIsReplacedNotWrittenThrough) {
   const std::string target = m_dir.file("target");
   const std::string path = m_dir.file("oskel.ini");
-  WriteFile(target, "target text");
+  write_file(target, "target text");
   ASSERT_EQ(0, ::symlink(target.c_str(), path.c_str()));
   CIniFileParser(CUtf8String(path)).Save({Record("s", "k", "v")}, {});
   EXPECT_EQ("target text", read_file(target));
@@ -220,7 +217,7 @@ TEST_F(CIniFileParserTest, ALinkAtThePathIsReplacedNotWrittenThrough) {
 TEST_F(CIniFileParserTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   const std::string path = m_dir.file("oskel.ini");
   const std::string old = "[s]\nk = old\n\n";
-  WriteFile(path, old);
+  write_file(path, old);
   int pipeFds[2];
   ASSERT_EQ(0, ::pipe(pipeFds));
   const pid_t child = ::fork();
@@ -252,7 +249,7 @@ TEST_F(CIniFileParserTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 TEST_F(CIniFileParserTest, LineBreaksAndNulsAreRefusedBeforeAnythingIsWritten) {
   const std::string existing = m_dir.file("existing.ini");
   const std::string missing = m_dir.file("missing.ini");
-  WriteFile(existing, "old");
+  write_file(existing, "old");
   struct Case {
     Records records;
     std::vector<std::string> header;

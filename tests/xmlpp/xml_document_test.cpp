@@ -14,14 +14,10 @@
 #include "support/read_file.h"
 #include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
+#include "support/write_file.h"
 #include "xmlpp/xml_node.h"
 
 namespace {
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 TEST(XmlDocument, BuildsAndPrintsCompactAndFriendly) {
   xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
@@ -181,7 +177,7 @@ TEST(XmlDocument, SaveToFileLeavesExactlyTheNewTextAndCreatesFilesWith0644) {
   document.AddChild("R").SetAttribute("a", "1");
 
   const std::string existing = dir.file("existing.xml");
-  WriteFile(existing, std::string(200, 'x'));
+  write_file(existing, std::string(200, 'x'));
   ::chmod(existing.c_str(), 0600);
   document.SaveToFile(existing, false);
   EXPECT_EQ(read_file(existing), "<R a=\"1\" />");
@@ -208,7 +204,7 @@ TEST(XmlDocument, FileFailuresNameTheFile) {
       << loadFailure;
 
   const std::string broken = dir.file("broken.xml");
-  WriteFile(broken, "<a>");
+  write_file(broken, "<a>");
   EXPECT_NE(
       what_of([&] { xmlpp::CXmlDocument::LoadFromFile(broken); })
           .find("--tr:Failed to parse XML content. Source content: [<a>].\n--tr:CXmlDocument: Failed to "
