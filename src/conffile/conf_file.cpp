@@ -9,6 +9,7 @@
 #include "conffile/conf_file_upgrade.h"
 #include "configparserlib/ini_file_parser.h"
 #include "configparserlib/ini_line_text.h"
+#include "configparserlib/key_value_parser.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "fs/path_utils.h"
@@ -24,13 +25,9 @@ namespace conffile {
 
 namespace {
 
-// A value as the log may show it: keys whose name holds "passw" in any letter case carry secrets.
-std::string LoggedValue(const std::string& name, const std::string& value) {
-  return util::ifind(name, "passw") == std::string::npos ? value : std::string("***");
-}
-
 void LogParam(const std::string& group, const std::string& name, const std::string& value) {
-  logging::common_lib_section().info(util::format_text("%1.%2=%3", group, name, LoggedValue(name, value)));
+  logging::common_lib_section().info(
+      util::format_text("%1.%2=%3", group, name, configparserlib::LoggableValue(name, value)));
 }
 
 // The save selection: the mode picks by value, the flag bits drop undocumented parameters.

@@ -24,11 +24,6 @@ const char kKeyBlanks[] = " \t";
 const char kValueWhiteSpace[] = " \t\r\n";
 const char kQuotes[] = "'\"";
 
-// Values of such keys are secrets: the log shows them masked, as the configuration loader does.
-std::string Loggable(const std::string& key, const std::string& value) {
-  return util::ifind(key, "passw") == std::string::npos ? value : std::string("***");
-}
-
 std::vector<std::string> SplitAtLineFeeds(const std::string& text) {
   std::vector<std::string> lines;
   std::string::size_type start = 0;
@@ -72,13 +67,13 @@ void ParseLinesInto(const std::string& text, bool verbose,
 
     if (verbose) {
       section.info(exc::format_keeping_errno("Parameter [%1] with value [%2] has been read.", key,
-                                             Loggable(key, value)));
+                                             LoggableValue(key, value)));
     }
     auto found = values.find(key);
     if (found != values.end()) {
       section.warning(exc::format_keeping_errno(
           "Parameter [%1] is encountered multiple times.Value [%2] is replaced with value [%3].", key,
-          Loggable(key, found->second), Loggable(key, value)));
+          LoggableValue(key, found->second), LoggableValue(key, value)));
       found->second = value;
     } else {
       values.emplace(key, value);
@@ -155,6 +150,10 @@ std::unordered_map<std::string, std::string> ParseKeyValueFileNoThrow(const std:
         exc::format_keeping_errno("Failed to read configuration from file \"%1\".", path));
   }
   return {};
+}
+
+std::string LoggableValue(const std::string& key, const std::string& value) {
+  return util::ifind(key, "passw") == std::string::npos ? value : std::string("***");
 }
 
 }  // namespace configparserlib

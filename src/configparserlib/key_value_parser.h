@@ -22,4 +22,8 @@ std::unordered_map<std::string, std::string> ParseKeyValueFile(const std::string
 std::unordered_map<std::string, std::string> ParseKeyValueTextNoThrow(const std::string& text, bool verbose);
 std::unordered_map<std::string, std::string> ParseKeyValueFileNoThrow(const std::string& path, bool verbose);
 
+// A value as a log line may show it: "***" when the key's name holds "passw" in any letter case (such
+// keys carry secrets), else the value itself.
+std::string LoggableValue(const std::string& key, const std::string& value);
+
 }  // namespace configparserlib
