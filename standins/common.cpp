@@ -327,4 +327,35 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
+namespace {
+
+// The parent of `pid` as /proc tells it, or 0.
+pid_t ParentOf(pid_t pid) {
+  std::string stat;
+  try {
+    if (!ReadFile("/proc/" + std::to_string(pid) + "/stat", stat)) return 0;
+  } catch (const Failure&) {
+    return 0;
+  }
+  // "<pid> (<command>) <state> <ppid> ...": the command may hold blanks and parentheses.
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  long parent = 0;
+  if (!(fields >> state >> parent) || parent < 0) return 0;
+  return static_cast<pid_t>(parent);
+}
+
+}  // namespace
+
+bool IsSelfOrAncestor(pid_t pid) {
+  if (pid <= 0) return false;
+  // Bounded: a chain of parents read while processes come and go need not end at init.
+  pid_t current = getpid();
+  for (int depth = 0; current > 0 && depth < 1024; ++depth, current = ParentOf(current))
+    if (current == pid) return true;
+  return false;
+}
+
 }  // namespace standin

@@ -534,6 +534,10 @@ void AppendCpioTrailer(std::string& out) { AppendCpioEntry(out, "TRAILER!!!", 0,
 
 std::string PackageRecordsDir() { return RootPath("/var/sadm/pkg"); }
 
+FileLock LockPackageDatabase(FileLock::Mode mode) {
+  return FileLock(RootPath("/var/sadm/install/.lockfile"), mode, "the package database");
+}
+
 std::vector<std::string> InstalledInstances() {
   std::vector<std::string> names;
   if (DIR* handle = opendir(PackageRecordsDir().c_str())) {

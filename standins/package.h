@@ -89,6 +89,9 @@ void AppendCpioTrailer(std::string& out);
 // --- Installed packages ------------------------------------------------------------------------
 
 std::string PackageRecordsDir();  // <root>/var/sadm/pkg
+// The lock of the package database (<root>/var/sadm/install/.lockfile): pkgadd and pkgrm hold it
+// exclusively for their whole operation, pkginfo shares it to list what is installed.
+FileLock LockPackageDatabase(FileLock::Mode mode);
 std::vector<std::string> InstalledInstances();
 struct InstalledPackage {
   std::string inst;

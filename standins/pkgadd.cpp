@@ -563,6 +563,7 @@ int PkgaddMain(const Args& args) {
       }
     if (!found) throw Failure(1, "no package " + name + " in " + device);
   }
+  FileLock lock = LockPackageDatabase(FileLock::kExclusive);
   for (const auto* package : selected) {
     std::string inst = package->inst;
     try {

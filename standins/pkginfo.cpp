@@ -90,6 +90,7 @@ int PkginfoMain(const Args& args) {
     for (auto& package : ReadPackageSource(device))
       available.push_back({package.inst, package.info, package.map});
   } else {
+    FileLock lock = LockPackageDatabase(FileLock::kShared);
     for (const auto& inst : InstalledInstances()) {
       auto package = LoadInstalled(inst);
       available.push_back({inst, package.info, package.map});

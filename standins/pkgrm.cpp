@@ -121,6 +121,7 @@ int PkgrmMain(const Args& args) {
   Args names(args.begin() + static_cast<long>(index), args.end());
   if (names.empty()) throw Failure(5, "no package was named; it would have to be asked for");
 
+  FileLock lock = LockPackageDatabase(FileLock::kExclusive);
   auto installed = InstalledInstances();
   std::vector<std::string> selected;
   for (const auto& name : names) {

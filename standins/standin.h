@@ -96,4 +96,27 @@ std::string HostValue(const KeyValues& settings, const std::string& key);
 // status, or 128 + the signal number.
 int RunProgram(const Args& argv, const Args& environment, const std::string* input);
 
+// Whether `pid` is this process or one of the processes it was started under.
+bool IsSelfOrAncestor(pid_t pid);
+
+// --- Locks -------------------------------------------------------------------------------------
+
+// A lock on a state file of the root (flock on `path`, created when missing), held until the
+// object goes. Waiting is bounded by "wait=<seconds>" in <root>/etc/standins/locks.conf (60 when
+// the file or the key is missing); then the command fails with status 1, naming `guarded`.
+// An exclusive holder writes its process id into the lock file, so that the tools its package
+// scripts run (its descendants) work inside its operation instead of waiting for it to end.
+class FileLock {
+ public:
+  enum Mode { kShared, kExclusive };
+  FileLock(const std::string& path, Mode mode, const std::string& guarded);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+  bool holdsExclusive_ = false;
+};
+
 }  // namespace standin

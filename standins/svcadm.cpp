@@ -46,6 +46,8 @@ int SvcadmMain(const Args& args) {
     return 2;
   }
 
+  // Read, changed and written again as one step: a change made meanwhile would be lost.
+  FileLock lock(RootPath("/var/svc/.lockfile"), FileLock::kExclusive, "the service list");
   std::string content;
   ReadFile(ServicesFile(), content);
   auto lines = SplitLines(content);

@@ -6,13 +6,17 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,35 +49,62 @@ void WriteAll(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-// Runs `program` as `env -i` would: no environment at all.
-Result RunEmptyEnvironment(const std::string& program, const std::vector<std::string>& args) {
-  char outName[] = "/tmp/standins-out-XXXXXX";
-  char errName[] = "/tmp/standins-err-XXXXXX";
-  int out = mkstemp(outName), err = mkstemp(errName);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(out, 1);
-    dup2(err, 2);
-    int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    char* environment[] = {nullptr};
-    execve(program.c_str(), argv.data(), environment);
-    _exit(127);
+// A stand-in started as `env -i` would start it (no environment at all), in a process group of its
+// own so that a test can signal it together with the scripts it runs.
+class RunningTool {
+ public:
+  RunningTool(const std::string& program, const std::vector<std::string>& args) {
+    int out = mkstemp(outName_), err = mkstemp(errName_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      int in = open("/dev/null", O_RDONLY);
+      dup2(in, 0);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      char* environment[] = {nullptr};
+      execve(program.c_str(), argv.data(), environment);
+      _exit(127);
+    }
+    close(out);
+    close(err);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(out);
-  close(err);
-  Result result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = read_file(outName);
-  result.err = read_file(errName);
-  unlink(outName);
-  unlink(errName);
-  return result;
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+  // A test that stops early ends the tool and whatever it started.
+  ~RunningTool() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    Wait();
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // The exit status, or 128 + the number of the signal that ended the tool.
+  Result Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    Result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = read_file(outName_);
+    result.err = read_file(errName_);
+    unlink(outName_);
+    unlink(errName_);
+    return result;
+  }
+
+ private:
+  char outName_[32] = "/tmp/standins-out-XXXXXX";
+  char errName_[32] = "/tmp/standins-err-XXXXXX";
+  pid_t pid_ = -1;
+};
+
+Result RunEmptyEnvironment(const std::string& program, const std::vector<std::string>& args) {
+  return RunningTool(program, args).Wait();
 }
 
 using svr4_package::DefaultPackage;
@@ -114,12 +145,14 @@ class StandinRoot : public ::testing::Test {
     return svr4_package::MakeDatastream(root_ + "/usr/bin/pkgtrans", root_ + "/build", spec);
   }
 
-  Result Add(const std::string& file) {
-    return Tool("usr/sbin/pkgadd", {"-n", "-a", root_ + "/admin", "-d", file, "all"});
+  std::vector<std::string> AddArgs(const std::string& file) {
+    return {"-n", "-a", root_ + "/admin", "-d", file, "all"};
   }
-  Result Remove(const std::string& name) {
-    return Tool("usr/sbin/pkgrm", {"-n", "-a", root_ + "/admin", name});
+  std::vector<std::string> RemoveArgs(const std::string& name) {
+    return {"-n", "-a", root_ + "/admin", name};
   }
+  Result Add(const std::string& file) { return Tool("usr/sbin/pkgadd", AddArgs(file)); }
+  Result Remove(const std::string& name) { return Tool("usr/sbin/pkgrm", RemoveArgs(name)); }
 
   std::vector<std::string> Records() {
     std::vector<std::string> names;
@@ -548,6 +581,159 @@ TEST_F(StandinRoot, AHugePartCountIsRefusedNamingThePackage) {
   made = Tool("usr/bin/pkgtrans", {"-s", dir, root_ + "/build/parts.pkg", "all"});
   EXPECT_EQ(made.status, 1);
   EXPECT_NE(made.err.find("pkgmap line 2: part number out of range"), std::string::npos) << made.err;
+}
+
+// --- One package operation at a time ------------------------------------------------------------
+
+// A lock the test takes as another operation would: the stand-ins lock their state with flock.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, int operation) {
+    fs::create_directories(fs::path(path).parent_path());
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_EQ(flock(fd_, operation), 0) << path;
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() { close(fd_); }
+
+ private:
+  int fd_ = -1;
+};
+
+// Version 2.0 of the test package: a changed tool and a new file.
+PackageSpec SecondVersion() {
+  PackageSpec spec = DefaultPackage();
+  spec.version = "2.0";
+  spec.items[1].content = "#!/bin/sh\necho tool 2\n";
+  spec.items.push_back({'f', "new.txt", "0644", "new\n"});
+  return spec;
+}
+
+class PackageOperations : public StandinRoot {
+ protected:
+  std::string RecordedVersion() {
+    std::string info = root_ + "/var/sadm/pkg/oskeltest/pkginfo";
+    if (!fs::exists(info)) return "";
+    std::istringstream lines(read_file(info));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("VERSION=", 0) == 0) return line.substr(8);
+    return "?";
+  }
+
+  // Every path of `spec` is in place with its content and the record names its version, or (an
+  // empty `spec` version) none of the paths nor the record is there.
+  void ExpectWholeOrAbsent(const PackageSpec& spec, const std::string& context) {
+    const std::string base = root_ + "/opt/oskeltest/";
+    EXPECT_EQ(RecordedVersion(), spec.version) << context;
+    bool present = !spec.version.empty();
+    EXPECT_EQ(Records(), present ? std::vector<std::string>{"oskeltest"} : std::vector<std::string>{})
+        << context;
+    EXPECT_EQ(ModeOf(base + "bin"), present ? S_IFDIR | 0755 : 0u) << context;
+    EXPECT_EQ(ModeOf(base + "bin/link"), present ? S_IFLNK | 0777 : 0u) << context;
+    for (const auto& item : SecondVersion().items) {
+      if (item.type != 'f') continue;
+      auto listed = std::find_if(spec.items.begin(), spec.items.end(),
+                                 [&item](const Item& own) { return own.path == item.path; });
+      if (present && listed != spec.items.end())
+        EXPECT_EQ(read_file(base + item.path), listed->content) << context << ": " << item.path;
+      else
+        EXPECT_EQ(ModeOf(base + item.path), 0u) << context << ": " << item.path;
+    }
+  }
+};
+
+TEST_F(PackageOperations, AnUpdateRacingARemovalEndsWithThePackageWholeOrAbsent) {
+  PackageSpec second = SecondVersion();
+  // The removal has time to run while the update's postinstall does.
+  second.scripts["postinstall"] = "sleep 0.02\n";
+  const std::string first = MakeDatastream(DefaultPackage()), update = MakeDatastream(second);
+  for (int round = 0; round < 50 && !HasFailure(); ++round) {
+    // The update finds the first version, or its own from the round before.
+    if (RecordedVersion().empty()) {
+      ASSERT_EQ(Add(first).status, 0) << round;
+    }
+    // The one started first usually takes the database first; the rounds alternate.
+    std::unique_ptr<RunningTool> adding, removing;
+    if (round % 2 == 0) adding = std::make_unique<RunningTool>(root_ + "/usr/sbin/pkgadd", AddArgs(update));
+    removing = std::make_unique<RunningTool>(root_ + "/usr/sbin/pkgrm", RemoveArgs("oskeltest"));
+    if (round % 2 != 0) adding = std::make_unique<RunningTool>(root_ + "/usr/sbin/pkgadd", AddArgs(update));
+    Result added = adding->Wait(), removed = removing->Wait();
+    const std::string context = "round " + std::to_string(round);
+    EXPECT_EQ(added.status, 0) << context << ": " << added.err;
+    EXPECT_EQ(removed.status, 0) << context << ": " << removed.err;
+    PackageSpec expected = second;
+    if (RecordedVersion().empty()) expected.version.clear();
+    ExpectWholeOrAbsent(expected, context);
+  }
+}
+
+TEST_F(PackageOperations, ToolsWaitForTheLockOfWhatTheyUseAndGiveUpInTime) {
+  const std::string file = MakeDatastream(DefaultPackage());
+  ASSERT_EQ(Add(file).status, 0);
+  const std::string services = read_file(root_ + "/var/svc/services");
+  WriteAll(root_ + "/etc/standins/locks.conf", "wait=0\n");
+  const std::string database = root_ + "/var/sadm/install/.lockfile", list = root_ + "/var/svc/.lockfile";
+  const std::string busy =
+      "the package database is locked by another operation; gave up after waiting 0 seconds\n";
+  struct Case {
+    std::string name;
+    std::string lock;
+    int held;
+    std::string command;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"install beside a writer", database, LOCK_EX, "usr/sbin/pkgadd", AddArgs(file),
+       "pkgadd: ERROR: " + busy},
+      {"removal beside a writer", database, LOCK_EX, "usr/sbin/pkgrm", RemoveArgs("oskeltest"),
+       "pkgrm: ERROR: " + busy},
+      {"listing beside a writer", database, LOCK_EX, "usr/bin/pkginfo", {"-l"}, "pkginfo: ERROR: " + busy},
+      {"install beside a reader", database, LOCK_SH, "usr/sbin/pkgadd", AddArgs(file),
+       "pkgadd: ERROR: " + busy},
+      {"removal beside a reader", database, LOCK_SH, "usr/sbin/pkgrm", RemoveArgs("oskeltest"),
+       "pkgrm: ERROR: " + busy},
+      {"listing beside a reader", database, LOCK_SH, "usr/bin/pkginfo", {"-q", "oskeltest"}, ""},
+      {"service change beside another",
+       list,
+       LOCK_EX,
+       "usr/sbin/svcadm",
+       {"enable", "oskelsvc"},
+       "svcadm: ERROR: the service list is locked by another operation; gave up after waiting 0 seconds\n"},
+  };
+  for (const auto& c : cases) {
+    HeldLock held(c.lock, c.held);
+    Result result = Tool(c.command, c.args);
+    EXPECT_EQ(result.status, c.err.empty() ? 0 : 1) << c.name;
+    EXPECT_EQ(result.err, c.err) << c.name;
+    ExpectWholeOrAbsent(DefaultPackage(), c.name);
+    EXPECT_EQ(read_file(root_ + "/var/svc/services"), services) << c.name;
+  }
+
+  // A removal waits while another operation holds the database, then runs.
+  WriteAll(root_ + "/etc/standins/locks.conf", "wait=10\n");
+  auto held = std::make_unique<HeldLock>(database, LOCK_EX);
+  RunningTool removing(root_ + "/usr/sbin/pkgrm", RemoveArgs("oskeltest"));
+  usleep(300000);
+  EXPECT_EQ(waitpid(removing.pid(), nullptr, WNOHANG), 0);
+  EXPECT_EQ(RecordedVersion(), "1.0");
+  held.reset();
+  Result removed = removing.Wait();
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  PackageSpec absent;
+  absent.version.clear();
+  ExpectWholeOrAbsent(absent, "after the wait");
+
+  // Package scripts run inside the operation: the tools they run take no lock of their own.
+  WriteAll(root_ + "/etc/standins/locks.conf", "wait=0\n");
+  ASSERT_EQ(Add(file).status, 0);
+  PackageSpec second = SecondVersion();
+  second.scripts["postinstall"] =
+      "pkginfo -q oskeltest; echo \"pkginfo $?\"\nsvcadm enable oskelsvc; echo \"svcadm $?\"\n";
+  Result updated = Add(MakeDatastream(second));
+  EXPECT_EQ(updated.status, 0) << updated.err;
+  EXPECT_EQ(updated.out, "pkginfo 0\nsvcadm 0\nInstallation of <oskeltest> was successful.\n") << updated.err;
+  ExpectWholeOrAbsent(second, "update with scripts that run the tools");
 }
 
 // --- Real packages -----------------------------------------------------------------------------
