@@ -286,9 +286,20 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
   std::cerr.flush();
   int pipeFds[2] = {-1, -1};
   if (input != nullptr && pipe(pipeFds) != 0) throw Failure(1, "cannot create a pipe: " + ErrnoText());
+  sigset_t previousMask = BlockInterrupts();
   pid_t child = fork();
-  if (child < 0) throw Failure(1, "cannot start " + argv[0] + ": " + ErrnoText());
+  if (child < 0) {
+    std::string reason = ErrnoText();
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    if (input != nullptr) {
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+    }
+    throw Failure(1, "cannot start " + argv[0] + ": " + reason);
+  }
   if (child == 0) {
+    RestoreInterruptActionsInChild();
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     int in = input != nullptr ? pipeFds[0] : open("/dev/null", O_RDONLY);
     dup2(in, 0);
     if (input != nullptr) {
@@ -306,6 +317,8 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
     (void)!write(2, message.data(), message.size());
     _exit(127);
   }
+  PassInterruptsTo(child);
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   if (input != nullptr) {
     close(pipeFds[0]);
     // A script that stops reading early must not kill us with SIGPIPE.
@@ -320,6 +333,17 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
     close(pipeFds[1]);
     signal(SIGPIPE, previous);
   }
+  // The child is reaped only once no signal can be passed on to it any more, so that its process id
+  // cannot have gone to another process by then.
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) {
+      std::string reason = ErrnoText();
+      PassInterruptsTo(0);
+      throw Failure(1, "cannot wait for " + argv[0] + ": " + reason);
+    }
+  }
+  PassInterruptsTo(0);
   int status = 0;
   while (waitpid(child, &status, 0) < 0)
     if (errno != EINTR) throw Failure(1, "cannot wait for " + argv[0] + ": " + ErrnoText());

@@ -538,6 +538,22 @@ FileLock LockPackageDatabase(FileLock::Mode mode) {
   return FileLock(RootPath("/var/sadm/install/.lockfile"), mode, "the package database");
 }
 
+void RemoveStaleStaging() {
+  std::vector<std::string> stale;
+  if (DIR* handle = opendir(PackageRecordsDir().c_str())) {
+    while (dirent* entry = readdir(handle)) {
+      std::string name = entry->d_name;
+      if (!StartsWith(name, ".stage-") && !StartsWith(name, ".postremove-")) continue;
+      std::string owner = name.substr(name.rfind('-') + 1);
+      if (owner.empty() || owner.size() > 9 || owner.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      if (!IsSelfOrAncestor(static_cast<pid_t>(std::stol(owner)))) stale.push_back(name);
+    }
+    closedir(handle);
+  }
+  for (const auto& name : stale) RemoveTree(PackageRecordsDir() + "/" + name);
+}
+
 std::vector<std::string> InstalledInstances() {
   std::vector<std::string> names;
   if (DIR* handle = opendir(PackageRecordsDir().c_str())) {

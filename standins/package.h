@@ -92,6 +92,11 @@ std::string PackageRecordsDir();  // <root>/var/sadm/pkg
 // The lock of the package database (<root>/var/sadm/install/.lockfile): pkgadd and pkgrm hold it
 // exclusively for their whole operation, pkginfo shares it to list what is installed.
 FileLock LockPackageDatabase(FileLock::Mode mode);
+// Removes what package operations that never finished left in the records folder: their staging
+// folders ".stage-<pkginst>-<pid>" and postremove copies ".postremove-<pkginst>-<pid>". Called with
+// the database locked exclusively, when every owner but this process and those it runs under has
+// ended.
+void RemoveStaleStaging();
 std::vector<std::string> InstalledInstances();
 struct InstalledPackage {
   std::string inst;

@@ -1,6 +1,7 @@
 // pkgadd: installs packages of a datastream file (or package directory) under the system root and
 // records them in <root>/var/sadm/pkg/<pkginst>. A package either installs completely or leaves
-// nothing behind: every change on disk is journalled and undone when a later step fails.
+// nothing behind: every change on disk is journalled and undone when a later step fails or a signal
+// ends the command.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -83,6 +84,12 @@ struct Admin {
 // A question the admin file leaves open: the stand-ins never read standard input.
 Failure NeedsInteraction(const std::string& what) {
   return Failure(5, what + "; the admin file asks for an answer that cannot be given");
+}
+
+// Called between the steps that can still be undone; the failure it raises is replaced once the
+// installation has been undone.
+void StopIfInterrupted() {
+  if (PendingInterrupt() != 0) throw Failure(1, "interrupted");
 }
 
 void ApplyOwnerAndMode(const std::string& real, const PkgmapEntry& entry) {
@@ -176,6 +183,7 @@ std::string PackageInstall::Run() {
   MakeDirs(stage_ + "/backup");
   journal_ = std::make_unique<Journal>(stage_ + "/backup");
   try {
+    StopIfInterrupted();
     Stage();
     KeyValues info = package_.info;
     SetValue(info, "BASEDIR", basedir_);
@@ -185,11 +193,17 @@ std::string PackageInstall::Run() {
     InstallClasses();
     if (package_.members.count("install/postinstall"))
       RunScript("postinstall", stage_ + "/install/postinstall", nullptr);
+    // The files of the previous version that go from here on are not journalled: past this point
+    // the installation completes.
+    StopIfInterrupted();
     if (update_) RemoveObsolete();
     Record();
   } catch (...) {
     journal_->Rollback();
     RemoveTree(stage_);
+    if (int number = PendingInterrupt())
+      throw Failure(
+          1, std::string("interrupted by a signal (") + strsignal(number) + "); its changes were undone");
     throw;
   }
   RemoveTree(stage_);
@@ -400,6 +414,7 @@ void PackageInstall::MakeParents(const std::string& clientDir) {
 }
 
 void PackageInstall::InstallEntry(const PkgmapEntry& entry) {
+  StopIfInterrupted();
   std::string client = ClientPath(entry, basedir_);
   std::string real = RootPath(client);
   MakeParents(DirName(client));
@@ -475,7 +490,9 @@ void PackageInstall::InstallFile(const PkgmapEntry& entry) {
 }
 
 void PackageInstall::RunScript(const std::string& name, const std::string& path, const std::string* input) {
+  StopIfInterrupted();
   RunPackageScript(name + " of " + inst_, path, environment_, input);
+  StopIfInterrupted();
 }
 
 // After an update, the files of the previous version that the new one no longer lists.
@@ -564,6 +581,8 @@ int PkgaddMain(const Args& args) {
     if (!found) throw Failure(1, "no package " + name + " in " + device);
   }
   FileLock lock = LockPackageDatabase(FileLock::kExclusive);
+  InterruptCatcher catcher;
+  RemoveStaleStaging();
   for (const auto* package : selected) {
     std::string inst = package->inst;
     try {
@@ -572,9 +591,12 @@ int PkgaddMain(const Args& args) {
       std::cout.flush();
       std::cerr << "pkgadd: ERROR: " << failure.what() << "\n";
       std::cerr << "Installation of <" << inst << "> failed.\n";
+      if (int number = PendingInterrupt()) EndBySignal(number);
       return failure.status;
     }
     std::cout << "Installation of <" << inst << "> was successful.\n";
+    // A package installed whole stays; the next one is not begun.
+    if (int number = PendingInterrupt()) EndBySignal(number);
   }
   return 0;
 }

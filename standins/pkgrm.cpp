@@ -122,6 +122,7 @@ int PkgrmMain(const Args& args) {
   if (names.empty()) throw Failure(5, "no package was named; it would have to be asked for");
 
   FileLock lock = LockPackageDatabase(FileLock::kExclusive);
+  RemoveStaleStaging();
   auto installed = InstalledInstances();
   std::vector<std::string> selected;
   for (const auto& name : names) {

@@ -4,6 +4,7 @@
 // finds its system root from where it is installed (<root>/usr/lib/oskel-standin), so it needs no
 // environment, and it never touches a path outside that root.
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <stdexcept>
@@ -93,7 +94,8 @@ std::string HostValue(const KeyValues& settings, const std::string& key);
 
 // Runs `argv` (argv[0] a full path) with exactly `environment`, standard output and error shared
 // with this process, and `input` on standard input (or /dev/null when null). Returns the exit
-// status, or 128 + the signal number.
+// status, or 128 + the signal number. While an InterruptCatcher lives, a signal it catches is
+// passed on to the program.
 int RunProgram(const Args& argv, const Args& environment, const std::string* input);
 
 // Whether `pid` is this process or one of the processes it was started under.
@@ -118,5 +120,31 @@ class FileLock {
   int fd_ = -1;
   bool holdsExclusive_ = false;
 };
+
+// --- Interruption ------------------------------------------------------------------------------
+
+// While an object of this class lives, SIGHUP, SIGINT, SIGQUIT and SIGTERM no longer end the
+// command at once: the first one is recorded and passed on to the program that RunProgram runs,
+// so that the command can undo its changes and then end by that signal (EndBySignal). One object
+// at a time.
+class InterruptCatcher {
+ public:
+  InterruptCatcher();
+  ~InterruptCatcher();
+  InterruptCatcher(const InterruptCatcher&) = delete;
+  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+};
+
+// The signal recorded by the InterruptCatcher, or 0.
+int PendingInterrupt();
+// Ends the process by `number` with its default action.
+[[noreturn]] void EndBySignal(int number);
+
+// RunProgram's part: the caught signals stay blocked (BlockInterrupts returns the mask before)
+// from before fork until the parent has named its child, to which they are then passed on, and
+// the child has given them back the action they had before the InterruptCatcher.
+sigset_t BlockInterrupts();
+void PassInterruptsTo(pid_t child);  // 0: to nobody
+void RestoreInterruptActionsInChild();
 
 }  // namespace standin

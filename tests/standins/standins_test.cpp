@@ -601,6 +601,14 @@ class HeldLock {
   int fd_ = -1;
 };
 
+bool AppearsWithin10s(const std::string& path) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (fs::exists(path)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 // Version 2.0 of the test package: a changed tool and a new file.
 PackageSpec SecondVersion() {
   PackageSpec spec = DefaultPackage();
@@ -610,8 +618,18 @@ PackageSpec SecondVersion() {
   return spec;
 }
 
+// A postinstall that shows it runs, by a file at the top of the root, then waits to be ended.
+const char kStoppingPostinstall[] = "touch \"$PKG_INSTALL_ROOT/running\"\nexec sleep 30\n";
+
 class PackageOperations : public StandinRoot {
  protected:
+  std::vector<std::string> Staging() {
+    std::vector<std::string> names;
+    for (const auto& name : Records())
+      if (name.rfind(".stage-", 0) == 0) names.push_back(name);
+    return names;
+  }
+
   std::string RecordedVersion() {
     std::string info = root_ + "/var/sadm/pkg/oskeltest/pkginfo";
     if (!fs::exists(info)) return "";
@@ -734,6 +752,71 @@ TEST_F(PackageOperations, ToolsWaitForTheLockOfWhatTheyUseAndGiveUpInTime) {
   EXPECT_EQ(updated.status, 0) << updated.err;
   EXPECT_EQ(updated.out, "pkginfo 0\nsvcadm 0\nInstallation of <oskeltest> was successful.\n") << updated.err;
   ExpectWholeOrAbsent(second, "update with scripts that run the tools");
+}
+
+TEST_F(PackageOperations, ASignalThatEndsPkgaddUndoesWhatItPlaced) {
+  ASSERT_EQ(Add(MakeDatastream(DefaultPackage())).status, 0);
+  PackageSpec second = SecondVersion();
+  second.scripts["postinstall"] = kStoppingPostinstall;
+  const std::string stopping = MakeDatastream(second);
+  struct Case {
+    std::string name;
+    int signal;
+    bool group;
+  } cases[] = {
+      {"SIGTERM to the process group", SIGTERM, true},
+      {"SIGINT to pkgadd alone", SIGINT, false},
+      {"SIGHUP to pkgadd alone", SIGHUP, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(root_ + "/running");
+    RunningTool adding(root_ + "/usr/sbin/pkgadd", AddArgs(stopping));
+    const pid_t group = adding.pid();
+    ASSERT_TRUE(AppearsWithin10s(root_ + "/running")) << c.name;
+    kill(c.group ? -group : group, c.signal);
+    Result ended = adding.Wait();
+    kill(-group, SIGKILL);
+    EXPECT_EQ(ended.status, 128 + c.signal) << c.name;
+    EXPECT_EQ(ended.err, std::string("pkgadd: ERROR: interrupted by a signal (") + strsignal(c.signal) +
+                             "); its changes were undone\nInstallation of <oskeltest> failed.\n")
+        << c.name;
+    ExpectWholeOrAbsent(DefaultPackage(), c.name);
+    EXPECT_EQ(ModeOf(root_ + "/opt/oskeltest/bin/tool"), S_IFREG | 0750) << c.name;
+  }
+
+  Result added = Add(MakeDatastream(SecondVersion()));
+  EXPECT_EQ(added.status, 0) << added.err;
+  ExpectWholeOrAbsent(SecondVersion(), "the update run again");
+}
+
+TEST_F(PackageOperations, TheNextOperationClearsWhatAKilledPkgaddStaged) {
+  PackageSpec stopping = DefaultPackage();
+  stopping.scripts["postinstall"] = kStoppingPostinstall;
+  const std::string killed = root_ + "/stopping.pkg";
+  fs::rename(MakeDatastream(stopping), killed);
+  const std::string whole = MakeDatastream(DefaultPackage());
+  struct Case {
+    std::string command;
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {"usr/sbin/pkgrm", RemoveArgs("oskeltest"), 1},  // nothing is installed yet
+      {"usr/sbin/pkgadd", AddArgs(whole), 0},
+  };
+  for (const auto& c : cases) {
+    fs::remove(root_ + "/running");
+    RunningTool adding(root_ + "/usr/sbin/pkgadd", AddArgs(killed));
+    ASSERT_TRUE(AppearsWithin10s(root_ + "/running")) << c.command;
+    kill(-adding.pid(), SIGKILL);
+    adding.Wait();
+    ASSERT_EQ(Staging().size(), 1u) << c.command;
+
+    Result next = Tool(c.command, c.args);
+    EXPECT_EQ(next.status, c.status) << c.command << ": " << next.err;
+    EXPECT_EQ(Staging(), std::vector<std::string>{}) << c.command;
+  }
+  // Installed once, whole, over what the killed run had placed.
+  ExpectWholeOrAbsent(DefaultPackage(), "after the killed run");
 }
 
 // --- Real packages -----------------------------------------------------------------------------
