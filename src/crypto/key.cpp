@@ -58,8 +58,8 @@ boost::shared_ptr<CKey> CKey::Deserialize(io::binary_stream_tt& stream) {
     stream.read_exact(&type, sizeof type);
     stream.read_exact(&count, sizeof count);
     detail::check_length_before_reading(stream, count, detail::length_field_t::bytes);
-    wiping_array_t bytes(count);
-    if (count != 0) stream.read_exact(bytes.data(), count);
+    wiping_array_t bytes;
+    io::read_exact_bytes(stream, bytes, count);
     return boost::make_shared<CKey>(type, bytes);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace("Failed to de-serialize encryption key from memory stream.", e);

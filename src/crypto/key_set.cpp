@@ -41,11 +41,8 @@ T read_value(io::binary_stream_tt& stream) {
 std::wstring read_description(io::binary_stream_tt& stream) {
   const uint32_t length = read_value<uint32_t>(stream);
   detail::check_length_before_reading(stream, length, detail::length_field_t::text);
-  std::string utf8(length, '\0');
-  if (length != 0) {
-    const size_t received = stream.read(&utf8[0], length);
-    if (received != length) io::detail::throw_short_string_read(received, length);
-  }
+  std::string utf8;
+  io::detail::read_bytes(stream, utf8, length);
   return util::utf8_to_unicode(utf8);
 }
 

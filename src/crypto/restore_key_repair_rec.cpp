@@ -54,8 +54,8 @@ boost::shared_ptr<CRestoreKeyRepairRec> CRestoreKeyRepairRec::Deserialize(io::bi
     uint32_t length = 0;
     stream.read_exact(&length, sizeof length);
     detail::check_length_before_reading(stream, length, detail::length_field_t::bytes);
-    auto blob = boost::make_shared<wiping_array_t>(length);
-    if (length != 0) stream.read_exact(blob->data(), length);
+    auto blob = boost::make_shared<wiping_array_t>();
+    io::read_exact_bytes(stream, *blob, length);
     return boost::make_shared<CRestoreKeyRepairRec>(master, blob);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace("Failed to de-serialize keyset repair record from memory stream.", e);

@@ -19,7 +19,8 @@ enum class length_field_t {
 // Refuses `length` before anything of that size is allocated: above the agent's largest accepted
 // blob (BufReaderMaxDataSize, as cnt::CBufReader takes it) with "Invalid length of the binary data
 // '<length>'.", then, when the stream reads from memory, above the bytes left there with the message
-// of the short read it would end in (bytes left, length).
+// of the short read it would end in (bytes left, length). Other devices do not tell what is left: their
+// readers grow the target with the bytes that arrive (io::read_exact_bytes).
 void check_length_before_reading(io::binary_stream_tt& stream, uint32_t length, length_field_t field);
 
 }  // namespace detail

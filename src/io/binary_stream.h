@@ -91,23 +91,34 @@ inline uint32_t read_count(binary_stream_base_t& stream) {
 // data behind it.
 constexpr size_t kLengthReadStep = 1 << 16;
 
-// Reads `length` bytes into `bytes`, which ends with exactly the bytes received; one device call per
-// step of kLengthReadStep. Returns the count received, short only when the device delivered less.
-template <class TBytes>
-size_t read_up_to(binary_stream_base_t& stream, TBytes& bytes, uint32_t length) {
-  bytes.clear();
+// Reads up to `length` bytes into a target that `grow(n)` makes n bytes long, returning where its bytes
+// start; one device call per step of kLengthReadStep, the target grown before each step and cut to
+// the bytes received after a short one. Returns the count received, short only when the device
+// delivered less.
+template <class TGrow>
+size_t read_growing(binary_stream_base_t& stream, uint64_t length, TGrow&& grow) {
   size_t received = 0;
   while (received < length) {
-    const size_t piece = std::min<size_t>(length - received, kLengthReadStep);
-    bytes.resize(received + piece);
-    const size_t got = stream.read(&bytes[received], piece);
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(length - received, kLengthReadStep));
+    char* const data = static_cast<char*>(grow(received + piece));
+    const size_t got = stream.read(data + received, piece);
     received += got;
     if (got != piece) {
-      bytes.resize(received);
+      grow(received);
       break;
     }
   }
   return received;
+}
+
+// read_growing into a container of bytes, which ends with exactly the bytes received.
+template <class TBytes>
+size_t read_up_to(binary_stream_base_t& stream, TBytes& bytes, uint32_t length) {
+  bytes.clear();
+  return read_growing(stream, length, [&bytes](size_t size) -> void* {
+    bytes.resize(size);
+    return bytes.data();
+  });
 }
 
 // Texts and byte vectors: the length, then the bytes. The length has no upper bound: a record format
@@ -118,11 +129,16 @@ void write_bytes(binary_stream_base_t& stream, const TBytes& bytes) {
   if (!bytes.empty()) stream.write_exact(bytes.data(), bytes.size());
 }
 
+// The bytes of a length read already; a short read fails with the text's message.
 template <class TBytes>
-void read_bytes(binary_stream_base_t& stream, TBytes& bytes) {
-  const uint32_t length = read_count(stream);
+void read_bytes(binary_stream_base_t& stream, TBytes& bytes, uint32_t length) {
   const size_t received = read_up_to(stream, bytes, length);
   if (received != length) throw_short_string_read(received, length);
+}
+
+template <class TBytes>
+void read_bytes(binary_stream_base_t& stream, TBytes& bytes) {
+  read_bytes(stream, bytes, read_count(stream));
 }
 
 }  // namespace detail

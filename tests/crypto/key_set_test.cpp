@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "crypto/key_material.h"
+#include "crypto/restore_key_repair_rec.h"
+#include "io/recording_dev.h"
 #include "logging/process_log.h"
 #include "support/allocation_watch.h"
 
@@ -112,6 +114,39 @@ TEST(KeySetBinary, RefusesBadOrCutInputWithTheFailingPartsMessage) {
     allocation_watch_t watch;
     EXPECT_EQ(c.expected, what_of([&] { read_back(c.input); })) << c.name;
     EXPECT_LT(watch.largest_request(), 4096u) << c.name;
+  }
+}
+
+// Over a device whose length is unknown (a socket, a pipe), a claimed length takes memory only as its
+// bytes arrive: 500,000,000 claimed with three bytes behind it fails as a short read.
+TEST(KeySetBinary, ForgedLengthsOverAStreamDeviceCostOnlyTheBytesThatCame) {
+  const std::string forged = host_uint32(500000000) + "cut";
+  const std::string id_bytes(reinterpret_cast<const char*>(raw_id(0).bytes), crypto::SRawKeySetId::kSize);
+  struct Case {
+    std::string name;
+    std::string input;
+    std::function<void(io::binary_stream_tt&)> read;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"description", head(500000000) + "cut", [](io::binary_stream_tt& in) { CKeySet::Deserialize(in); },
+       "Failed to retrieve string from the IO device: received less bytes (3) than expected (500000000)."},
+      {"key bytes", host_uint32(CKey::enAESIVKey) + forged,
+       [](io::binary_stream_tt& in) { CKey::Deserialize(in); },
+       "Failed to retrieve value from the binary stream: received less bytes (3) than expected (500000000).\n"
+       "--tr:Failed to de-serialize encryption key from memory stream."},
+      {"repair blob", host_uint32(16) + id_bytes + forged,
+       [](io::binary_stream_tt& in) { crypto::CRestoreKeyRepairRec::Deserialize(in); },
+       "Failed to retrieve value from the binary stream: received less bytes (3) than expected (500000000).\n"
+       "--tr:Failed to de-serialize keyset repair record from memory stream."},
+  };
+  for (const Case& c : cases) {
+    auto device = boost::make_shared<io_test::recording_dev_t>();
+    device->input = c.input;
+    io::binary_stream_tt in(device);
+    allocation_watch_t watch;
+    EXPECT_EQ(c.expected, what_of([&] { c.read(in); })) << c.name;
+    EXPECT_LT(watch.largest_request(), 256u * 1024) << c.name;
   }
 }
 

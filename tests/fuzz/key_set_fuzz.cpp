@@ -1,7 +1,8 @@
 // The binary forms of the crypto key material that arrives in messages and key files: key set
 // collections, key sets, keys, repair records, key set identifiers, AES key/IV blobs and crypto
-// processing policies; and the text form of a key set identifier. The first byte picks the form; the
-// rest is its bytes. What reads writes bytes that read back and write the same bytes again.
+// processing policies; and the text form of a key set identifier. The first byte picks the form and
+// whether its bytes come from memory or from a device that does not tell how many are left; the rest
+// is its bytes. What reads writes bytes that read back and write the same bytes again.
 
 #include <boost/make_shared.hpp>
 
@@ -19,6 +20,7 @@
 #include "crypto/restore_key_repair_rec.h"
 #include "fuzz_support.h"
 #include "io/mem_stream.h"
+#include "stream_device.h"
 
 namespace {
 
@@ -33,13 +35,16 @@ stream_t Reading(const std::string& bytes) {
   return stream_t(boost::make_shared<cnt::array_t<char>>(bytes.begin(), bytes.end()));
 }
 
+bool g_from_stream = false;
+
 // Read<T>(stream) gives a pointer to what was read; Write(object, stream) writes it.
 template <class Read, class Write>
 void RoundTrip(const std::string& bytes, Read read, Write write, const char* what) {
   stream_t in = Reading(bytes);
+  io::binary_stream_tt from_device(boost::make_shared<fuzz::stream_device_t>(bytes));
   decltype(read(in)) first;
   try {
-    first = read(in);
+    first = g_from_stream ? read(from_device) : read(in);
   } catch (const std::exception&) {
     return;
   }
@@ -79,7 +84,7 @@ void AesBlobRoundTrip(const std::string& bytes) {
 }
 
 // A policy is a value, not a pointer: read it into one for RoundTrip.
-boost::shared_ptr<crypto::CCryptoProcessingPolicy> ReadPolicy(stream_t& stream) {
+boost::shared_ptr<crypto::CCryptoProcessingPolicy> ReadPolicy(io::binary_stream_tt& stream) {
   return boost::make_shared<crypto::CCryptoProcessingPolicy>(
       crypto::CCryptoProcessingPolicy::Deserialize(stream));
 }
@@ -101,23 +106,24 @@ void IdTextRoundTrip(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
   const uint8_t pick = input.TakeByte();
+  g_from_stream = (pick / 8) % 2 == 1;
   const std::string bytes = input.TakeRest();
   switch (pick % 8) {
     case 0:
       RoundTrip(
-          bytes, [](stream_t& s) { return crypto::CKeySetCollection::Deserialize(s); },
+          bytes, [](io::binary_stream_tt& s) { return crypto::CKeySetCollection::Deserialize(s); },
           [](const crypto::CKeySetCollection& c, stream_t& s) { c.Serialize(s); },
           "key set collection round trip");
       break;
     case 1:
       RoundTrip(
-          bytes, [](stream_t& s) { return crypto::CKeySet::Deserialize(s); },
+          bytes, [](io::binary_stream_tt& s) { return crypto::CKeySet::Deserialize(s); },
           [](const crypto::CKeySet& k, stream_t& s) { k.Serialize(s); }, "key set round trip");
       break;
     case 2:
       RoundTrip(
           bytes,
-          [](stream_t& s) {
+          [](io::binary_stream_tt& s) {
             const auto key = crypto::CKey::Deserialize(s);
             // An AES key carries a blob of its own.
             if (key->GetType() == crypto::CKey::enAESIVKey) {
@@ -132,13 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case 3:
       RoundTrip(
-          bytes, [](stream_t& s) { return crypto::CRestoreKeyRepairRec::Deserialize(s); },
+          bytes, [](io::binary_stream_tt& s) { return crypto::CRestoreKeyRepairRec::Deserialize(s); },
           [](const crypto::CRestoreKeyRepairRec& r, stream_t& s) { r.Serialize(s); },
           "repair record round trip");
       break;
     case 4:
       RoundTrip(
-          bytes, [](stream_t& s) { return crypto::CKeySetId::Deserialize(s); },
+          bytes, [](io::binary_stream_tt& s) { return crypto::CKeySetId::Deserialize(s); },
           [](const crypto::CKeySetId& id, stream_t& s) { crypto::CKeySetId::Serialize(s, id); },
           "key set identifier round trip");
       break;

@@ -1,8 +1,9 @@
 // A typed message body from the network, rebuilt by the generic message factory under its class
 // (generic, exception, or one without a factory of this kind), with forged counts, type codes and
-// lengths. A message that reads is written, and what it writes reads back to a message that writes
-// the same bytes. An exception message's blob rebuilds its exception or fails with the library's
-// error. Failures are the library's own exceptions.
+// lengths, from memory or from a device that does not tell how many bytes are left. A message that
+// reads is written, and what it writes reads back to a message that writes the same bytes. An
+// exception message's blob rebuilds its exception or fails with the library's error. Failures are the
+// library's own exceptions.
 
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
@@ -19,6 +20,7 @@
 #include "io/mem_dev.h"
 #include "io/message/exception_message.h"
 #include "io/message/message_factory.h"
+#include "stream_device.h"
 
 namespace {
 
@@ -27,9 +29,13 @@ using namespace io::message;
 
 const boost::shared_ptr<io::block::bufs_pool_t> g_pool = boost::make_shared<io::block::bufs_pool_t>();
 
-boost::shared_ptr<IMessage> Read(const SMessageId& id, const boost::shared_ptr<bytes_t>& bytes) {
-  io::binary_stream_tt stream(boost::make_shared<io::mem_dev_tt<bytes_t>>(bytes));
+boost::shared_ptr<IMessage> Read(const SMessageId& id, const boost::shared_ptr<io::io_dev_t>& device) {
+  io::binary_stream_tt stream(device);
   return CGenericMessageFactory::Create()->CreateMessage(id, stream, g_pool);
+}
+
+boost::shared_ptr<IMessage> Read(const SMessageId& id, const boost::shared_ptr<bytes_t>& bytes) {
+  return Read(id, boost::make_shared<io::mem_dev_tt<bytes_t>>(bytes));
 }
 
 boost::shared_ptr<bytes_t> Write(const IMessage& message) {
@@ -44,12 +50,15 @@ boost::shared_ptr<bytes_t> Write(const IMessage& message) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
   SMessageId id;
-  id.MessageClass = input.TakeByte() % 3;
+  const uint8_t pick = input.TakeByte();
+  id.MessageClass = pick % 3;
+  const bool from_stream = (pick / 3) % 2 == 1;
   id.SequenceNumber = input.TakeUInt32();
   const std::string body = input.TakeRest();
   boost::shared_ptr<IMessage> message;
   try {
-    message = Read(id, boost::make_shared<bytes_t>(body.begin(), body.end()));
+    message = from_stream ? Read(id, boost::make_shared<fuzz::stream_device_t>(body))
+                          : Read(id, boost::make_shared<bytes_t>(body.begin(), body.end()));
   } catch (const exc::exc_base_t&) {
     return 0;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "exc/oskel_internal_error.h"
+#include "io/binary_stream.h"
 #include "text/checked_cast.h"
 #include "text/format_message.h"
 #include "text/number_text.h"
@@ -114,6 +115,19 @@ boost::shared_ptr<block::CPooledBuf> Blob::DetachBuffer() {
   return detached;
 }
 
+void Blob::ReceiveBytes(binary_stream_base_t& stream, uint64_t length) {
+  require_size("Failed to resize buffer. Max blob size: [{}], New blob size: [{}]", length);
+  if (length == 0) {
+    Resize(0);
+    return;
+  }
+  const size_t received = io::detail::read_growing(stream, length, [this](size_t size) {
+    Resize(size);
+    return GetData();
+  });
+  if (received != length) io::detail::throw_short_read(received, static_cast<size_t>(length));
+}
+
 uint32_t Blob::GetSerializedSize() const {
   return util::checked_cast<uint32_t>(static_cast<uint64_t>(4) + m_length);
 }
@@ -142,8 +156,7 @@ void Blob::Read(binary_stream_base_t& stream) {
   uint32_t length = 0;
   stream.read_exact(&length, sizeof length);
   detail::check_received_length(stream, length);
-  Resize(length);
-  if (length != 0) stream.read_exact(GetData(), length);
+  ReceiveBytes(stream, length);
 }
 
 std::string Blob::ToString() const {

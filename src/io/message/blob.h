@@ -52,6 +52,11 @@ class Blob : public IMessageData, private boost::noncopyable {
   void Reserve(uint64_t n);
   // The buffer trimmed to the length, handed over; the Blob is left empty. Empty without a buffer.
   boost::shared_ptr<block::CPooledBuf> DetachBuffer();
+  // Reads `length` bytes that a peer announced, which become the Blob's bytes. A length that Resize
+  // refuses is refused first; otherwise the buffer grows with the bytes that arrive, in steps of at
+  // most 64 KiB, so a forged length costs memory only as its bytes come. Fewer bytes fail with the
+  // binary stream's short-read message, the Blob holding those that came.
+  void ReceiveBytes(binary_stream_base_t& stream, uint64_t length);
 
   EMessageDataType GetType() const override { return MessageDataType_Blob; }
   // Throws when the length does not fit the 32-bit length field.

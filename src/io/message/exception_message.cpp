@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -80,9 +81,10 @@ boost::shared_ptr<CExceptionMessage> CExceptionMessage::Deserialize(
   uint32_t length = 0;
   stream.read_exact(&length, sizeof length);
   detail::check_received_length(stream, length);
-  const boost::shared_ptr<cnt::array_t<char>> blob = pool->get_buffer(length);
-  blob->resize(length);
-  if (length != 0) stream.read_exact(blob->data(), length);
+  // Sized for the first read step at most: the array grows with the bytes that arrive.
+  const boost::shared_ptr<cnt::array_t<char>> blob =
+      pool->get_buffer(std::min<size_t>(length, io::detail::kLengthReadStep));
+  io::read_exact_bytes(stream, *blob, length);
   return boost::make_shared<CExceptionMessage>(blob, sequence_number);
 }
 

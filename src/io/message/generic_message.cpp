@@ -132,10 +132,13 @@ boost::shared_ptr<CGenericMessage> CGenericMessage::Deserialize(
   stream.read_exact(&length, sizeof length);
   if (length == 0) throw exc::runtime_exc_t("Failed to read from stream");
   // A negative L meets the Blob's size refusal as its 64-bit two's-complement value.
-  if (length > 0) detail::check_received_length(stream, static_cast<uint64_t>(length));
+  const uint64_t claimed = static_cast<uint64_t>(static_cast<int64_t>(length));
+  if (length > 0) detail::check_received_length(stream, claimed);
+  // The creation refuses what the Blob cannot hold; a header it can hold starts empty and grows with
+  // the bytes that arrive.
   const boost::shared_ptr<Blob> header =
-      Blob::Create(static_cast<uint64_t>(static_cast<int64_t>(length)), BlobInitMode_AsIs, pool);
-  stream.read_exact(header->GetData(), static_cast<size_t>(length));
+      Blob::Create(claimed < MaxBlobSize ? 0 : claimed, BlobInitMode_AsIs, pool);
+  header->ReceiveBytes(stream, claimed);
 
   CSerializationStream in(header);
   uint32_t identifier = 0;

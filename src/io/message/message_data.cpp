@@ -2,6 +2,7 @@
 
 #include <boost/pointer_cast.hpp>
 
+#include <cstring>
 #include <vector>
 
 #include "exc/runtime_exc.h"
@@ -138,8 +139,8 @@ void String::Read(binary_stream_base_t& stream) {
   const int32_t length = read_length(stream);
   if (length < 0) throw exc::runtime_exc_t("String::Read(): Failed to read string with negative length");
   detail::check_received_length(stream, static_cast<uint64_t>(length));
-  std::string value(static_cast<size_t>(length), '\0');
-  if (length != 0) stream.read_exact(&value[0], value.size());
+  std::string value;
+  io::read_exact_bytes(stream, value, static_cast<uint32_t>(length));
   m_value.swap(value);
 }
 
@@ -156,8 +157,13 @@ std::vector<uint16_t> to_units(const std::wstring& text) {
   return units;
 }
 
-void append_units(std::wstring& text, const std::vector<uint16_t>& units) {
-  for (const uint16_t unit : units) text += static_cast<wchar_t>(unit);
+// Each two bytes, in host order, are one unit, zero-extended to a character.
+void append_units(std::wstring& text, const std::string& bytes) {
+  for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+    uint16_t unit = 0;
+    std::memcpy(&unit, bytes.data() + at, sizeof unit);
+    text += static_cast<wchar_t>(unit);
+  }
 }
 
 }  // namespace
@@ -185,8 +191,8 @@ void WString::Read(CSerializationStream& stream) {
   m_value.clear();
   const int64_t bytes = 2 * static_cast<int64_t>(count);
   stream.RequireReadable(bytes);
-  std::vector<uint16_t> units(static_cast<size_t>(count));
-  stream.Read(units.data(), static_cast<int32_t>(bytes));
+  std::string units(static_cast<size_t>(bytes), '\0');
+  stream.Read(&units[0], static_cast<int32_t>(bytes));
   append_units(m_value, units);
 }
 
@@ -203,8 +209,9 @@ void WString::Read(binary_stream_base_t& stream) {
   m_value.clear();
   const uint64_t bytes = 2 * static_cast<uint64_t>(count);
   detail::check_received_length(stream, bytes);
-  std::vector<uint16_t> units(static_cast<size_t>(count));
-  if (count != 0) stream.read_exact(units.data(), static_cast<size_t>(bytes));
+  std::string units;
+  // At most 2 × (2^31 - 1): the byte count fits 32 bits.
+  io::read_exact_bytes(stream, units, static_cast<uint32_t>(bytes));
   append_units(m_value, units);
 }
 

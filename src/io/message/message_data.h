@@ -66,7 +66,8 @@ namespace detail {
 
 // Refuses a length that a peer sent before anything is sized by it: above the agent option
 // BufReaderMaxDataSize with "Invalid length of the binary data '%1'.", and, when the stream reads a
-// memory device, above the bytes left there with the stream's short-read message.
+// memory device, above the bytes left there with the stream's short-read message. On other devices
+// the readers grow their target with the bytes that arrive (io::read_exact_bytes, Blob::ReceiveBytes).
 void check_received_length(binary_stream_base_t& stream, uint64_t length);
 
 std::string numeric_text(char value);

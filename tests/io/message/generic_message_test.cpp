@@ -10,6 +10,7 @@
 
 #include "exc/exc_base.h"
 #include "io/message/blob.h"
+#include "io/message/exception_message.h"
 #include "io/message/message_factory.h"
 #include "message_test_support.h"
 #include "support/allocation_watch.h"
@@ -214,6 +215,38 @@ TEST(GenericMessage, ForgedLengthsTakeNoBuffer) {
     crypto_test::allocation_watch_t watch;
     EXPECT_EQ(c.first, failure_of([&] { CGenericMessage::Deserialize(input.stream, g_pool); }).first);
     EXPECT_LT(watch.largest_request(), 1u << 20);
+  }
+}
+
+// Over a device whose length is unknown (a socket or pipe), a claimed length takes memory only as its
+// bytes arrive: 500,000,000 claimed with a few bytes behind it fails as a short read.
+TEST(GenericMessage, ForgedLengthsOverAStreamDeviceCostOnlyTheBytesThatCame) {
+  ASSERT_TRUE(message_test::little_endian());
+  const std::string kForged = "00 65 CD 1D";  // 500,000,000
+  struct Case {
+    const char* name;
+    std::string hex;
+    std::function<void(io::binary_stream_tt&)> read;
+    size_t received;
+  };
+  const auto message = [](io::binary_stream_tt& in) { CGenericMessage::Deserialize(in, g_pool); };
+  const Case cases[] = {
+      {"header length L", "EE " + kForged + " 0F 71 83 77", message, 4},
+      {"Blob payload", "EE 0D 00 00 00 0F 71 83 77 01 00 00 00 07 00 54 09 01 " + kForged + " AA", message,
+       1},
+      {"String length", kForged + " 61 62 63", [](io::binary_stream_tt& in) { String().Read(in); }, 3},
+      {"WString count", "80 B2 E6 0E 61 00", [](io::binary_stream_tt& in) { WString().Read(in); }, 2},
+      {"exception message blob", kForged + " 01 02",
+       [](io::binary_stream_tt& in) { CExceptionMessage::Deserialize(in, 1, g_pool); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    io::binary_stream_tt in(boost::make_shared<message_test::trickling_device_t>(from_hex(c.hex), 64));
+    crypto_test::allocation_watch_t watch;
+    EXPECT_EQ("Failed to retrieve value from the binary stream: received less bytes (" +
+                  std::to_string(c.received) + ") than expected (500000000).",
+              failure_of([&] { c.read(in); }).first);
+    EXPECT_LT(watch.largest_request(), 256u * 1024);
   }
 }
 
