@@ -177,6 +177,9 @@ COpenSslModule::bytes_ptr_t COpenSslModule::Hmac(const void* key, size_t key_siz
   const char kFailed[] = "Failed to calculate HMAC-SHA256";
   // HMAC takes the key length as an int: a longer key is refused, never cut.
   if (key_size > static_cast<size_t>(INT_MAX)) ThrowOpenSslExc(kFailed);
+  // An empty key is a valid HMAC key, but OpenSSL 3 refuses the null pointer an empty array gives.
+  static const unsigned char kEmptyKey = 0;
+  if (key_size == 0) key = &kEmptyKey;
   bytes_ptr_t result(new bytes_t(32, 0));
   unsigned int length = 0;
   if (HMAC(EVP_sha256(), key, static_cast<int>(key_size), static_cast<const unsigned char*>(data), size,

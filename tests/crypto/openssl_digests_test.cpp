@@ -117,6 +117,9 @@ std::vector<hmac_case_t> hmac_cases() {
        "to be "
        "hashed before being used by the HMAC algorithm.",
        "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
+      // An empty key is a valid key (as `openssl dgst -sha256 -hmac ""` prints).
+      {"", "", "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"},
+      {"", "abc", "fd7adb152c05ef80dccf50a1fa4c05d5a3ec6da95575fc312ae7c5d091836351"},
   };
 }
 
