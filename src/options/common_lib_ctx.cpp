@@ -154,6 +154,7 @@ void CCommonLibCtx::DestroyConnectionPools() {
   logging::trace_t trace(logging::default_section(), "Destroying connection pools.");
   recursive_guard_t guard(m_pool_lock);
   m_pools.clear();
+  trace.succeeded();
 }
 
 void CCommonLibCtx::RegisterGuid(const GUID& id) {

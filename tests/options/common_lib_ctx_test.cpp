@@ -126,8 +126,12 @@ TEST(CommonLibCtx, ConnectionPools) {
     ctx->DestroyConnectionPools();
     check(what_of([&] { ctx->GetPool(0); }) == "Unable to find connections pool by id: 0.", "after destroy");
     const auto lines = logging_test::record_bodies(*receiver);
-    check(std::find(lines.begin(), lines.end(), "         | Destroying connection pools.") != lines.end(),
-          "trace line");
+    const std::vector<std::string> trace = {"         | Destroying connection pools.",
+                                            "         | Destroying connection pools. ok."};
+    check(std::search(lines.begin(), lines.end(), trace.begin(), trace.end()) != lines.end(), "trace lines");
+    check(std::none_of(lines.begin(), lines.end(),
+                       [](const std::string& line) { return line.find("Failed.") != std::string::npos; }),
+          "no failure line");
     logging::log_t::instance()->set_receiver(logging::receiver_ptr_t());
 
     GUID id;
