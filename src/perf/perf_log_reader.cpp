@@ -9,6 +9,7 @@
 #include "fs/hosted_file.h"
 #include "io/mem_dev.h"
 #include "perf/perf_event.h"
+#include "posix/posix_file.h"
 #include "text/format_message.h"
 
 namespace perf {
@@ -45,10 +46,15 @@ class memory_source_t : public CPerfLogReader::source_t {
   boost::shared_ptr<io::seekable_mem_dev_t> m_device;
 };
 
+// Read-only, with the file's performance events off as the writer has them: in a process that records
+// file events, the records of these reads would be appended to the log being read, and the walk would
+// never reach its end.
 boost::shared_ptr<io::file::file_io_dev_t> open_log(const std::string& path) {
-  io::file::hosted_file_factory_t factory;
-  return factory.create(path, true, io::file::EOpenExisting,
-                        boost::shared_ptr<io::file::file_template_params_t>());
+  posix::file_open_params_t params;
+  params.disposition = posix::file_open_existing;
+  params.access = posix::file_access_read;
+  params.flags = posix::file_flag_no_perf;
+  return boost::make_shared<io::file::hosted_file_dev_t>(path, posix::posix_file_t::Open(path, params, 0));
 }
 
 // Reads until `size` bytes arrived or the device has no more; the count that arrived.

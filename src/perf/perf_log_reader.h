@@ -50,8 +50,8 @@ class CPerfEventData {
 // One thread walks a reader; GetSize and GetPosition may be asked from another thread meanwhile.
 class CPerfLogReader {
  public:
-  // Opens the file read-only (an existing file only; the device layer's exception propagates), then
-  // reads the first record.
+  // Opens the file read-only (an existing file only; the device layer's exception propagates) with
+  // its performance events off, then reads the first record.
   explicit CPerfLogReader(const std::string& path);
   // Reads from the device's current position on.
   explicit CPerfLogReader(const boost::shared_ptr<io::file::file_io_dev_t>& device);

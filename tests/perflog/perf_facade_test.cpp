@@ -19,9 +19,12 @@
 #include "logfile/fallback_folder_guard.h"
 #include "options/agent_options.h"
 #include "perf/perf_events.h"
+#include "perf/perf_log_parser.h"
+#include "perf/perf_log_reader.h"
 #include "perf/perf_test_support.h"
 #include "support/file_mode.h"
 #include "support/log_lines.h"
+#include "support/run_in_child.h"
 #include "support/scoped_temp_dir.h"
 #include "text/system_root.h"
 
@@ -168,6 +171,39 @@ TEST_F(PerfFacade, DropWriterStopsTheRecordsAndKeepsTheStartedFlag) {
   perf::Flush();
   EXPECT_EQ(1u, read_records(path_).size());
   EXPECT_TRUE(perf::IsPerfLogEnabled());
+}
+
+// In a process that logs its file events, reading the active log must add nothing to it: records of
+// the reader's own reads would be appended to the file it walks, and the walk would never end.
+TEST_F(PerfFacade, ReadingTheActiveLogAddsNothingToIt) {
+  const std::string path = path_;
+  const std::string report = dir_.file("report.txt");
+  EXPECT_EQ("", test_child::run_in_child([&path, &report]() -> std::string {
+              ::alarm(120);  // a walk that never ends fails here instead of hanging the run
+              perf::CPerfEventSet& events = perf::GetPerfFacade().GetEventSet();
+              events.EnableGroup(kId);
+              events.EnableGroup(259);  // file reads, seeks and flushes
+              events.EnableGroup(517);  // file closes
+              perf::GetPerfFacade().Start(path, 4096);
+              const size_t kRecords = 200;
+              for (size_t i = 0; i < kRecords; ++i) perf::WriteEvent(kId, static_cast<int>(i));
+              perf::Flush();
+              const uint64_t size = boost::filesystem::file_size(path);
+
+              size_t walked = 0;
+              {
+                perf::CPerfLogReader reader(path);
+                for (; reader.GetCurrentData() && walked <= 10 * kRecords; reader.ReadNext()) ++walked;
+              }
+              perf::Flush();
+              if (walked != kRecords) return "walked " + std::to_string(walked) + " records";
+              if (boost::filesystem::file_size(path) != size) return "the reader's reads were logged";
+
+              perf::ParsePerfLog(path, report);
+              perf::Flush();
+              if (boost::filesystem::file_size(path) != size) return "the report's reads were logged";
+              return "";
+            }));
 }
 
 TEST(PerfLogFileName, NamesTheRoleProcessAndLocalTimeUnderTheBackupFolder) {
