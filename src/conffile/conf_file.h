@@ -29,7 +29,8 @@ namespace conffile {
 // scope, all filed in one configuration area. Values are read through the scopes' holders
 // (GetCore().logsFolder.Get()); the object itself has no lock, so changes and reads of one object are
 // kept apart by its callers. Log lines go to "wdrcommonlib"; values of keys whose name holds "passw"
-// (any case) are shown as "***" there, while the file keeps them in clear, as the agent reads them.
+// (any case), and the user information of URLs in other values, are shown as "***" there, while the
+// file keeps them in clear, as the agent reads them.
 class CConfFile {
  public:
   // Every key at its default, not loaded. The head of the file is built here, with the current local

@@ -153,7 +153,18 @@ std::unordered_map<std::string, std::string> ParseKeyValueFileNoThrow(const std:
 }
 
 std::string LoggableValue(const std::string& key, const std::string& value) {
-  return util::ifind(key, "passw") == std::string::npos ? value : std::string("***");
+  if (util::ifind(key, "passw") != std::string::npos) return "***";
+  // The user information of a URL ("scheme://user:password@host") is everything of its authority
+  // before the last "@"; the authority ends at the first "/", "?", "#" or blank.
+  std::string shown = value;
+  for (std::string::size_type scheme_end = shown.find("://"); scheme_end != std::string::npos;
+       scheme_end = shown.find("://", scheme_end + 3)) {
+    const std::string::size_type start = scheme_end + 3;
+    const std::string::size_type end = shown.find_first_of("/?# \t", start);
+    const std::string::size_type at = shown.rfind('@', end == std::string::npos ? end : end - 1);
+    if (at != std::string::npos && at > start) shown.replace(start, at - start, "***");
+  }
+  return shown;
 }
 
 }  // namespace configparserlib

@@ -385,6 +385,21 @@ TEST_F(CConfFileTest, PasswordsAreMaskedInTheLogAndKeptInTheFile) {
   EXPECT_TRUE(log.With("n3w").empty());
 }
 
+TEST_F(CConfFileTest, UrlCredentialsAreMaskedInTheLogAndKeptInTheFile) {
+  write_file(Path(), "[connectionSecurity]\nhttpProxyUrl = http://user:secret@proxy:3128\n", 0600);
+  CConfFile conf;
+  log_lines_t log;
+  conf.Load(Path());
+  conf.SetParamValue(CUtf8String("connectionSecurity"), CUtf8String("httpProxyUrl"),
+                     CUtf8String("http://user:n3w@proxy:3128"));
+  conf.Save(CUtf8String(Path()), 1, 0);
+  EXPECT_EQ(2u, log.With("connectionSecurity.httpProxyUrl=http://***@proxy:3128").size());  // load, save
+  EXPECT_TRUE(log.With("secret").empty());
+  EXPECT_TRUE(log.With("n3w").empty());
+  EXPECT_TRUE(log.With("user:").empty());
+  EXPECT_NE(std::string::npos, read_file(Path()).find("\nhttpProxyUrl = http://user:n3w@proxy:3128\n"));
+}
+
 TEST_F(CConfFileTest, LoadingSetsTheTwoAgentOptions) {
   const std::string revocationOff =
       "Defined non-default option value : option 'ObjectStorageTLSRevocationCheck', value 'false'.";

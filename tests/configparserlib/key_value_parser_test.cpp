@@ -85,6 +85,34 @@ TEST(KeyValueParser, PasswordValuesAreMaskedInTheLog) {
   EXPECT_EQ(log.With("configpar|"), expected);
 }
 
+TEST(KeyValueParser, UserInformationOfUrlsIsMaskedInTheLog) {
+  struct Case {
+    std::string key;
+    std::string value;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"httpProxyUrl", "http://user:secret@proxy:3128", "http://***@proxy:3128"},
+      {"url", "https://user@host/a@b?c=d@e#f@g", "https://***@host/a@b?c=d@e#f@g"},
+      {"url", "http://us@er:p@ss@host", "http://***@host"},
+      {"urls", "http://a:b@one;ftp://c@two/x", "http://***@one;ftp://***@two/x"},
+      {"url", "see http://u:p@h for details", "see http://***@h for details"},
+      {"url", "http://proxy:3128/path@x", "http://proxy:3128/path@x"},
+      {"url", "http://@host", "http://@host"},
+      {"mail", "a@b.c", "a@b.c"},
+      {"proxyPassword", "http://u:p@h", "***"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.logged, configparserlib::LoggableValue(c.key, c.value)) << c.value;
+  }
+
+  log_lines_t log;
+  EXPECT_EQ(Parse("proxy=http://user:secret@proxy:3128", true),
+            (Map{{"proxy", "http://user:secret@proxy:3128"}}));
+  EXPECT_EQ(log.With("secret"), std::vector<std::string>());
+  EXPECT_EQ(1u, log.With("Parameter [proxy] with value [http://***@proxy:3128] has been read.").size());
+}
+
 std::map<std::string, std::string> ParseFile(const std::string& path, bool verbose = false) {
   const auto values = configparserlib::ParseKeyValueFile(path, verbose);
   return Map(values.begin(), values.end());
