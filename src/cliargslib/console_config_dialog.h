@@ -7,7 +7,8 @@
 namespace cliargslib {
 
 // Asks on the process's standard output and standard input, whatever descriptors 0 and 1 are at the
-// time of the call. Answers are read one line at a time, without reading past the line end.
+// time of the call. Answers are read one line at a time, without reading past the line end; a line
+// longer than 64 KiB fails.
 class CConsoleConfigDialog : public IConfigDialog {
  public:
   // With echo switched off on standard input (when it is a terminal), through AskText; the terminal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -90,16 +91,29 @@ struct std_capture_t {
   fd_capture_t err{STDERR_FILENO};
 };
 
-// Descriptor 0 reads the given bytes, then the end of input, for the scope.
+// Descriptor 0 reads the given bytes, then the end of input, for the scope: from a pipe (grown to hold
+// them) or from a memory file, which unlike a pipe can be positioned.
 class stdin_feed_t {
  public:
-  explicit stdin_feed_t(const std::string& input) : m_saved(::dup(STDIN_FILENO)) {
-    int ends[2];
-    if (m_saved < 0 || ::pipe(ends) != 0) throw std::runtime_error("cannot feed standard input");
+  enum source_t { pipe, file };
+
+  explicit stdin_feed_t(const std::string& input, source_t source = pipe) : m_saved(::dup(STDIN_FILENO)) {
+    int ends[2] = {-1, -1};
+    if (source == pipe) {
+      if (m_saved < 0 || ::pipe(ends) != 0) throw std::runtime_error("cannot feed standard input");
+      if (input.size() > 65536) ::fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(input.size()));
+    } else {
+      ends[0] = ends[1] = ::memfd_create("stdin", 0);
+      if (m_saved < 0 || ends[0] < 0) throw std::runtime_error("cannot feed standard input");
+    }
     if (::write(ends[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
       throw std::runtime_error("cannot feed standard input");
     }
-    ::close(ends[1]);
+    if (source == pipe) {
+      ::close(ends[1]);
+    } else {
+      ::lseek(ends[0], 0, SEEK_SET);
+    }
     ::dup2(ends[0], STDIN_FILENO);
     ::close(ends[0]);
   }

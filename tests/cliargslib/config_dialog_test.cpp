@@ -18,6 +18,7 @@
 #include "cli_test_support.h"
 #include "cliargslib/console_config_dialog.h"
 #include "cliargslib/env_hook_dialog.h"
+#include "support/allocation_watch.h"
 #include "support/what_of.h"
 
 namespace cliargslib {
@@ -157,8 +158,8 @@ TEST(UserInteractionQuestions, EmptyPasswordIsRefusedUnlessAllowed) {
 
 // Runs the call with the input on descriptor 0 and returns what it wrote on descriptor 1.
 template <class Call>
-std::string Console(const std::string& input, Call call) {
-  stdin_feed_t feed(input);
+std::string Console(const std::string& input, Call call, stdin_feed_t::source_t source = stdin_feed_t::pipe) {
+  stdin_feed_t feed(input, source);
   fd_capture_t out(STDOUT_FILENO);
   call();
   return out.Text();
@@ -212,6 +213,48 @@ TEST(ConsoleConfigDialog, TextReadsOneLineAndNothingBeyondIt) {
   EXPECT_EQ("second", second);
   EXPECT_EQ("last", third);
   EXPECT_EQ("One? Two? Three? ", out);
+}
+
+// A line holds at most 64 KiB: a longer one fails without taking more memory. Reading in blocks where
+// the input can be positioned back still leaves everything after the line end to the next reader.
+TEST(ConsoleConfigDialog, AnswerLinesAreBoundedAndLeaveLaterInputUnread) {
+  const std::string kTooLong =
+      "Failed to read an answer from standard input: the line is longer than 65536 bytes.";
+  const std::string longest(65536, 'y');
+  for (const stdin_feed_t::source_t source : {stdin_feed_t::pipe, stdin_feed_t::file}) {
+    SCOPED_TRACE(source == stdin_feed_t::pipe ? "pipe" : "file");
+    CConsoleConfigDialog dialog;
+    std::string error;
+    size_t largest = 0;
+    Console(
+        std::string(1 << 20, 'x'),
+        [&] {
+          crypto_test::allocation_watch_t watch;
+          error = cli_test::failure_of([&] { dialog.AskText("Q? "); });
+          largest = watch.largest_request();
+        },
+        source);
+    EXPECT_EQ(kTooLong, error);
+    EXPECT_LT(largest, 256u * 1024);
+
+    std::string first, second, third;
+    off_t after_second = 0;
+    Console(
+        longest + "\nnext\nlast",
+        [&] {
+          first = dialog.AskText("One? ");
+          second = dialog.AskText("Two? ");
+          after_second = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+          third = dialog.AskText("Three? ");
+        },
+        source);
+    EXPECT_EQ(longest, first);
+    EXPECT_EQ("next", second);
+    EXPECT_EQ("last", third);
+    if (source == stdin_feed_t::file) {
+      EXPECT_EQ(static_cast<off_t>(longest.size() + 6), after_second) << "read past the line end";
+    }
+  }
 }
 
 TEST(ConsoleConfigDialog, MessagesGoToStandardOutput) {
