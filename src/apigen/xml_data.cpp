@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "xmlpp/xml_characters.h"
+
 namespace apigen {
 
 namespace {
@@ -80,7 +82,9 @@ bool CXmlData::HasAttribute(const std::string& name) const {
 
 void CXmlData::SetAttribute(const std::string& name, const std::string& value) {
   if (name.empty()) throw std::runtime_error("Cannot set attribute: attribute name cannot be empty.");
-  m_element->SetAttribute(name.c_str(), value.c_str());
+  // tinyxml2 takes the value as a C string: a NUL, which XML cannot hold either, becomes U+FFFD with
+  // the rest of what XML cannot hold instead of ending the value.
+  m_element->SetAttribute(name.c_str(), xmlpp::ToXmlCharacters(value).c_str());
 }
 
 std::string CXmlData::GetAttribute(const std::string& name) const {

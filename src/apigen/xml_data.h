@@ -19,8 +19,9 @@ namespace apigen {
 //
 // Failures are std::runtime_error with plain texts, never the library's own exception classes:
 // callers that need those wrap them. A failed operation leaves the document unchanged. Attribute
-// values are printed with & < > " ' as entities and every other character as it is (line feeds and
-// control characters included); the parser turns CR LF into LF.
+// values are set as the characters XML can hold (xmlpp::ToXmlCharacters), so a NUL or any other byte
+// XML cannot carry reads back as U+FFFD, and printed with & < > " ' as entities and every other
+// character as it is (line feeds included); the parser turns CR LF into LF.
 class CXmlData : public IData {
  public:
   CXmlData(const std::shared_ptr<tinyxml2::XMLDocument>& document, tinyxml2::XMLElement* element);

@@ -12,10 +12,10 @@ namespace xmlpp {
 
 // An XML document over TinyXML. Copies, and every node handle taken from it, share the document.
 //
-// Printed text escapes & < > " ' as entities and control characters below 0x20 as "&#xNN;"; every
-// other byte (0x7F, bytes from 0x80, invalid UTF-8) is written as it is, and Parse decodes it all
-// again. An attribute value holding '"' is written between single quotes. Parsing condenses runs of
-// blanks in texts; attribute values come back exactly.
+// Printed text escapes & < > " ' as entities and control characters below 0x20 as "&#xNN;" (text set
+// through CXmlNode holds none but TAB, LF and CR); every other byte is written as it is, and Parse
+// decodes it all again. An attribute value holding '"' is written between single quotes. Parsing
+// condenses runs of blanks in texts; attribute values come back exactly.
 class CXmlDocument {
  public:
   // An empty document without a declaration.

@@ -12,6 +12,7 @@
 #include "text/number_text.h"
 #include "text/value_conversions.h"
 #include "xmlpp/tinyxml_include.h"
+#include "xmlpp/xml_characters.h"
 
 namespace xmlpp {
 
@@ -146,15 +147,17 @@ std::string CXmlNode::GetChildText(const std::string& name) const {
   return GetFirstChild(name).GetElementText();
 }
 
-void CXmlNode::AddText(const std::string& text) { RequireNode().InsertEndChild(TiXmlText(text)); }
+void CXmlNode::AddText(const std::string& text) { InsertText(text, false); }
 
-void CXmlNode::AddCData(const std::string& text) {
-  TiXmlText cdata(text);
-  cdata.SetCDATA(true);
-  RequireNode().InsertEndChild(cdata);
-}
+void CXmlNode::AddCData(const std::string& text) { InsertText(text, true); }
 
 void CXmlNode::AddCData(const std::vector<char>& bytes) { AddCData(std::string(bytes.begin(), bytes.end())); }
+
+void CXmlNode::InsertText(const std::string& text, bool cdata) {
+  TiXmlText node(ToXmlCharacters(text));
+  node.SetCDATA(cdata);
+  RequireNode().InsertEndChild(node);
+}
 
 std::vector<char> CXmlNode::GetTextBytes() const {
   const std::string text = GetText();
@@ -205,7 +208,7 @@ void CXmlNode::SetAttribute(const std::string& name, const std::string& value) {
   try {
     TiXmlElement* element = AsElement(m_node);
     if (element == nullptr) throw exc::runtime_exc_t("The node is not an XML element.");
-    element->SetAttribute(name, value);
+    element->SetAttribute(name, ToXmlCharacters(value));
   } catch (const std::exception& e) {
     exc::rethrow_with_message_fmt2("Failed to set attribute value. Attribute: [%1]. Value: [%2].", name,
                                    value, e);

@@ -18,10 +18,11 @@ namespace xmlpp {
 // lives as long as any handle of it; the node itself is owned by the document. A handle without a
 // node is an empty node.
 //
-// Names and values are byte strings, never converted. Attribute and text operations are meant for
-// elements: on any other node (and on an empty node) attributes read as absent and cannot be set.
-// Lookups by name compare every node type, so a text or comment whose value equals the name is found
-// as well.
+// Names are byte strings, never converted. Attribute values and texts go into the document as the
+// characters XML can hold (ToXmlCharacters), so that any XML reader accepts the printed document; a
+// parsed document holds what TinyXML decoded. Attribute and text operations are meant for elements: on
+// any other node (and on an empty node) attributes read as absent and cannot be set. Lookups by name
+// compare every node type, so a text or comment whose value equals the name is found as well.
 class CXmlNode {
  public:
   CXmlNode();
@@ -146,6 +147,8 @@ class CXmlNode {
  private:
   // The node, or "Not an XML node." when the handle is empty.
   TiXmlNode& RequireNode() const;
+  // Appends a text node, CDATA or not.
+  void InsertText(const std::string& text, bool cdata);
 
   boost::shared_ptr<TiXmlDocument> m_document;
   TiXmlNode* m_node;

@@ -15,10 +15,13 @@
 #include "api/exception_xml.h"
 #include "api/installer_exceptions.h"
 #include "api/installer_replies.h"
+#include "api/linux_qd_package_target_status.h"
 #include "api/oskel_installer.h"
 #include "api/package_manager.h"
 #include "api/run_program.h"
 #include "api/service.h"
+#include "apigen/serializers.h"
+#include "apigen/xml_data.h"
 #include "exc/runtime_exc.h"
 #include "servicemgrlib/service_manager.h"
 #include "support/log_lines.h"
@@ -268,6 +271,24 @@ TEST(ApiClientReplies, SmallReplies) {
   EXPECT_EQ(info.OsVersion, SVersion(11, 4, 0, 0));
   EXPECT_EQ(info.SystemUID.bytes[0] + info.SystemUID.bytes[3], 1);
   EXPECT_TRUE(info.NetworkInterfaces.empty());
+}
+
+TEST(ApiClientReplies, RepliesReadBackTheReplacementOfBytesXmlCannotHold) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  std::vector<oskel_agent_api_lib::SPackageInfo> infos;
+  oskel_agent_api_lib::replies::ReadPackageInfos(
+      "p",
+      SLinuxQdPackageTargetStatusVec::Serialize({SLinuxQdPackageTargetStatus("p", "d\xff\xfe", "1", "", {})}),
+      infos);
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0].Description, "d" + replacement + replacement);
+
+  oskel_agent_api_lib::SSystemInfo written;
+  written.HostName = "h\x01";
+  const std::shared_ptr<apigen::CXmlData> data = apigen::CXmlData::Create();
+  apigen::Serialize(*data, "OskelInstaller", written);
+  EXPECT_EQ(oskel_agent_api_lib::replies::ReadSystemInfo(apigen::CXmlData::ToString(*data)).HostName,
+            "h" + replacement);
 }
 
 }  // namespace

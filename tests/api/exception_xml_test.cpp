@@ -61,6 +61,7 @@ TEST(ExceptionXml, DocumentNamesTheKindAndTheMessageWithoutTraceLines) {
 }
 
 TEST(ExceptionXml, ReaderRebuildsTheInstallerClassesWithTheirMessage) {
+  // The escape character is none XML can hold: it comes back as U+FFFD.
   const std::string message = "first line\nsecond\twith a tab and \x1b escape <&>";
   const boost::shared_ptr<exc::exc_base_t> lock =
       TryDeserializeXmlException(Printed(CPackageManagerLockExc(message)));
@@ -68,7 +69,7 @@ TEST(ExceptionXml, ReaderRebuildsTheInstallerClassesWithTheirMessage) {
   try {
     lock->throw_copy();
   } catch (const CPackageManagerLockExc& e) {
-    EXPECT_EQ(std::string(e.what()), message);
+    EXPECT_EQ(std::string(e.what()), "first line\nsecond\twith a tab and \xEF\xBF\xBD escape <&>");
   }
 
   const boost::shared_ptr<exc::exc_base_t> conflict =

@@ -9,23 +9,27 @@
 
 namespace {
 
-TEST(LinuxQdPackageTargetStatus, ValuesArePrintedAsTheXmlLibraryWritesThemAndReadBackUnchanged) {
+TEST(LinuxQdPackageTargetStatus, ValuesArePrintedAsTheXmlLibraryWritesThemAndReadBackAsXmlCharacters) {
   struct Case {
     std::string value;
     std::string printed;
+    std::string read;
   };
   const std::vector<Case> cases = {
-      {"a<b & \"c\"", "Description='a&lt;b &amp; &quot;c&quot;'"},
-      {"it's", "Description=\"it&apos;s\""},
-      {"\t\n\x01", "Description=\"&#x09;&#x0A;&#x01;\""},
-      {"\xc3\xa9\x7f", "Description=\"\xc3\xa9\x7f\""},
-      {"\xff\xc3 not UTF-8", "Description=\"\xff\xc3 not UTF-8\""},
+      {"a<b & \"c\"", "Description='a&lt;b &amp; &quot;c&quot;'", "a<b & \"c\""},
+      {"it's", "Description=\"it&apos;s\"", "it's"},
+      {"\t\n\x01", "Description=\"&#x09;&#x0A;\xEF\xBF\xBD\"", "\t\n\xEF\xBF\xBD"},
+      {"\xc3\xa9\x7f", "Description=\"\xc3\xa9\x7f\"", "\xc3\xa9\x7f"},
+      {"\xff\xc3 not UTF-8", "Description=\"\xEF\xBF\xBD\xEF\xBF\xBD not UTF-8\"",
+       "\xEF\xBF\xBD\xEF\xBF\xBD not UTF-8"},
   };
   for (const Case& c : cases) {
-    const SLinuxQdPackageTargetStatus status("p", c.value, "1.0", "", {});
-    const std::string text = SLinuxQdPackageTargetStatus::Serialize(status);
+    const std::string text =
+        SLinuxQdPackageTargetStatus::Serialize(SLinuxQdPackageTargetStatus("p", c.value, "1.0", "", {}));
     EXPECT_NE(text.find(" " + c.printed + " "), std::string::npos) << text;
-    EXPECT_EQ(SLinuxQdPackageTargetStatus::Deserialize(text), status) << text;
+    EXPECT_EQ(SLinuxQdPackageTargetStatus::Deserialize(text),
+              SLinuxQdPackageTargetStatus("p", c.read, "1.0", "", {}))
+        << text;
   }
 
   const SLinuxQdPackageTargetStatus conflict("p", "", "1.0", "", {"x<y", "\xc3\xa9"});

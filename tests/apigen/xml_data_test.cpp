@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "exc/exc_base.h"
+#include "support/strict_xml.h"
+#include "support/xml_character_cases.h"
 
 namespace {
 
@@ -25,11 +27,23 @@ TEST(XmlData, PrintsAttributesInTheOrderFirstSetAndEscapesOnlyTheFiveEntities) {
   data->SetAttribute("type", "Other");
   EXPECT_EQ(CXmlData::ToString(*data), "<XmlData type=\"Other\" message=\"a&lt;b\"/>\n");
 
-  data->SetAttribute("message", "<>&'\"\n\t\x1b\x7f\xc3\xa9");
+  data->SetAttribute("message", "<>&'\"\n\t\x7f\xc3\xa9");
   EXPECT_EQ(CXmlData::ToString(*data),
-            "<XmlData type=\"Other\" message=\"&lt;&gt;&amp;&apos;&quot;\n\t\x1b\x7f\xc3\xa9\"/>\n");
-  EXPECT_EQ(CXmlData::Parse(CXmlData::ToString(*data))->GetAttribute("message"),
-            "<>&'\"\n\t\x1b\x7f\xc3\xa9");
+            "<XmlData type=\"Other\" message=\"&lt;&gt;&amp;&apos;&quot;\n\t\x7f\xc3\xa9\"/>\n");
+  EXPECT_EQ(CXmlData::Parse(CXmlData::ToString(*data))->GetAttribute("message"), "<>&'\"\n\t\x7f\xc3\xa9");
+}
+
+TEST(XmlData, AttributesHoldWhateverTextReachesThemAsXmlCharacters) {
+  for (const auto& c : xml_character_cases::Cases()) {
+    const std::shared_ptr<CXmlData> data = CXmlData::Create();
+    data->SetAttribute("v", c.text);
+    EXPECT_EQ(data->GetAttribute("v"), c.held) << c.what;
+    const std::string printed = CXmlData::ToString(*data);
+    const strict_xml::document_t strict = strict_xml::Read(printed);
+    EXPECT_EQ(strict.error, "") << c.what << ": " << printed;
+    EXPECT_EQ(strict.root.Attribute("v"), c.held) << c.what;
+    EXPECT_EQ(CXmlData::Parse(printed)->GetAttribute("v"), c.held) << c.what;
+  }
 }
 
 TEST(XmlData, AChildKeepsTheDocumentAfterTheRootObjectIsReleased) {

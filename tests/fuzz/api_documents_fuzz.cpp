@@ -4,7 +4,8 @@
 //
 // Reading condenses blanks in texts and the parser turns CR LF into LF, so a document need not come
 // back byte for byte. What must hold: a record that was read, written and read again is a fixed
-// point: writing and reading it once more gives the same record.
+// point: writing and reading it once more gives the same record; and a strict XML reader accepts
+// every document written.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +27,16 @@
 #include "apigen/serializers.h"
 #include "apigen/xml_data.h"
 #include "fuzz_support.h"
+#include "support/strict_xml.h"
 
 namespace {
 
 using namespace oskel_agent_api_lib;
+
+void CheckWellFormed(const std::string& written) {
+  const std::string error = strict_xml::Read(written).error;
+  fuzz::Check(error.empty(), "a written document is refused by the strict reader", error + "\n" + written);
+}
 
 // Reads the text with Record::Deserialize; a record that reads is written, read, written and read
 // again, and the last two reads must agree.
@@ -44,8 +51,11 @@ void RecordRoundTrip(const std::string& text, const char* what) {
   }
   std::string written;
   try {
-    const Value second = Record::Deserialize(Record::Serialize(first));
+    written = Record::Serialize(first);
+    CheckWellFormed(written);
+    const Value second = Record::Deserialize(written);
     written = Record::Serialize(second);
+    CheckWellFormed(written);
     fuzz::Check(Record::Deserialize(written) == second, what, written);
   } catch (const std::exception& e) {
     fuzz::Fail(what, written + "\n" + e.what());
@@ -60,6 +70,7 @@ void VersionRoundTrip(const std::string& text) {
     return;
   }
   const std::string written = SVersionSerialization::Serialize(first, "LinuxInstallerVersion");
+  CheckWellFormed(written);
   try {
     fuzz::Check(SVersionSerialization::Deserialize(written, "LinuxInstallerVersion") == first,
                 "version document round trip", written);
@@ -74,6 +85,7 @@ void ExceptionRoundTrip(const std::string& text) {
   const auto first = oskelinstaller::api::TryDeserializeXmlException(text);
   if (!first) return;
   const std::string written = apigen::CXmlData::ToString(*oskelinstaller::api::ExceptionToXmlData(*first));
+  CheckWellFormed(written);
   const auto second = oskelinstaller::api::TryDeserializeXmlException(written);
   fuzz::Check(second != nullptr, "a written exception document is refused", written);
   const std::string rewritten = apigen::CXmlData::ToString(*oskelinstaller::api::ExceptionToXmlData(*second));
@@ -93,6 +105,7 @@ void SystemInfoRoundTrip(const std::string& text) {
   const auto data = apigen::CXmlData::Create();
   apigen::Serialize(*data, "OskelInstaller", first);
   const std::string written = apigen::CXmlData::ToString(*data);
+  CheckWellFormed(written);
   try {
     const SSystemInfo second = replies::ReadSystemInfo(written);
     const auto again = apigen::CXmlData::Create();

@@ -1,7 +1,14 @@
 // xmlpp parsing: any text either parses or is refused with an error; a parsed document writes a text
-// that parses again and then writes the same text. Names and attributes are looked up with names
-// from the input, and the ACL element is read as file metadata reads it; the root's attribute of that
-// name goes through every typed reader.
+// that parses again and then writes the same text, and a strict XML reader accepts what is written of
+// a text it accepts (TinyXML reads no document type declaration and takes a processing instruction
+// whose target starts with "xml" for the declaration, so texts holding either are left out). Names
+// and attributes are looked up with names from the input, and the ACL element is read as file
+// metadata reads it; the root's attribute of that name goes through every typed reader.
+//
+// Writing: the input, as an attribute value, a text and a CDATA text of a new document, gives a
+// document the strict reader accepts and that holds the input's XML characters, as the strict reader
+// and Parse read them. (A CDATA text cannot hold "]]>", which would end it early: no document of the
+// program holds CDATA, and such input is written without it.)
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +19,10 @@
 
 #include "fs/posix_acl_value.h"
 #include "fuzz_support.h"
+#include "support/strict_xml.h"
 #include "text/date_time.h"
 #include "text/guid.h"
+#include "xmlpp/xml_characters.h"
 #include "xmlpp/xml_document.h"
 #include "xmlpp/xml_node.h"
 
@@ -60,6 +69,35 @@ void ReadTyped(xmlpp::CXmlNode root, const std::string& attribute) {
   Try([&] { root.GetAttributes(); });
 }
 
+void CheckWellFormed(const std::string& written, const char* what) {
+  const std::string error = strict_xml::Read(written).error;
+  fuzz::Check(error.empty(), what, error + "\n" + written);
+}
+
+void WriteText(const std::string& text) {
+  xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
+  xmlpp::CXmlNode root = document.AddChild("R");
+  root.SetAttribute("v", text);
+  root.AddChild("T", text);
+  const bool cdata = text.find("]]>") == std::string::npos;
+  if (cdata) root.AddChild("C").AddCData(text);
+  const std::string written = document.Serialize(false);
+  CheckWellFormed(document.Serialize(true), "a friendly written document is refused by the strict reader");
+  const strict_xml::document_t strict = strict_xml::Read(written);
+  fuzz::Check(strict.error.empty(), "a written document is refused by the strict reader",
+              strict.error + "\n" + written);
+  const std::string held = xmlpp::ToXmlCharacters(text);
+  fuzz::Check(strict.root.Attribute("v") == held && strict.root.children.size() == (cdata ? 2u : 1u) &&
+                  strict.root.children[0].text == held && (!cdata || strict.root.children[1].text == held),
+              "the strict reader reads other characters than were written", written);
+  try {
+    fuzz::Check(xmlpp::CXmlDocument::Parse(written).GetRootNode("R").GetAttribute("v") == held,
+                "an attribute reads back other characters than were written", written);
+  } catch (const std::exception& e) {
+    fuzz::Fail("a written document is refused", written + "\n" + e.what());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = input.TakeString(32);
   const std::string attribute = input.TakeString(32);
   const std::string text = input.TakeRest();
+  WriteText(text);
   xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
   try {
     document = xmlpp::CXmlDocument::Parse(text);
@@ -86,6 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Fail("a written document is refused", written + "\n" + e.what());
   }
   fuzz::Check(again == rewritten, "XML round trip", written + "\n" + rewritten + "\n" + again);
+  if (text.find("<!DOCTYPE") == std::string::npos && text.find("<?", 1) == std::string::npos &&
+      strict_xml::Read(text).error.empty()) {
+    CheckWellFormed(written, "the strict reader refuses what is written of a text it accepts");
+  }
 
   try {
     const xmlpp::CXmlNode root = document.GetRootNode(name);

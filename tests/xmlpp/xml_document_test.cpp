@@ -108,18 +108,27 @@ TEST(XmlDocument, NodeHandlesKeepTheTreeAliveAfterTheDocumentIsGone) {
   EXPECT_EQ(child.GetOuterText(), "<C a=\"1\" b=\"2\"><D /></C>");
 }
 
-TEST(XmlDocument, EveryByteOfAnAttributeValueComesBackAfterPrintingAndParsing) {
+TEST(XmlDocument, AttributeValueComesBackAfterPrintingAndParsingAsTheCharactersXmlCanHold) {
+  // Each byte that is no XML character on its own (C0 controls but TAB, LF and CR; every byte from
+  // 0x80, none of which starts a valid sequence here) comes back as U+FFFD, every other byte as it was.
   std::string value;
-  for (int c = 1; c < 256; ++c) value += static_cast<char>(c);
+  std::string held;
+  for (int c = 1; c < 256; ++c) {
+    value += static_cast<char>(c);
+    const bool character = c >= 0x20 ? c < 0x80 : c == '\t' || c == '\n' || c == '\r';
+    held += character ? std::string(1, static_cast<char>(c)) : std::string("\xEF\xBF\xBD");
+  }
   value += "  two  blanks  ";
+  held += "  two  blanks  ";
   xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
   document.AddChild("R").SetAttribute("v", value);
 
   const std::string printed = document.Serialize(false);
-  EXPECT_NE(printed.find("&#x01;&#x02;"), std::string::npos);
-  EXPECT_NE(printed.find("&#x1F; !&quot;#$%&amp;&apos;"), std::string::npos);
-  EXPECT_NE(printed.find("\x7f\x80"), std::string::npos);
-  EXPECT_EQ(xmlpp::CXmlDocument::Parse(printed).GetRootNode("R").GetAttribute("v"), value);
+  EXPECT_NE(printed.find("\xEF\xBF\xBD&#x09;&#x0A;\xEF\xBF\xBD\xEF\xBF\xBD&#x0D;\xEF\xBF\xBD"),
+            std::string::npos);
+  EXPECT_NE(printed.find("\xEF\xBF\xBD !&quot;#$%&amp;&apos;"), std::string::npos);
+  EXPECT_NE(printed.find("~\x7f\xEF\xBF\xBD"), std::string::npos);
+  EXPECT_EQ(xmlpp::CXmlDocument::Parse(printed).GetRootNode("R").GetAttribute("v"), held);
 }
 
 TEST(XmlDocument, TextWithANulByteIsRefusedInsteadOfCutShort) {
