@@ -16,6 +16,64 @@ std::shared_ptr<tinyxml2::XMLDocument> NewDocument() {
   return std::make_shared<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
 }
 
+// An attribute value as it is printed: tinyxml2's five entities, and TAB, LF and CR as character
+// references. Written as they are, every XML reader turns the three into blanks when it normalises
+// the value (tinyxml2 itself turns CR LF into LF), so a message of several lines would read back as
+// one.
+std::string AttributeValueText(const char* value) {
+  std::string text;
+  for (const char* c = value; *c != '\0'; ++c) {
+    switch (*c) {
+      case '"':
+        text += "&quot;";
+        break;
+      case '&':
+        text += "&amp;";
+        break;
+      case '\'':
+        text += "&apos;";
+        break;
+      case '<':
+        text += "&lt;";
+        break;
+      case '>':
+        text += "&gt;";
+        break;
+      case '\t':
+        text += "&#x9;";
+        break;
+      case '\n':
+        text += "&#xA;";
+        break;
+      case '\r':
+        text += "&#xD;";
+        break;
+      default:
+        text += *c;
+    }
+  }
+  return text;
+}
+
+// tinyxml2's printer with the attribute values above; elements, texts and layout are its own.
+class CDocumentPrinter : public tinyxml2::XMLPrinter {
+ public:
+  CDocumentPrinter() : tinyxml2::XMLPrinter(nullptr, false, 0) {}
+
+  using tinyxml2::XMLPrinter::VisitEnter;
+  bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* attribute) override {
+    OpenElement(element.Name(), CompactMode(element));
+    for (; attribute != nullptr; attribute = attribute->Next()) {
+      Putc(' ');
+      Write(attribute->Name());
+      Write("=\"");
+      Write(AttributeValueText(attribute->Value()).c_str());
+      Putc('"');
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 CXmlData::CXmlData(const std::shared_ptr<tinyxml2::XMLDocument>& document, tinyxml2::XMLElement* element)
@@ -43,7 +101,7 @@ std::shared_ptr<CXmlData> CXmlData::Parse(const std::string& text) {
 }
 
 std::string CXmlData::ToString(const CXmlData& data) {
-  tinyxml2::XMLPrinter printer(nullptr, false, 0);
+  CDocumentPrinter printer;
   data.m_document->Print(&printer);
   return std::string(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
 }

@@ -20,8 +20,9 @@ namespace apigen {
 // Failures are std::runtime_error with plain texts, never the library's own exception classes:
 // callers that need those wrap them. A failed operation leaves the document unchanged. Attribute
 // values are set as the characters XML can hold (xmlpp::ToXmlCharacters), so a NUL or any other byte
-// XML cannot carry reads back as U+FFFD, and printed with & < > " ' as entities and every other
-// character as it is (line feeds included); the parser turns CR LF into LF.
+// XML cannot carry reads back as U+FFFD, and printed with & < > " ' as entities, TAB, LF and CR as
+// "&#x9;", "&#xA;" and "&#xD;" and every other character as it is, so that every value reads back as
+// it was set. Texts of a parsed document are printed as tinyxml2 prints them, line ends as they are.
 class CXmlData : public IData {
  public:
   CXmlData(const std::shared_ptr<tinyxml2::XMLDocument>& document, tinyxml2::XMLElement* element);

@@ -14,6 +14,7 @@
 #include "api/installer_exceptions.h"
 #include "exc/runtime_exc.h"
 #include "support/log_lines.h"
+#include "support/strict_xml.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(ExceptionXml, DocumentNamesTheKindAndTheMessageWithoutTraceLines) {
   };
   const std::vector<Case> cases = {
       {traced, "<XmlData type=\"Exception\" exceptionType=\"GenericExc\" message=\"X\"/>\n"},
-      {twoEntries, "<XmlData type=\"Exception\" exceptionType=\"GenericExc\" message=\"A\nB\"/>\n"},
+      {twoEntries, "<XmlData type=\"Exception\" exceptionType=\"GenericExc\" message=\"A&#xA;B\"/>\n"},
       {std::make_shared<std::runtime_error>("plain"),
        "<XmlData type=\"Exception\" exceptionType=\"GenericExc\" message=\"plain\"/>\n"},
       {std::make_shared<CDerivedLockExc>("locked"),
@@ -89,6 +90,19 @@ TEST(ExceptionXml, ReaderRebuildsTheInstallerClassesWithTheirMessage) {
   ASSERT_TRUE(unknown);
   EXPECT_EQ(typeid(*unknown), typeid(exc::exc_base_t));
   EXPECT_STREQ(unknown->what(), "m");
+}
+
+TEST(ExceptionXml, LineEndsAndTabsOfAMessageReadBackAsTheyWereWritten) {
+  for (const std::string message :
+       {"one\ntwo", "one\r\ntwo\r\n", "one\rtwo", "\tone\ttwo", "\n\r\ta\r\n\tb\r\r\n\n"}) {
+    const std::string printed = Printed(std::runtime_error(message));
+    const boost::shared_ptr<exc::exc_base_t> read = TryDeserializeXmlException(printed);
+    ASSERT_TRUE(read) << printed;
+    EXPECT_EQ(std::string(read->what()), message) << printed;
+    const strict_xml::document_t strict = strict_xml::Read(printed);
+    EXPECT_EQ(strict.error, "") << printed;
+    EXPECT_EQ(strict.root.Attribute("message"), message) << printed;
+  }
 }
 
 TEST(ExceptionXml, ReaderLogsWhatItCannotReadAndReturnsNothing) {

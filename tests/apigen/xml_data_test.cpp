@@ -17,7 +17,7 @@ namespace {
 using apigen::CXmlData;
 using apigen::IData;
 
-TEST(XmlData, PrintsAttributesInTheOrderFirstSetAndEscapesOnlyTheFiveEntities) {
+TEST(XmlData, PrintsAttributesInTheOrderFirstSetWithTheFiveEntitiesAndLineEndsAsReferences) {
   const std::shared_ptr<CXmlData> data = CXmlData::Create();
   EXPECT_EQ(CXmlData::ToString(*data), "<XmlData/>\n");
 
@@ -29,7 +29,7 @@ TEST(XmlData, PrintsAttributesInTheOrderFirstSetAndEscapesOnlyTheFiveEntities) {
 
   data->SetAttribute("message", "<>&'\"\n\t\x7f\xc3\xa9");
   EXPECT_EQ(CXmlData::ToString(*data),
-            "<XmlData type=\"Other\" message=\"&lt;&gt;&amp;&apos;&quot;\n\t\x7f\xc3\xa9\"/>\n");
+            "<XmlData type=\"Other\" message=\"&lt;&gt;&amp;&apos;&quot;&#xA;&#x9;\x7f\xc3\xa9\"/>\n");
   EXPECT_EQ(CXmlData::Parse(CXmlData::ToString(*data))->GetAttribute("message"), "<>&'\"\n\t\x7f\xc3\xa9");
 }
 
@@ -63,7 +63,7 @@ TEST(XmlData, ParseStandsOnTheFirstElementWhateverItsName) {
   const std::shared_ptr<CXmlData> data =
       CXmlData::Parse("<?xml version=\"1.0\"?>\r\n<Other x=\"1\r\n2\"/>\n\n");
   EXPECT_EQ(data->GetAttribute("x"), "1\n2");  // the parser turns CR LF into LF
-  EXPECT_EQ(CXmlData::ToString(*data), "<?xml version=\"1.0\"?>\n<Other x=\"1\n2\"/>\n");
+  EXPECT_EQ(CXmlData::ToString(*data), "<?xml version=\"1.0\"?>\n<Other x=\"1&#xA;2\"/>\n");
 }
 
 TEST(XmlData, ChildrenAreTheDirectOnesOfThatNameInDocumentOrder) {

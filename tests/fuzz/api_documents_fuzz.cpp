@@ -26,8 +26,10 @@
 #include "api/version_serialization.h"
 #include "apigen/serializers.h"
 #include "apigen/xml_data.h"
+#include "exc/exc_text.h"
 #include "fuzz_support.h"
 #include "support/strict_xml.h"
+#include "xmlpp/xml_characters.h"
 
 namespace {
 
@@ -79,15 +81,22 @@ void VersionRoundTrip(const std::string& text) {
   }
 }
 
-// The exception document: what reads as an exception writes a document that reads to one with the
-// same text, and from there the documents stay the same.
+// The exception document: what reads as an exception writes a document whose message the strict
+// reader and the reader itself read back as it was written (as the characters XML can hold: bytes it
+// cannot are U+FFFD, nothing else changes), and from there the documents stay the same.
 void ExceptionRoundTrip(const std::string& text) {
   const auto first = oskelinstaller::api::TryDeserializeXmlException(text);
   if (!first) return;
+  const std::string message = xmlpp::ToXmlCharacters(exc::get_message_without_trace(*first));
   const std::string written = apigen::CXmlData::ToString(*oskelinstaller::api::ExceptionToXmlData(*first));
-  CheckWellFormed(written);
+  const strict_xml::document_t strict = strict_xml::Read(written);
+  fuzz::Check(strict.error.empty(), "a written document is refused by the strict reader",
+              strict.error + "\n" + written);
+  fuzz::Check(strict.root.Attribute("message") == message,
+              "the strict reader reads another message than was written", written);
   const auto second = oskelinstaller::api::TryDeserializeXmlException(written);
   fuzz::Check(second != nullptr, "a written exception document is refused", written);
+  fuzz::Check(second->what() == message, "exception document round trip", written);
   const std::string rewritten = apigen::CXmlData::ToString(*oskelinstaller::api::ExceptionToXmlData(*second));
   const auto third = oskelinstaller::api::TryDeserializeXmlException(rewritten);
   fuzz::Check(third != nullptr && std::string(third->what()) == second->what(),

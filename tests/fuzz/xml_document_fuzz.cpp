@@ -7,8 +7,9 @@
 //
 // Writing: the input, as an attribute value, a text and a CDATA text of a new document, gives a
 // document the strict reader accepts and that holds the input's XML characters, as the strict reader
-// and Parse read them. (A CDATA text cannot hold "]]>", which would end it early: no document of the
-// program holds CDATA, and such input is written without it.)
+// and Parse read them. (A CDATA text holds its line ends raw, so they read as LF; and it cannot hold
+// "]]>", which would end it early: no document of the program holds CDATA, and such input is written
+// without it.)
 
 #include <cstddef>
 #include <cstdint>
@@ -88,7 +89,8 @@ void WriteText(const std::string& text) {
               strict.error + "\n" + written);
   const std::string held = xmlpp::ToXmlCharacters(text);
   fuzz::Check(strict.root.Attribute("v") == held && strict.root.children.size() == (cdata ? 2u : 1u) &&
-                  strict.root.children[0].text == held && (!cdata || strict.root.children[1].text == held),
+                  strict.root.children[0].text == held &&
+                  (!cdata || strict.root.children[1].text == strict_xml::WithReadLineEnds(held)),
               "the strict reader reads other characters than were written", written);
   try {
     fuzz::Check(xmlpp::CXmlDocument::Parse(written).GetRootNode("R").GetAttribute("v") == held,

@@ -66,4 +66,17 @@ document_t Read(const std::string& text) {
   return document;
 }
 
+std::string WithReadLineEnds(const std::string& raw) {
+  std::string text;
+  for (std::string::size_type at = 0; at < raw.size(); ++at) {
+    if (raw[at] != '\r') {
+      text += raw[at];
+      continue;
+    }
+    text += '\n';
+    if (at + 1 < raw.size() && raw[at + 1] == '\n') ++at;
+  }
+  return text;
+}
+
 }  // namespace strict_xml

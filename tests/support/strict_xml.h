@@ -33,6 +33,10 @@ struct document_t {
 
 document_t Read(const std::string& text);
 
+// Raw text as any XML reader reads it: CR LF and a lone CR become LF. (Character references are taken
+// as they are; a CDATA section, which cannot hold them, loses its CRs so.)
+std::string WithReadLineEnds(const std::string& raw);
+
 // For EXPECT_TRUE: names the parser's message and the whole text when the text is refused.
 inline ::testing::AssertionResult IsWellFormed(const std::string& text) {
   const std::string error = Read(text).error;

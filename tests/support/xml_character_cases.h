@@ -22,6 +22,7 @@ inline std::vector<case_t> Cases() {
   return {
       {"ASCII", "plain text 0-9 ~", "plain text 0-9 ~"},
       {"escaped characters", "<a href=\"x\">&'</a>", "<a href=\"x\">&'</a>"},
+      {"line ends and tabs", "a\nb\r\nc\rd\te\n\r", "a\nb\r\nc\rd\te\n\r"},
       {"two-, three- and four-byte UTF-8", "\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E",
        "\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E"},
       {"DEL, C1 control, the last characters before the surrogates and of Unicode",

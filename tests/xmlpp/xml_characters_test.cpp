@@ -31,7 +31,7 @@ TEST(XmlCharacters, DocumentsHoldWhateverTextReachesThemAsXmlCharacters) {
     EXPECT_EQ(strict.root.Attribute("v"), c.held) << c.what;
     ASSERT_EQ(strict.root.children.size(), 2u) << c.what;
     EXPECT_EQ(strict.root.children[0].text, c.held) << c.what;
-    EXPECT_EQ(strict.root.children[1].text, c.held) << c.what;
+    EXPECT_EQ(strict.root.children[1].text, strict_xml::WithReadLineEnds(c.held)) << c.what;
     EXPECT_TRUE(strict_xml::IsWellFormed(document.Serialize(true))) << c.what;
 
     const xmlpp::CXmlNode read = xmlpp::CXmlDocument::Parse(printed).GetRootNode("R");

@@ -1,6 +1,7 @@
 // The documents the program prints are read as XML by orchestrators and by the API client. Whatever
 // bytes reach them from outside (an argument, a package's details, a packaging script's standard
-// error), a strict XML 1.0 reader accepts them and finds U+FFFD where bytes were that XML cannot hold.
+// error), a strict XML 1.0 reader accepts them and finds U+FFFD where bytes were that XML cannot hold;
+// the lines of a message read as the lines they were.
 
 #include <unistd.h>
 
@@ -85,6 +86,16 @@ TEST_F(PrintedDocuments, AControlCharacterOnAFailingScriptsStandardError) {
   EXPECT_NE(document.root.Attribute("message").value_or("").find("bad " + kReplacement + " byte"),
             std::string::npos)
       << result.out;
+}
+
+TEST_F(PrintedDocuments, TheLinesAFailingScriptPrintsOnStandardError) {
+  const SProcessResult result = Run({"install-packages", "--packages",
+                                     MakePackage("echo one >&2\necho two >&2\necho three >&2\nexit 1\n")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find(" message=\"one&#xA;two&#xA;three&#xA;"), std::string::npos) << result.out;
+  const strict_xml::document_t document = strict_xml::Read(result.out);
+  ASSERT_EQ(document.error, "") << result.out;
+  EXPECT_EQ(document.root.Attribute("message").value_or("").rfind("one\ntwo\nthree\n", 0), 0u) << result.out;
 }
 
 TEST_F(PrintedDocuments, APackageDescriptionThatIsNotUtf8) {
