@@ -24,6 +24,11 @@ namespace {
 
 const char kClassName[] = "CDeploymentUtils";
 
+// What the packaging tools would read as a pattern, or as a word break, in a package name.
+const char kPatternOrBlankCharacters[] = "*?[] \t\n\v\f\r";
+// What the packaging tools read as every package.
+const char kEveryPackageWord[] = "all";
+
 // pkgadd and pkgrm end with 10 or 20 when they succeeded and the system needs a reboot.
 bool IsRebootNeededExitCode(int code) { return code == 10 || code == 20; }
 
@@ -37,7 +42,8 @@ void ThrowConflict(const std::string& newPackage, const std::string& installedPa
 }  // namespace
 
 void CDeploymentUtils::EnsureValidPackageName(const std::string& name) {
-  if (name.empty() || name[0] == '-')
+  if (name.empty() || name[0] == '-' || name.find_first_of(kPatternOrBlankCharacters) != std::string::npos ||
+      name == kEveryPackageWord)
     throw exc::runtime_exc_t(util::format_text("Invalid package name [%1].", name));
 }
 

@@ -17,7 +17,6 @@
 #include "cliargslib/help_argument.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
-#include "installer/deployment_utils.h"
 #include "installer/installer_cli.h"
 #include "installer/installer_facade.h"
 #include "installer/installer_version.h"
@@ -266,9 +265,6 @@ void CmdInstallOrUpdatePackagesByNames(cliargslib::IUserInteraction&) {
 void CmdCheckPackageName(cliargslib::IUserInteraction& ui) {
   const std::string name = CheckPackageNameCommand().name->GetValue();
   try {
-    // Refused here, before the facade makes a deployer (its admin file, its tool lookups); the
-    // deployer would refuse it too.
-    CDeploymentUtils::EnsureValidPackageName(name);
     CInstallerFacade facade;
     ui.Print(SLinuxQdPackageTargetStatusVec::Serialize(facade.GetInstalledPackageDetails(name)));
   } catch (const std::exception& e) {

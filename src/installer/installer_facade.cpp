@@ -9,6 +9,7 @@
 #include "exc/runtime_exc.h"
 #include "fs/fs_objects.h"
 #include "installer/async_proc_runner.h"
+#include "installer/deployment_utils.h"
 #include "installer/installer_lib_section.h"
 #include "installer/oskel_product.h"
 #include "installer/system_info_collection.h"
@@ -74,6 +75,7 @@ void CInstallerFacade::UpdatePackages(const std::vector<std::string>& paths) {
 }
 
 void CInstallerFacade::InstallOrUpdatePackagesByName(const std::vector<std::string>& names) {
+  CDeploymentUtils::EnsureValidPackageNames(names);
   GetLinuxInstaller()->InstallOrUpdatePackagesByName(names, SInstallOptions());
 }
 
@@ -87,6 +89,7 @@ SDeployerOperationStatus CInstallerFacade::InstallOrUpdatePackagesByNameEx(
 }
 
 void CInstallerFacade::RemovePackages(const std::vector<std::string>& names, bool flag) {
+  CDeploymentUtils::EnsureValidPackageNames(names);
   GetLinuxInstaller()->RemovePackages(names, flag);
 }
 
@@ -96,11 +99,13 @@ SDeployerOperationStatus CInstallerFacade::RemovePackagesEx(const std::vector<st
 }
 
 bool CInstallerFacade::CanRemovePackageWithoutDeps(const std::string& name) {
+  CDeploymentUtils::EnsureValidPackageName(name);
   return GetLinuxInstaller()->CanRemovePackageWithoutDeps(name);
 }
 
 std::vector<SLinuxQdPackageTargetStatus> CInstallerFacade::GetInstalledPackageDetails(
     const std::string& name) {
+  CDeploymentUtils::EnsureValidPackageName(name);
   return GetLinuxInstaller()->GetInstalledPackageDetails(name);
 }
 

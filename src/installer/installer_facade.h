@@ -32,7 +32,9 @@ class CInstallerFacade {
   boost::shared_ptr<CLinuxPackageInstaller> GetLinuxInstaller();
 
   // Package operations: forwarded to the package installer with default install options; the
-  // deployer's failures pass unchanged.
+  // deployer's failures pass unchanged. The plain operations that take package names refuse a name
+  // that is not one exact package name (CDeploymentUtils::EnsureValidPackageName) before anything is
+  // made or run; the Ex forms leave that to the deployer, which reports it in the status.
   void InstallPackages(const std::vector<std::string>& paths);
   void UpdatePackages(const std::vector<std::string>& paths);
   void InstallOrUpdatePackagesByName(const std::vector<std::string>& names);

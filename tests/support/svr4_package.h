@@ -84,19 +84,17 @@ inline void WritePackageDirectory(const std::string& dir, const PackageSpec& spe
   WriteFile(dir + "/pkgmap", pkgmap);
 }
 
-// Writes the package directory under `buildDir` and turns it into the datastream file
-// "<buildDir>/<pkg>-<version>.pkg" with `pkgtrans` (run with an empty environment); returns its path.
-inline std::string MakeDatastream(const std::string& pkgtrans, const std::string& buildDir,
-                                  const PackageSpec& spec) {
-  const std::string dir = buildDir + "/" + spec.pkg;
-  WritePackageDirectory(dir, spec);
-  const std::string file = buildDir + "/" + spec.pkg + "-" + spec.version + ".pkg";
+// Turns the package directories under `sourceDir` named `instances` into the datastream file `file`
+// with `pkgtrans` (run with an empty environment), the packages in the order given.
+inline void Transfer(const std::string& pkgtrans, const std::string& sourceDir, const std::string& file,
+                     const std::vector<std::string>& instances) {
   const pid_t child = fork();
   if (child == 0) {
     const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, 0);
     dup2(devNull, 1);
-    std::vector<std::string> args = {pkgtrans, "-s", dir, file, spec.pkg};
+    std::vector<std::string> args = {pkgtrans, "-s", sourceDir, file};
+    args.insert(args.end(), instances.begin(), instances.end());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
@@ -106,7 +104,32 @@ inline std::string MakeDatastream(const std::string& pkgtrans, const std::string
   }
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "pkgtrans failed for " << spec.pkg;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "pkgtrans failed for " << file;
+}
+
+// Writes the package directory under `buildDir` and turns it into the datastream file
+// "<buildDir>/<pkg>-<version>.pkg"; returns its path.
+inline std::string MakeDatastream(const std::string& pkgtrans, const std::string& buildDir,
+                                  const PackageSpec& spec) {
+  const std::string dir = buildDir + "/" + spec.pkg;
+  WritePackageDirectory(dir, spec);
+  const std::string file = buildDir + "/" + spec.pkg + "-" + spec.version + ".pkg";
+  Transfer(pkgtrans, dir, file, {spec.pkg});
+  return file;
+}
+
+// One datastream file "<buildDir>/<name>" holding every package given, in that order; their
+// directories go to a spool folder of its own beside it. Returns the file's path.
+inline std::string MakeDatastreamOf(const std::string& pkgtrans, const std::string& buildDir,
+                                    const std::vector<PackageSpec>& specs, const std::string& name) {
+  const std::string spool = buildDir + "/" + name + ".spool";
+  std::vector<std::string> instances;
+  for (const PackageSpec& spec : specs) {
+    WritePackageDirectory(spool + "/" + spec.pkg, spec);
+    instances.push_back(spec.pkg);
+  }
+  const std::string file = buildDir + "/" + name;
+  Transfer(pkgtrans, spool, file, instances);
   return file;
 }
 
