@@ -70,18 +70,19 @@ void CDeploymentUtils::EnsureNotDowngrade(const std::vector<std::string>& paths,
                                           ILinuxQdPackageDeployer& deployer) {
   logging::trace_t trace(installer_lib_section(), "Ensure not downgrade.");
   for (const std::string& path : paths) {
-    const SLinuxQdPackageTargetStatus newPackage = deployer.GetPackageDetailsByFilename(path);
-    const std::vector<SLinuxQdPackageTargetStatus> installed =
-        deployer.GetInstalledPackageDetails(newPackage.Name);
-    if (installed.empty()) continue;
-    const SVersion newVersion = SVersion::Parse(newPackage.VersionStr);
-    for (const SLinuxQdPackageTargetStatus& entry : installed) {
-      if (SVersion::Parse(entry.VersionStr) > newVersion) {
-        throw exc::runtime_exc_t(util::format_text(
-            "The installed package [%1] version [%2] release [%3] is greater than the new package version "
-            "[%4] "
-            "release [%5]. Downgrade is not possible.",
-            entry.Name, entry.VersionStr, entry.Release, newPackage.VersionStr, newPackage.Release));
+    // A file of several packages installs them all.
+    for (const SLinuxQdPackageTargetStatus& newPackage : deployer.GetAllPackageDetailsByFilename(path)) {
+      const std::vector<SLinuxQdPackageTargetStatus> installed =
+          deployer.GetInstalledPackageDetails(newPackage.Name);
+      if (installed.empty()) continue;
+      const SVersion newVersion = SVersion::Parse(newPackage.VersionStr);
+      for (const SLinuxQdPackageTargetStatus& entry : installed) {
+        if (SVersion::Parse(entry.VersionStr) > newVersion) {
+          throw exc::runtime_exc_t(util::format_text(
+              "The installed package [%1] version [%2] release [%3] is greater than the new package version "
+              "[%4] release [%5]. Downgrade is not possible.",
+              entry.Name, entry.VersionStr, entry.Release, newPackage.VersionStr, newPackage.Release));
+        }
       }
     }
   }
@@ -226,10 +227,12 @@ void CDeploymentUtils::CheckConflictsWithOskelnosnap(const std::vector<std::stri
     std::vector<std::string> newNames;
     std::vector<std::string> declaredConflicts;
     for (const std::string& path : paths) {
-      const SLinuxQdPackageTargetStatus details = deployer.GetPackageDetailsByFilename(path);
-      newNames.push_back(details.Name);
-      if (details.Name == kOskelNosnapPackageName) {
-        declaredConflicts.insert(declaredConflicts.end(), details.Conflicts.begin(), details.Conflicts.end());
+      for (const SLinuxQdPackageTargetStatus& details : deployer.GetAllPackageDetailsByFilename(path)) {
+        newNames.push_back(details.Name);
+        if (details.Name == kOskelNosnapPackageName) {
+          declaredConflicts.insert(declaredConflicts.end(), details.Conflicts.begin(),
+                                   details.Conflicts.end());
+        }
       }
     }
     for (const std::string& conflict : declaredConflicts) {

@@ -62,6 +62,12 @@ class ILinuxQdPackageDeployer {
   virtual bool CanRemovePackageWithoutDeps(const std::string& name) = 0;
   // The details read from a package file.
   virtual SLinuxQdPackageTargetStatus GetPackageDetailsByFilename(const std::string& path) = 0;
+  // The details of every package a package file holds, in the file's order, for a package manager
+  // whose files may hold several and which installs them all; the first is the one
+  // GetPackageDetailsByFilename reads. By default a file holds one package.
+  virtual std::vector<SLinuxQdPackageTargetStatus> GetAllPackageDetailsByFilename(const std::string& path) {
+    return {GetPackageDetailsByFilename(path)};
+  }
   // The installed package of exactly that name: empty when it is not installed.
   virtual std::vector<SLinuxQdPackageTargetStatus> GetInstalledPackageDetails(const std::string& name) = 0;
   virtual ELinuxQdPackageDeployerType GetDeployerType() = 0;

@@ -52,14 +52,20 @@ struct SEntryLine {
   size_t colon = std::string::npos;
 };
 
+// The position of the ':' when the line is an entry of `key`, npos otherwise.
+size_t EntryColon(const std::string& key, const std::string& line) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos || line.compare(start, key.size(), key) != 0) return std::string::npos;
+  const size_t colon = start + key.size();
+  return colon < line.size() && line[colon] == ':' ? colon : std::string::npos;
+}
+
 SEntryLine FindEntryLine(const std::string& key, const std::string& listing) {
   std::vector<std::string> lines;
   util::split(listing, '\n', lines, true);
   for (const std::string& line : lines) {
-    const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-    const size_t colon = start + key.size();
-    if (colon < line.size() && line[colon] == ':') return SEntryLine{line, colon};
+    const size_t colon = EntryColon(key, line);
+    if (colon != std::string::npos) return SEntryLine{line, colon};
   }
   return SEntryLine();
 }
@@ -254,14 +260,35 @@ std::vector<SRepositoryInfo> CSunSvr4PackageDeployer::GetRepositories() {
   }
 }
 
+std::string CSunSvr4PackageDeployer::ListPackageFile(const std::string& path) {
+  CDeploymentUtils::EnsurePackageFileExists(path, false);
+  std::string listing;
+  RunTool(m_pkginfo, {"-l", "-d", path}, &listing, nullptr);
+  return listing;
+}
+
 SLinuxQdPackageTargetStatus CSunSvr4PackageDeployer::GetPackageDetailsByFilename(const std::string& path) {
   logging::trace_t trace(installer_lib_section(),
                          util::format_text("Requesting details of package by filename [%1].", path));
   try {
-    CDeploymentUtils::EnsurePackageFileExists(path, false);
-    std::string listing;
-    RunTool(m_pkginfo, {"-l", "-d", path}, &listing, nullptr);
-    const SLinuxQdPackageTargetStatus details = ParsePackageStatus(listing).status;
+    const SLinuxQdPackageTargetStatus details = ParsePackageStatus(ListPackageFile(path)).status;
+    trace.succeeded();
+    return details;
+  } catch (const std::exception& e) {
+    trace.failed();
+    exc::rethrow_with_trace_fmt2("%1: Failed to get status of package [%2].", kClassName, path, e);
+  }
+}
+
+std::vector<SLinuxQdPackageTargetStatus> CSunSvr4PackageDeployer::GetAllPackageDetailsByFilename(
+    const std::string& path) {
+  logging::trace_t trace(installer_lib_section(),
+                         util::format_text("Requesting details of packages by filename [%1].", path));
+  try {
+    std::vector<SLinuxQdPackageTargetStatus> details;
+    for (const SPkgInfoListing& parsed : ParsePackageStatuses(ListPackageFile(path))) {
+      details.push_back(parsed.status);
+    }
     trace.succeeded();
     return details;
   } catch (const std::exception& e) {
@@ -299,10 +326,7 @@ SLinuxPackageName CSunSvr4PackageDeployer::GetPackageNameFromFile(const std::str
   logging::trace_t trace(installer_lib_section(),
                          util::format_text("Requesting name of package from file [%1].", path));
   try {
-    CDeploymentUtils::EnsurePackageFileExists(path, false);
-    std::string listing;
-    RunTool(m_pkginfo, {"-l", "-d", path}, &listing, nullptr);
-    const SLinuxPackageName name = ParsePackageName(listing);
+    const SLinuxPackageName name = ParsePackageName(ListPackageFile(path));
     trace.succeeded();
     return name;
   } catch (const std::exception& e) {
@@ -343,6 +367,24 @@ SPkgInfoListing CSunSvr4PackageDeployer::ParsePackageStatus(const std::string& l
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt1("%1: Failed to parse 'pkginfo' output.", kClassName, e);
   }
+}
+
+std::vector<SPkgInfoListing> CSunSvr4PackageDeployer::ParsePackageStatuses(const std::string& listing) {
+  std::vector<std::string> lines;
+  util::split(listing, '\n', lines, true);
+  std::vector<std::string> parts(1);
+  bool partHasName = false;
+  for (const std::string& line : lines) {
+    if (EntryColon("PKGINST", line) != std::string::npos) {
+      if (partHasName) parts.emplace_back();
+      partHasName = true;
+    }
+    parts.back() += line;
+    parts.back() += '\n';
+  }
+  std::vector<SPkgInfoListing> parsed;
+  for (const std::string& part : parts) parsed.push_back(ParsePackageStatus(part));
+  return parsed;
 }
 
 bool CSunSvr4PackageDeployer::IsPackageNotFoundOutput(const std::string& text) {

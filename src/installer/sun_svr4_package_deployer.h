@@ -46,6 +46,8 @@ class CSunSvr4PackageDeployer : public ILinuxQdPackageDeployer {
                                                            const SInstallOptions& options) override;
   bool CanRemovePackageWithoutDeps(const std::string& name) override;
   SLinuxQdPackageTargetStatus GetPackageDetailsByFilename(const std::string& path) override;
+  // Every package instance of a datastream or package folder, as `pkginfo -l -d` lists them.
+  std::vector<SLinuxQdPackageTargetStatus> GetAllPackageDetailsByFilename(const std::string& path) override;
   std::vector<SLinuxQdPackageTargetStatus> GetInstalledPackageDetails(const std::string& name) override;
   ELinuxQdPackageDeployerType GetDeployerType() override;
   std::string GetPackageNamePatternForFilename() override;
@@ -63,11 +65,17 @@ class CSunSvr4PackageDeployer : public ILinuxQdPackageDeployer {
   static std::string GetPkgInfoEntry(const std::string& key, const std::string& listing);
   static SLinuxPackageName ParsePackageName(const std::string& listing);
   static SPkgInfoListing ParsePackageStatus(const std::string& listing);
+  // A listing of several packages: each part from one PKGINST entry up to the next (text before the
+  // first joins the first part) read with ParsePackageStatus, in order, so each package must list
+  // its own entries.
+  static std::vector<SPkgInfoListing> ParsePackageStatuses(const std::string& listing);
   // The text `pkginfo` prints for a package that is not installed.
   static bool IsPackageNotFoundOutput(const std::string& text);
 
  private:
   void EnableNonInteractiveMode(const std::string& adminFolder);
+  // The `pkginfo -l -d` listing of a package file that exists.
+  std::string ListPackageFile(const std::string& path);
   void RunTool(const std::string& tool, const std::vector<std::string>& args, std::string* stdoutText,
                std::string* stderrText);
   SDeployerOperationStatus RunToolForStatus(const std::string& tool, const std::vector<std::string>& args);

@@ -1,16 +1,19 @@
 // What `pkginfo -l` prints, read by the SVR4 deployer: single entries, the package name and the
 // package status, the "not found" test of its errors, and the release numbers of kernel-module patch
-// packages. An entry's value is one trimmed line of the listing; failures are the library's own
+// packages. An entry's value is one trimmed line of the listing; a listing of several packages gives
+// one package per PKGINST entry, the first as a single read gives it; failures are the library's own
 // exceptions.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "exc/exc_base.h"
 #include "fuzz_support.h"
 #include "installer/deployment_utils.h"
 #include "installer/sun_svr4_package_deployer.h"
+#include "text/split_join.h"
 
 namespace {
 
@@ -23,6 +26,36 @@ void CheckValue(const std::string& value, const std::string& listing) {
   for (const char end : {value.front(), value.back()}) {
     fuzz::Check(end != ' ' && end != '\t' && end != '\r', "an untrimmed entry value", value);
   }
+}
+
+void CheckValues(const SLinuxQdPackageTargetStatus& status, const std::string& listing) {
+  CheckValue(status.Name, listing);
+  CheckValue(status.Description, listing);
+  CheckValue(status.VersionStr, listing);
+}
+
+// Every package of a listing of several: one per PKGINST entry, the first as the listing's first.
+void CheckStatuses(const std::string& listing) {
+  std::vector<oskelinstaller::SPkgInfoListing> statuses;
+  try {
+    statuses = CSunSvr4PackageDeployer::ParsePackageStatuses(listing);
+  } catch (const exc::exc_base_t&) {
+    return;
+  }
+  size_t names = 0;
+  std::vector<std::string> lines;
+  util::split(listing, '\n', lines, true);
+  for (const std::string& line : lines) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start != std::string::npos && line.compare(start, 8, "PKGINST:") == 0) ++names;
+  }
+  fuzz::Check(statuses.size() == names, "not one package per PKGINST entry", listing);
+  for (const auto& parsed : statuses) CheckValues(parsed.status, listing);
+  const SLinuxQdPackageTargetStatus first = CSunSvr4PackageDeployer::ParsePackageStatus(listing).status;
+  fuzz::Check(first.Name == statuses.front().status.Name &&
+                  first.Description == statuses.front().status.Description &&
+                  first.VersionStr == statuses.front().status.VersionStr,
+              "the first of several packages differs from the listing's first", listing);
 }
 
 }  // namespace
@@ -40,14 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1:
         CheckValue(CSunSvr4PackageDeployer::ParsePackageName(listing).PackageName, listing);
         break;
-      case 2: {
-        const auto parsed = CSunSvr4PackageDeployer::ParsePackageStatus(listing);
-        CheckValue(parsed.status.Name, listing);
-        CheckValue(parsed.status.Description, listing);
-        CheckValue(parsed.status.VersionStr, listing);
+      case 2:
         CSunSvr4PackageDeployer::IsPackageNotFoundOutput(listing);
+        CheckStatuses(listing);
+        CheckValues(CSunSvr4PackageDeployer::ParsePackageStatus(listing).status, listing);
         break;
-      }
       default:
         oskelinstaller::CDeploymentUtils::ParseReleaseVersion(listing);
         break;
