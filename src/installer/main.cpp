@@ -24,6 +24,7 @@
 #include "crypto/openssl_module.h"
 #include "exc/runtime_exc.h"
 #include "installer/installer_cli.h"
+#include "installer/termination_cleanup.h"
 #include "logfile/log_header.h"
 #include "logfile/log_startup.h"
 #include "posixsignalsafelib/crash_handler.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_UNBLOCK, &all, nullptr);
+    // An interrupted run removes the admin file it has made.
+    oskelinstaller::InstallTerminationCleanup();
     // Not 0: root's files and those of its children (package scripts, svcadm, the configurator) would
     // be world-writable. Files that need another mode set it themselves.
     umask(022);

@@ -96,8 +96,11 @@ CSunSvr4PackageDeployer::CSunSvr4PackageDeployer(const std::string& pkgrmPath, c
 }
 
 CSunSvr4PackageDeployer::~CSunSvr4PackageDeployer() {
+  // The file goes before its cover, and no termination signal comes in between.
+  const CTerminationSignalsHeld held;
   try {
     if (std::filesystem::exists(m_adminFile)) std::filesystem::remove(m_adminFile);
+    m_adminFileCleanup.Forget();
   } catch (const std::exception& e) {
     installer_lib_section().warning_with_exception(
         util::format_text("%1: Failed to remove temporary file [%2].", kClassName, m_adminFile), e);
@@ -109,6 +112,8 @@ void CSunSvr4PackageDeployer::EnableNonInteractiveMode(const std::string& adminF
     const std::string pattern = adminFolder + "/" + kAdminFileTemplate;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    // The file and its cover come into being together, with no termination signal in between.
+    const CTerminationSignalsHeld held;
     // A new file of our own: never one that someone placed there, nor a link to elsewhere.
     const int fd = mkostemps(name.data(), kAdminFileSuffixLength, O_NOFOLLOW | O_CLOEXEC);
     if (fd == -1) {
@@ -130,6 +135,7 @@ void CSunSvr4PackageDeployer::EnableNonInteractiveMode(const std::string& adminF
       throw exc::runtime_exc_t(util::format_text("%1: Failed to save file [%2].", kClassName, path));
     }
     m_adminFile = path;
+    m_adminFileCleanup.Cover(path);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt1("%1: Failed to enable non-interactive installation mode.", kClassName, e);
   }

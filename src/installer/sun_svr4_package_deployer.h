@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "installer/linux_qd_package_deployer.h"
+#include "installer/termination_cleanup.h"
 
 namespace oskelinstaller {
 
@@ -21,7 +22,8 @@ struct SPkgInfoListing {
 //
 // Each deployer owns an admin file of its own, `.oskel-installation-settings-XXXXXX.cfg` in the
 // system's /tmp, created exclusively with mode 0600 so that no one can plant or change it, and
-// removed with the deployer; concurrent installers never share one.
+// removed with the deployer, or by the termination handlers when a signal ends the program meanwhile;
+// concurrent installers never share one.
 class CSunSvr4PackageDeployer : public ILinuxQdPackageDeployer {
  public:
   // Finds the tools with `which` and writes the admin file.
@@ -87,6 +89,7 @@ class CSunSvr4PackageDeployer : public ILinuxQdPackageDeployer {
   std::string m_pkginfo;
   std::string m_pkgadd;
   std::string m_adminFile;
+  CTerminationCleanupFile m_adminFileCleanup;
 };
 
 }  // namespace oskelinstaller
