@@ -6,9 +6,12 @@
 //   255  a failure before the command-line object was built, or while reporting a command failure
 //        (the exception's text on stderr).
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <exception>
 #include <iostream>
@@ -38,6 +41,23 @@ const char kLogNameOption[] = "--log-name";
 const char kBanner[] =
     "Oskel Installer\nInstalls, updates and removes the packages of the Oskel backup agent.";
 
+// Opens /dev/null on each of the standard descriptors that the program was started without, before
+// anything else is opened: the log file or a tool's pipe would otherwise become standard output, and
+// the result document would be written into it. False when /dev/null cannot be opened.
+bool FillClosedStandardDescriptors() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: the lower ones are open by now.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened == -1) return false;
+    if (opened != descriptor) {
+      dup2(opened, descriptor);
+      close(opened);
+    }
+  }
+  return true;
+}
+
 // Runs the command and reports its failure as the exception document; 0 or 1.
 int RunCommand(const std::string& program, const std::vector<std::string>& args) {
   try {
@@ -55,6 +75,10 @@ int RunCommand(const std::string& program, const std::vector<std::string>& args)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!FillClosedStandardDescriptors()) {
+    std::cerr << "Failed to open /dev/null in place of a closed standard descriptor." << std::endl;
+    return 255;
+  }
   if (geteuid() != 0) {
     std::cerr << "Unprivileged user detected, privileged user required." << std::endl;
     return 1;
