@@ -3,20 +3,26 @@
 #include <boost/property_tree/ini_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include <cstdint>
 #include <exception>
 #include <locale>
 #include <map>
+#include <sstream>
 
 #include "configparserlib/ini_line_text.h"
 #include "configparserlib/replacement_file.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "fs/path_utils.h"
+#include "fs/regular_file_text.h"
 #include "text/format_positional.h"
 
 namespace configparserlib {
 
 namespace {
+
+// Far above any real configuration file; what is larger is not one.
+constexpr uint64_t kMaxFileSize = 64 << 20;
 
 // Refuses what would not stay on its line (see ini_line_text.h). Values are never quoted in the
 // message: they may be secrets.
@@ -87,11 +93,19 @@ CIniFileParser::CIniFileParser(const CUtf8String& path) : m_path(path) {}
 
 CIniFileParser::Records CIniFileParser::Load() const {
   try {
-    if (!CPathUtils::Exists(m_path)) {
+    std::string text;
+    if (!CPathUtils::Exists(m_path) || !util::fs_read_regular_file(m_path, kMaxFileSize, text)) {
       throw exc::runtime_exc_t("File [%1] is not found.", std::string(m_path));
     }
+    std::istringstream stream(text);
+    stream.imbue(std::locale());
     boost::property_tree::ptree tree;
-    boost::property_tree::read_ini(m_path, tree, std::locale());
+    try {
+      boost::property_tree::read_ini(stream, tree);
+    } catch (const boost::property_tree::ini_parser_error& e) {
+      // As Boost's reader of a named file says it.
+      throw boost::property_tree::ini_parser_error(e.message(), std::string(m_path), e.line());
+    }
     Records records;
     for (const auto& section : tree) {
       for (const auto& key : section.second) {

@@ -1,16 +1,11 @@
 #include "options/etc_config.h"
 
-#include <stdio.h>  // getline
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <exception>
-#include <memory>
 
-#include "exc/errno_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
+#include "fs/regular_file_text.h"
 #include "logging/log_section.h"
 #include "text/format_message.h"
 #include "text/number_parsing.h"
@@ -23,18 +18,11 @@ namespace lin {
 
 namespace {
 
+// Far above any real options file; what is larger is not one.
+constexpr uint64_t kMaxFileSize = 64 << 20;
+
 const char kBlanks[] = " \t\r\n";
 const wchar_t kWideBlanks[] = L" \t\r\n";
-
-struct file_closer_t {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-
-struct line_buffer_t {
-  ~line_buffer_t() { std::free(data); }
-  char* data = nullptr;
-  size_t capacity = 0;
-};
 
 // A line is secret when its name (the text before the first '=', the whole line without one) holds
 // "passw" in any letter case: such lines are quoted by their trimmed name, or "***" without '='.
@@ -65,26 +53,20 @@ std::wstring decode_line(const std::string& raw) {
 
 boost::shared_ptr<lin_etcconfig_t> lin_etcconfig_t::Parse(const std::string& path) {
   logging::log_section_t section;
-  std::unique_ptr<FILE, file_closer_t> file(std::fopen(path.c_str(), "rt"));
-  if (!file) {
-    const int error = errno;
-    if (error == ENOENT) return boost::shared_ptr<lin_etcconfig_t>();
-    throw posix::errno_exc_t("Unable to read configuration file %1", path, error);
+  std::string text;
+  if (!util::fs_read_regular_file(path, kMaxFileSize, text, "Unable to read configuration file %1")) {
+    return boost::shared_ptr<lin_etcconfig_t>();
   }
   try {
     section.message(util::format_message("%1 was found.", path));
     boost::shared_ptr<lin_etcconfig_t> config(new lin_etcconfig_t());
     unsigned line_number = 0;
-    line_buffer_t buffer;
-    for (;;) {
-      const ssize_t length = ::getline(&buffer.data, &buffer.capacity, file.get());
-      if (length < 0) {
-        if (std::ferror(file.get())) throw exc::runtime_exc_t("Error reading file");
-        if (!std::feof(file.get())) throw std::bad_alloc();
-        break;
-      }
+    for (size_t begin = 0; begin < text.size();) {
+      const size_t line_feed = text.find('\n', begin);
+      const size_t end = line_feed == std::string::npos ? text.size() : line_feed + 1;
       ++line_number;
-      const std::wstring line = util::trim(decode_line(std::string(buffer.data, length)), kWideBlanks);
+      const std::wstring line = util::trim(decode_line(text.substr(begin, end - begin)), kWideBlanks);
+      begin = end;
       if (line.empty() || line[0] == L'#') continue;
       const size_t equals = line.find(L'=');
       if (equals == std::wstring::npos) {

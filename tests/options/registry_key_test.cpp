@@ -90,7 +90,7 @@ TEST_F(OptionsFile, MissingFileIsEmptyAndADirectoryFails) {
     lin::lin_etcconfig_t::Parse(dir_.path());
     FAIL() << "no exception";
   } catch (const exc::exc_base_t& e) {
-    EXPECT_STREQ("Error reading file\n--tr:Failed to parse configuration file", e.what());
+    EXPECT_EQ("File [" + dir_.path() + "] is not a regular file.", e.what());
   }
 }
 
