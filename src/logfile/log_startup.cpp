@@ -6,6 +6,7 @@
 
 #include "base/process_clock.h"
 #include "fs/fs_operations.h"
+#include "logfile/log_limits.h"
 #include "logfile/log_receivers.h"
 #include "logfile/log_rotation.h"
 #include "logging/log_section.h"
@@ -23,6 +24,14 @@ namespace {
 std::atomic<bool> g_debug(false);
 
 const char kErrorPrefix[] = "Error: ";
+
+uint64_t rotation_size_limit() { return receiver::log_limits_t::instance().get_max_size(); }
+
+// The process log, a layer below, runs its size check through these hooks.
+void fill_size_check_hooks() {
+  log_t::set_size_check(&receiver::rotate_if_needed);
+  log_t::set_size_limit(&rotation_size_limit);
+}
 
 }  // namespace
 
@@ -46,8 +55,7 @@ bool init_log_file(const std::vector<std::string>& paths, bool mask, bool rotate
   if (!receiver) {
     return false;
   }
-  // The process log, a layer below, runs its size check through this hook.
-  log_t::set_size_check(&receiver::rotate_if_needed);
+  fill_size_check_hooks();
   const boost::shared_ptr<log_t> log = log_t::instance();
   log->set_receiver(receiver);
   log->set_masking(mask);
@@ -64,7 +72,7 @@ bool init_log_file(const std::vector<std::string>& paths, bool mask, bool rotate
 }
 
 void set_log_limits(uint64_t max_size, uint32_t max_count) {
-  log_t::set_size_check(&receiver::rotate_if_needed);
+  fill_size_check_hooks();
   const boost::shared_ptr<log_t> log = log_t::instance();
   log->set_limits(max_size, max_count);
   log->check_rotation();

@@ -37,6 +37,7 @@ class flag_scope_t {
 };
 
 util::hook_t<bool(const receiver_ptr_t&)> g_size_check;
+util::hook_t<uint64_t()> g_size_limit;
 
 const char kResumeLine[] = "LOG: Resuming log session";
 const std::string::size_type kResumeRuleWidth = 84;
@@ -89,6 +90,7 @@ log_t::log_t(const receiver_ptr_t& receiver)
     : m_receiver(receiver),
       m_line_mode(0),
       m_record_count(0),
+      m_record_bytes(0),
       m_stopped(false),
       m_rotation(false),
       m_masking(false),
@@ -217,9 +219,13 @@ void log_t::write_batch_part() {
       lost = 1;
     }
   }
+  uint64_t bytes = 0;
+  for (std::size_t i = 0; i < written; ++i) {
+    bytes += m_batch[m_batch_next + i].size();
+  }
   m_batch_next += written + lost;
   mark_handled(written + lost);
-  count_records(written);
+  count_records(written, bytes);
 }
 
 void log_t::mark_handled(uint64_t count) {
@@ -254,8 +260,9 @@ void log_t::flush_pending() {
     }
     // Only a record the receiver has taken leaves the list: after a failure the unwritten ones stay,
     // in order, and none is written twice.
+    const uint64_t bytes = m_pending.front().size();
     m_pending.pop_front();
-    count_records(1);
+    count_records(1, bytes);
   }
 }
 
@@ -265,19 +272,26 @@ void log_t::write_line(const std::string& record) {
     flag_scope_t in_receiver(m_in_receiver, true);
     receiver->write(record);
   }
-  count_records(1);
+  count_records(1, record.size());
 }
 
-void log_t::count_records(uint64_t count) {
+void log_t::count_records(uint64_t count, uint64_t bytes) {
   if (!m_rotation || count == 0) {
     return;
   }
   m_record_count += count;
+  m_record_bytes += bytes;
   if (m_record_count < kRecordsPerSizeCheck) {
-    return;
+    const size_limit_t size_limit = g_size_limit.get();
+    const uint64_t limit = size_limit != nullptr ? size_limit() : 0;
+    if (limit == 0 || m_record_bytes < limit / 10) {
+      return;
+    }
   }
-  // Reset before the check: a failing check is tried again 1000 records later, not after every record.
+  // Reset before the check: a failing check is tried again 1000 records (or a tenth of the limit)
+  // later, not after every record.
   m_record_count = 0;
+  m_record_bytes = 0;
   try {
     check_rotation();
   } catch (const std::exception&) {
@@ -298,6 +312,8 @@ void log_t::check_rotation() {
 }
 
 void log_t::set_size_check(size_check_t check) { g_size_check.set(check); }
+
+void log_t::set_size_limit(size_limit_t limit) { g_size_limit.set(limit); }
 
 void log_t::write_header(bool header_only) {
   // The block is neither counted nor able to start another size check.

@@ -42,8 +42,10 @@ void decrement_thread_depth(thread_depth_t& counter);
 // it on the calling thread and hands it to the receiver in one piece under one recursive lock. Until
 // a receiver is attached (static initialisation, the first steps of main) the formatted records are
 // kept and written, in order and with their original time stamps, ahead of the first record written
-// once one exists. With rotation on, the receiver's size is checked every 1000 records; a rotation
-// writes a resume block at the top of the new file.
+// once one exists. With rotation on, the receiver's size is checked every 1000 records, and also once
+// the records written since the last check reach a tenth of the size limit (a few long records would
+// otherwise carry the file far past its limit); a rotation writes a resume block at the top of the new
+// file.
 //
 // Formatting takes no lock: a finished record joins a queue, and whichever thread holds the log lock
 // writes every record queued so far, in queue order, with one receiver call. `write` returns only
@@ -100,6 +102,10 @@ class log_t {
   // rotated. Until then there is no size check, as there is no log file to rotate.
   using size_check_t = bool (*)(const receiver_ptr_t& receiver);
   static void set_size_check(size_check_t check);
+  // The size limit the size check rotates at (0: none), from the same back-end; until it is filled
+  // only the record count starts a check.
+  using size_limit_t = uint64_t (*)();
+  static void set_size_limit(size_limit_t limit);
   // Kept for every later rotation and written at once, inside "{" and "}".
   void add_header_line(const std::string& text);
   // Throws while no receiver is attached.
@@ -122,7 +128,7 @@ class log_t {
   void write_now(int32_t level, int32_t depth, const line_format_ptr_t& line_format, const std::string& text);
   void flush_pending();
   void write_line(const std::string& record);
-  void count_records(uint64_t count);
+  void count_records(uint64_t count, uint64_t bytes);
   void write_header(bool header_only);
   void write_block_line(int32_t depth, const line_format_ptr_t& line_format, const std::string& text);
 
@@ -133,6 +139,8 @@ class log_t {
   thread_depth_t m_depth;
   std::atomic<int32_t> m_line_mode;
   uint64_t m_record_count;
+  // The bytes of the records counted since the last size check.
+  uint64_t m_record_bytes;
   std::atomic<bool> m_stopped;
   bool m_rotation;
   std::atomic<bool> m_masking;
