@@ -12,6 +12,7 @@
 #include "exc/time_is_out_exc.h"
 #include "installer/installer_lib_section.h"
 #include "installer/line_gatherer.h"
+#include "installer/tool_output_tail.h"
 #include "logging/log_section.h"
 #include "logging/process_log.h"
 #include "logging/standard_sections.h"
@@ -205,7 +206,7 @@ void CAsyncProcRunner::Deliver(std::string* stdoutText, std::string* stderrText,
     const std::string exitText =
         util::format_text("Child process has failed. Exit code: [%1].", util::to_string(exitCode));
     const std::string& errors = m_stderrParams->output;
-    failure = std::make_unique<exc::runtime_exc_t>(errors.empty() ? exitText : errors);
+    failure = std::make_unique<exc::runtime_exc_t>(errors.empty() ? exitText : ToolOutputTail(errors));
     if (!errors.empty()) failure->add_trace(exitText);
     failure->set_code(exitCode);
   }

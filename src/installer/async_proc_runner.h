@@ -62,9 +62,9 @@ class CAsyncProcRunner {
   const std::string& GetStdout();
   const std::string& GetStderr();
   // Finish without kill; copies the texts into the strings given (null: not wanted); then, for an exit
-  // code other than 0, throws exc::runtime_exc_t carrying the code: the standard-error text as its
-  // message and "Child process has failed. Exit code: [N]." as a trace entry, or that text alone as
-  // the message when standard error is empty.
+  // code other than 0, throws exc::runtime_exc_t carrying the code: the end of the standard-error text
+  // (ToolOutputTail) as its message and "Child process has failed. Exit code: [N]." as a trace entry,
+  // or that text alone as the message when standard error is empty.
   void Wait(std::string* stdoutText, std::string* stderrText);
 
   // 21 days: in practice no limit.

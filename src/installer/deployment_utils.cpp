@@ -10,6 +10,7 @@
 #include "installer/async_proc_runner.h"
 #include "installer/installer_lib_section.h"
 #include "installer/package_names.h"
+#include "installer/tool_output_tail.h"
 #include "logging/standard_sections.h"
 #include "logging/trace.h"
 #include "text/format_text.h"
@@ -129,7 +130,9 @@ void CDeploymentUtils::ParseDeployerOutput(SDeployerOperationStatus& status, con
       const std::string line = util::trim(piece, " \t\n");
       if (line.empty()) continue;
       SDeployerLogMessage message = ParseDeployerLogMessage(line);
-      if (message.type != EDeployerLogMessageType::Unknown) status.messages.push_back(std::move(message));
+      if (message.type == EDeployerLogMessageType::Unknown) continue;
+      message.text = ToolOutputTail(message.text);
+      status.messages.push_back(std::move(message));
     }
   }
 }

@@ -42,7 +42,8 @@ class CDeploymentUtils {
                                                    const std::vector<std::string>& args);
   static SDeployerOperationStatus ExecuteProcessForStatus(const std::string& program,
                                                           const posix::SChildProcessParams& params);
-  // Appends the typed "DEPLOY_" lines of standard output, then of standard error (null: absent).
+  // Appends the typed "DEPLOY_" lines of standard output, then of standard error (null: absent), each
+  // message's text cut to its end (ToolOutputTail).
   static void ParseDeployerOutput(SDeployerOperationStatus& status, const std::string* stdoutText,
                                   const std::string* stderrText);
 

@@ -13,6 +13,7 @@
 #include "installer/installer_lib_section.h"
 #include "installer/oskel_product.h"
 #include "installer/system_info_collection.h"
+#include "installer/tool_output_tail.h"
 #include "installer/tool_version_output.h"
 #include "logging/trace.h"
 #include "servicemgrlib/service_manager.h"
@@ -164,7 +165,7 @@ SVersion CInstallerFacade::GetAgentVersion() {
     if (!IsUtilityAvailable(path)) throw exc::runtime_exc_t("Utility [%1] not found.", path);
     std::string output;
     async_proc_runner::RunAndWait(path, {kConfiguratorVersionArgument}, &output, nullptr, true);
-    section.info_fmt1("Returned version: %1", output);
+    section.info_fmt1("Returned version: %1", ToolOutputTail(output));
     if (output.empty()) throw exc::runtime_exc_t("Configurator [%1] printed no version.", path);
     version = ParseConfiguratorVersion(output);
     trace.succeeded();
@@ -198,7 +199,7 @@ SVersion CInstallerFacade::GetModuleVersion(const std::string& name) {
     if (code != 0) {
       std::string text = util::format_message("Module [%1] is not available, errorCode: [%2]", name, code);
       section.warning(text);
-      text += util::format_message(" stderr: [%1]", runner.GetStderr());
+      text += util::format_message(" stderr: [%1]", ToolOutputTail(runner.GetStderr()));
       throw exc::runtime_exc_t(text);
     }
     return ParseModinfoVersion(name, runner.GetStdout());

@@ -4,6 +4,7 @@
 
 #include "exc/runtime_exc.h"
 #include "installer/installer_lib_section.h"
+#include "installer/tool_output_tail.h"
 #include "logging/log_section.h"
 #include "text/format_message.h"
 #include "text/split_join.h"
@@ -39,7 +40,9 @@ SVersion ParseLoaderVersion(const std::string& output) {
       break;
     }
   }
-  if (versionLine == nullptr) throw exc::runtime_exc_t("Failed to find version information: %1.", output);
+  if (versionLine == nullptr) {
+    throw exc::runtime_exc_t("Failed to find version information: %1.", ToolOutputTail(output));
+  }
   const std::string::size_type digit = versionLine->find_first_of("0123456789");
   SVersion version;
   version.FromString(digit == std::string::npos ? std::string() : versionLine->substr(digit));

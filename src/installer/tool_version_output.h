@@ -17,8 +17,8 @@ SVersion ParseConfiguratorVersion(const std::string& output);
 // that is not a version fails with the version parser's error.
 SVersion ParseModinfoVersion(const std::string& name, const std::string& output);
 // A loader's answer to "--modinfo": the first line that begins with "version", from its first digit.
-// Without such a line: "Failed to find version information: <output>."; a line without a version fails
-// with the version parser's error.
+// Without such a line: "Failed to find version information: <output>." (its end only, ToolOutputTail);
+// a line without a version fails with the version parser's error.
 SVersion ParseLoaderVersion(const std::string& output);
 
 }  // namespace oskelinstaller

@@ -1,6 +1,7 @@
 // What the installer reads from the packaging and agent tools it runs: the runner's line gatherer
-// over blocks as a pipe hands them over, the typed "DEPLOY_" lines, and the versions that the
-// configurator, modinfo and the loaders print. The first byte picks the reader.
+// over blocks as a pipe hands them over, the typed "DEPLOY_" lines, the versions that the
+// configurator, modinfo and the loaders print, and the end of an output that failures carry. The
+// first byte picks the reader.
 //
 // Gathered text does not depend on where the blocks break; its lines are trimmed, not empty, free of
 // carriage returns and zero bytes, and never longer in total than the input. A version read from a
@@ -8,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,11 @@
 #include "installer/async_proc_runner.h"
 #include "installer/deployment_utils.h"
 #include "installer/line_gatherer.h"
+#include "installer/tool_output_tail.h"
 #include "installer/tool_version_output.h"
+#include "text/number_text.h"
 #include "text/split_join.h"
+#include "text/utf8_decoding.h"
 
 namespace {
 
@@ -90,8 +95,44 @@ void CheckVersionRoundTrip(const SVersion& version, const std::string& output) {
               "a tool's version does not read back from its text", output + " -> " + version.ToString());
 }
 
-void ToolVersions(fuzz::Input& input) {
-  const uint8_t which = input.TakeByte() % 3;
+// The end of an output as exceptions and messages carry it: the input repeated up to 256 times, so
+// that it passes the size kept. What is kept is the output's own end, no longer than that size, and
+// starts a line or a UTF-8 character; the mark says how much was cut.
+void OutputTail(fuzz::Input& input) {
+  const size_t copies = 1 + input.TakeByte();
+  const std::string piece = input.TakeRest();
+  std::string output;
+  output.reserve(piece.size() * copies);
+  for (size_t i = 0; i < copies; ++i) output += piece;
+  const std::string tail = oskelinstaller::ToolOutputTail(output);
+  if (output.size() <= oskelinstaller::kToolOutputTailBytes) {
+    fuzz::Check(tail == output, "an output that fits was changed");
+    return;
+  }
+  const std::string::size_type markEnd = tail.find(" cut ...] ");
+  fuzz::Check(tail.rfind("[... ", 0) == 0 && markEnd != std::string::npos, "a cut output without its mark",
+              tail.substr(0, 64));
+  const std::string kept = tail.substr(markEnd + 10);
+  const size_t cut = output.size() - kept.size();
+  fuzz::Check(kept.size() <= oskelinstaller::kToolOutputTailBytes, "more kept than the tail's size");
+  fuzz::Check(output.compare(cut, std::string::npos, kept) == 0, "the kept text is not the output's end");
+  fuzz::Check(tail.compare(0, markEnd + 10, "[... " + util::to_string_grouped(cut) + " bytes cut ...] ") == 0,
+              "the mark does not say how much was cut", tail.substr(0, markEnd + 10));
+  bool validText = true;
+  try {
+    util::utf8_to_unicode(output);
+  } catch (const std::exception&) {
+    validText = false;
+  }
+  if (!validText) return;
+  try {
+    util::utf8_to_unicode(kept);
+  } catch (const std::exception&) {
+    fuzz::Check(false, "the end of a UTF-8 output is not UTF-8");
+  }
+}
+
+void ToolVersions(uint8_t which, fuzz::Input& input) {
   const std::string output = input.TakeRest();
   try {
     SVersion version;
@@ -118,9 +159,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1:
       DeployerLines(input);
       break;
-    default:
-      ToolVersions(input);
+    default: {
+      const uint8_t which = input.TakeByte() % 4;
+      if (which == 3) {
+        OutputTail(input);
+      } else {
+        ToolVersions(which, input);
+      }
       break;
+    }
   }
   return 0;
 }
