@@ -134,13 +134,32 @@ struct SChildPipes {
   _exit(1);
 }
 
-// Starts the child, in the parent's memory unless it must look its program up in a PATH of its own
-// (execvpe searches the parent's PATH): fork copies the page tables of the whole process, which in a
-// threaded installer costs far more than running the program.
+// A sanitizer cannot follow a child that runs in its parent's memory. AddressSanitizer finds the
+// child's exit on a stack it does not know, warns on the child's standard error and leaves the
+// child's frames poisoned in the shadow memory the two share, so that false reports may follow.
+// ThreadSanitizer takes every clone for a fork and resets its state in the child, which is the
+// parent's own state: it then reports races in correctly locked code and misses real ones. So a
+// sanitizer build forks every child.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_HWADDRESS__)
+constexpr bool kChildMayShareMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(hwaddress_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kChildMayShareMemory = false;
+#else
+constexpr bool kChildMayShareMemory = true;
+#endif
+#else
+constexpr bool kChildMayShareMemory = true;
+#endif
+
+// Starts the child, in the parent's memory unless a sanitizer watches (above) or the child must look
+// its program up in a PATH of its own (execvpe searches the parent's PATH): fork copies the page
+// tables of the whole process, which in a threaded installer costs far more than running the program.
 pid_t StartChild(const std::string& path, const SChildProcessParams& params, const SChildPipes& pipes,
                  char** argv, char** envp) {
   const auto pathOverride = params.env.find("PATH");
-  if (pathOverride == params.env.end()) {
+  if (kChildMayShareMemory && pathOverride == params.env.end()) {
     SSharedMemoryChildSteps steps;
     steps.path = path.c_str();
     steps.argv = argv;
