@@ -46,7 +46,8 @@ class memory_dev_t : public io::io_dev_t {
   size_t read(void* buffer, size_t size) override {
     const size_t limit = std::min(bytes.size(), readable);
     const size_t count = std::min(size, position < limit ? limit - position : 0);
-    std::memcpy(buffer, bytes.data() + position, count);
+    // An empty vector's data() may be null, and memcpy takes no null pointer even for no bytes.
+    if (count > 0) std::memcpy(buffer, bytes.data() + position, count);
     position += count;
     return count;
   }

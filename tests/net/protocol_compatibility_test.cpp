@@ -39,7 +39,8 @@ class scripted_dev_t : public io::io_dev_t {
 
   size_t read(void* buffer, size_t size) override {
     const size_t count = std::min(size, input.size() - position);
-    std::memcpy(buffer, input.data() + position, count);
+    // An empty vector's data() may be null, and memcpy takes no null pointer even for no bytes.
+    if (count > 0) std::memcpy(buffer, input.data() + position, count);
     position += count;
     return count;
   }
