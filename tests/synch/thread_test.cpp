@@ -241,16 +241,19 @@ TEST(Thread, ThreadsStillLoggingWhileTheProcessExitsDoNotCrashIt) {
               .Join(10000);
         }
       };
-      // Never deleted: the threads run until the process ends under them.
-      new thread_t(log_for_ever, nullptr, "logger 1");
-      new thread_t(log_for_ever, nullptr, "logger 2");
+      // Never deleted: the threads run until the process ends under them. Held by a static that no
+      // destructor clears, so that LeakSanitizer's check at the exit finds them reachable; volatile,
+      // since nothing reads it and the stores would otherwise be dropped.
+      [[maybe_unused]] static thread_t* volatile running[3] = {};
+      running[0] = new thread_t(log_for_ever, nullptr, "logger 1");
+      running[1] = new thread_t(log_for_ever, nullptr, "logger 2");
 #if defined(__SANITIZE_THREAD__)
       // ThreadSanitizer reports a thread that has ended but is not joined yet when the process exits,
       // which the starter leaves behind by design; the loggers alone still run into the exit.
       (void)start_and_join_for_ever;
       const int threads = 2;
 #else
-      new thread_t(start_and_join_for_ever, nullptr, "starter");
+      running[2] = new thread_t(start_and_join_for_ever, nullptr, "starter");
       const int threads = 3;
 #endif
       while (busy < threads) util::sleep_ms(1);
