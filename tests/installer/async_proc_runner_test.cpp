@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "logging/process_log.h"
 #include "logging/standard_sections.h"
 #include "logging/trace.h"
+#include "monitoring/thread_states_collection.h"
 #include "support/log_lines.h"
 #include "support/memory_receiver.h"
 #include "support/scoped_temp_dir.h"
@@ -46,13 +48,33 @@ SRun RunScript(const std::string& script, bool logOutput = true) {
   return run;
 }
 
-int ThreadCount() {
-  int count = 0;
+// The kernel's ids of the process's threads.
+std::set<std::string> ThreadIds() {
+  std::set<std::string> ids;
   if (DIR* tasks = opendir("/proc/self/task")) {
     while (dirent* entry = readdir(tasks)) {
-      if (entry->d_name[0] != '.') ++count;
+      if (entry->d_name[0] != '.') ids.insert(entry->d_name);
     }
     closedir(tasks);
+  }
+  return ids;
+}
+
+// How many of the threads that the thread monitor holds have this role, as its dump lists them.
+size_t ThreadsNamed(const std::string& role) {
+  scoped_temp_dir_t dir;
+  const std::string base = dir.file("threads");
+  std::ofstream(base + ".trace").close();  // the dump writes only a trace file that exists
+  const auto registry = monitoring::CThreadStatesCollection::Instance();
+  registry->SetTraceFile(base);
+  registry->DumpThreadStates();
+  registry->SetTraceFile("");
+  const std::string ending = ". Role: " + role + "\r";
+  size_t count = 0;
+  std::ifstream dump(base + ".trace");
+  for (std::string line; std::getline(dump, line);) {
+    if (line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+      ++count;
   }
   return count;
 }
@@ -253,18 +275,36 @@ TEST(AsyncProcRunner, DestroyingTheRunnerKillsAChildThatStillRunsAndNothingElse)
   EXPECT_TRUE(exited.With("Kill process").empty());
 }
 
+// Counted by their names, and among the process's threads as those that came and went with the run,
+// so that a thread a sanitizer's runtime starts meanwhile and keeps does not count.
 TEST(AsyncProcRunner, ARunHasTwoNamedReaderThreadsForItsLifetime) {
-  const int before = ThreadCount();
+  const std::set<std::string> before = ThreadIds();
+  std::set<std::string> during;
+  std::string stdoutRole;
+  std::string stderrRole;
   log_lines_t log;
   {
     CAsyncProcRunner runner("/bin/sleep", std::vector<std::string>{"30"}, false);
     const std::string pid = ReaderPid(log);
-    for (int i = 0; i < 1000 && log.With("Role: 'Stderr reader").empty(); ++i) usleep(10000);
-    EXPECT_EQ(log.With("Role: 'Stdout reader, pid " + pid + "'").size(), 1u);
-    EXPECT_EQ(log.With("Role: 'Stderr reader, pid " + pid + "'").size(), 1u);
-    EXPECT_EQ(ThreadCount(), before + 2);
+    stdoutRole = "Stdout reader, pid " + pid;
+    stderrRole = "Stderr reader, pid " + pid;
+    // A reader logs its role just before the monitor holds it.
+    for (int i = 0; i < 1000 && (ThreadsNamed(stdoutRole) == 0 || ThreadsNamed(stderrRole) == 0); ++i)
+      usleep(10000);
+    EXPECT_EQ(log.With("Role: '" + stdoutRole + "'").size(), 1u);
+    EXPECT_EQ(log.With("Role: '" + stderrRole + "'").size(), 1u);
+    EXPECT_EQ(ThreadsNamed(stdoutRole), 1u);
+    EXPECT_EQ(ThreadsNamed(stderrRole), 1u);
+    during = ThreadIds();
   }
-  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_EQ(ThreadsNamed(stdoutRole), 0u);
+  EXPECT_EQ(ThreadsNamed(stderrRole), 0u);
+  const std::set<std::string> after = ThreadIds();
+  size_t cameAndWent = 0;
+  for (const std::string& id : during) {
+    if (before.count(id) == 0 && after.count(id) == 0) ++cameAndWent;
+  }
+  EXPECT_EQ(cameAndWent, 2u);
 }
 
 // Holds the first record that holds `marker` until released; keeps the others.
