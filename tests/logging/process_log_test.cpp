@@ -8,7 +8,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <regex>
 #include <set>
 #include <string>
@@ -308,24 +310,46 @@ std::set<std::string> stamps_between(const timeval& from, const timeval& to) {
   return stamps;
 }
 
+// Sleeps until shortly before the end of a second and returns that second, read after the sleep. A
+// sleep that returned late, past the end, is made again, aimed earlier by as much as it was late.
+time_t wake_before_a_second_boundary() {
+  int64_t lead_us = 10000;
+  for (;;) {
+    timeval now = {};
+    ::gettimeofday(&now, nullptr);
+    const int64_t sleep_us = 1000000 - lead_us - now.tv_usec;
+    if (sleep_us > 0) ::usleep(static_cast<useconds_t>(sleep_us));
+    timeval woke = {};
+    ::gettimeofday(&woke, nullptr);
+    if (woke.tv_sec == now.tv_sec) return woke.tv_sec;
+    if (sleep_us > 0) {
+      const int64_t late_us = (woke.tv_sec - now.tv_sec) * 1000000 + woke.tv_usec - now.tv_usec - sleep_us;
+      lead_us = std::min<int64_t>(std::max(lead_us, late_us + 10000), 900000);
+    }
+  }
+}
+
 TEST(ProcessLog, TimeStampsFollowTheClockAcrossASecondBoundary) {
   private_log_t p;
   p.log->set_receiver(p.receiver);
-  // From a few milliseconds before the end of a second, lines in a tight run until well after it.
-  timeval now = {};
-  ASSERT_EQ(0, ::gettimeofday(&now, nullptr));
-  if (now.tv_usec < 990000) ::usleep(static_cast<useconds_t>(990000 - now.tv_usec));
+  // Lines in a tight run from shortly before the end of a second until 200 of them were begun after
+  // it, each between two readings of the clock. A run whose first line was begun after the end
+  // already (the thread was held up after it woke) has seen no boundary and is made again.
   std::vector<std::pair<timeval, timeval>> brackets;
-  timeval before = {}, after = {};
-  ::gettimeofday(&before, nullptr);
-  const time_t first_second = before.tv_sec;
-  int after_boundary = 0;
-  while (after_boundary < 200 && brackets.size() < 200000) {
-    ::gettimeofday(&before, nullptr);
-    p.info("line " + std::to_string(brackets.size()));
-    ::gettimeofday(&after, nullptr);
-    brackets.emplace_back(before, after);
-    if (before.tv_sec > first_second) ++after_boundary;
+  time_t first_second = 0;
+  while (brackets.empty() || brackets.front().first.tv_sec != first_second) {
+    brackets.clear();
+    p.receiver->records.clear();
+    first_second = wake_before_a_second_boundary();
+    int after_boundary = 0;
+    while (after_boundary < 200) {
+      timeval before = {}, after = {};
+      ::gettimeofday(&before, nullptr);
+      p.info("line " + std::to_string(brackets.size()));
+      ::gettimeofday(&after, nullptr);
+      brackets.emplace_back(before, after);
+      if (before.tv_sec > first_second) ++after_boundary;
+    }
   }
   ASSERT_EQ(brackets.size(), p.receiver->records.size());
   for (std::size_t i = 0; i < brackets.size(); ++i) {
@@ -334,7 +358,6 @@ TEST(ProcessLog, TimeStampsFollowTheClockAcrossASecondBoundary) {
     ASSERT_EQ(1u, possible.count(stamp))
         << "line " << i << ": " << stamp << " outside " << *possible.begin() << " to " << *possible.rbegin();
   }
-  EXPECT_EQ(200, after_boundary);
 }
 
 TEST(ProcessLog, FourThreadsIntoAFileLoseAndTearNoLine) {
