@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -280,7 +281,9 @@ std::string HostValue(const KeyValues& settings, const std::string& key) {
   return "";
 }
 
-int RunProgram(const Args& argv, const Args& environment, const std::string* input) {
+int RunProgram(const Args& argv, const Args& environment, const std::string* input, unsigned timeLimitSeconds,
+               bool* timedOut) {
+  if (timedOut != nullptr) *timedOut = false;
   // The child writes to the same descriptors: what this process printed must come first.
   std::cout.flush();
   std::cerr.flush();
@@ -335,9 +338,23 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
   }
   // The child is reaped only once no signal can be passed on to it any more, so that its process id
   // cannot have gone to another process by then.
+  // With a time limit the child is looked at every 20 ms until it ends or is killed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);
+  bool killed = false;
   siginfo_t ended{};
-  while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0) {
-    if (errno != EINTR) {
+  for (;;) {
+    const int flags = WEXITED | WNOWAIT | (timeLimitSeconds > 0 && !killed ? WNOHANG : 0);
+    ended.si_pid = 0;
+    if (waitid(P_PID, static_cast<id_t>(child), &ended, flags) == 0) {
+      if (ended.si_pid != 0) break;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        kill(child, SIGKILL);
+        killed = true;
+        if (timedOut != nullptr) *timedOut = true;
+      } else {
+        usleep(20000);
+      }
+    } else if (errno != EINTR) {
       std::string reason = ErrnoText();
       PassInterruptsTo(0);
       throw Failure(1, "cannot wait for " + argv[0] + ": " + reason);

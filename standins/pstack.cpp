@@ -1,5 +1,6 @@
 // pstack: the stacks of a process's threads, taken with gdb in batch mode when gdb is installed.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -35,10 +36,20 @@ int PstackMain(const Args& args) {
     std::cout << "pstack: no tracer available (gdb is not installed)\n";
     return 1;
   }
-  // No network lookups of debug information: a crashing process waits for this.
-  return RunProgram({gdb, "-batch", "-nx", "-q", "-iex", "set debuginfod enabled off", "-p", pid, "-ex",
-                     "thread apply all bt"},
-                    {"PATH=/usr/bin:/bin"}, nullptr);
+  // No network lookups of debug information, and a bounded wait: a crashing process waits for this.
+  // gdb can wait without end for a thread of the process to stop (seen with ThreadSanitizer's
+  // runtime threads); it is then killed, which ends its hold on the process, and the stop that its
+  // attach left pending is undone. The crash handler waits 30 seconds for this tool: gdb's limit is
+  // well within that, so that the process's report says why it has no stacks.
+  const unsigned kTracerSeconds = 20;
+  bool timedOut = false;
+  const int status = RunProgram({gdb, "-batch", "-nx", "-q", "-iex", "set debuginfod enabled off", "-p", pid,
+                                 "-ex", "thread apply all bt"},
+                                {"PATH=/usr/bin:/bin"}, nullptr, kTracerSeconds, &timedOut);
+  if (!timedOut) return status;
+  kill(static_cast<pid_t>(std::stoi(pid)), SIGCONT);
+  std::cout << "pstack: the tracer gave no stacks within " << kTracerSeconds << " seconds\n";
+  return 1;
 }
 
 }  // namespace standin

@@ -95,8 +95,10 @@ std::string HostValue(const KeyValues& settings, const std::string& key);
 // Runs `argv` (argv[0] a full path) with exactly `environment`, standard output and error shared
 // with this process, and `input` on standard input (or /dev/null when null). Returns the exit
 // status, or 128 + the signal number. While an InterruptCatcher lives, a signal it catches is
-// passed on to the program.
-int RunProgram(const Args& argv, const Args& environment, const std::string* input);
+// passed on to the program. With a time limit, a program still running after that many seconds
+// is killed (SIGKILL) and `timedOut` set.
+int RunProgram(const Args& argv, const Args& environment, const std::string* input,
+               unsigned timeLimitSeconds = 0, bool* timedOut = nullptr);
 
 // Whether `pid` is this process or one of the processes it was started under.
 bool IsSelfOrAncestor(pid_t pid);

@@ -219,12 +219,14 @@ TEST_F(CrashHandlerTest, StandInTracerOfTheSystemRootPrintsTheTrace) {
   ASSERT_NE(end, std::string::npos) << text;
   const std::vector<std::string> trace = SplitLines(text.substr(begin, end - begin));
   ASSERT_GE(trace.size(), 3u) << text;
-  // The stand-in names the process first, then gives gdb's frames or says that it has no tracer.
+  // The stand-in names the process first, then gives gdb's frames or says that it has no tracer or
+  // that its tracer gave none in time (gdb may wait without end on a sanitizer's runtime thread).
   EXPECT_EQ(trace[1].rfind(ChildPid() + ":\t", 0), 0u) << trace[1];
   bool framesOrNotice = false;
   for (const std::string& line : trace) {
     framesOrNotice = framesOrNotice || line.rfind("#0 ", 0) == 0 ||
-                     line == "pstack: no tracer available (gdb is not installed)";
+                     line == "pstack: no tracer available (gdb is not installed)" ||
+                     line == "pstack: the tracer gave no stacks within 20 seconds";
   }
   EXPECT_TRUE(framesOrNotice) << text;
 }
