@@ -84,12 +84,22 @@ uint32_t CBufReader::ReadBinaryLength() {
   return length;
 }
 
+const char* CBufReader::TakeBinaryField(uint32_t& length) {
+  const char* bytes = nullptr;
+  if (PeekField(bytes, length)) {
+    m_offset += sizeof length + length;
+    return bytes;
+  }
+  length = ReadBinaryLength();
+  return TakeBytes(length);
+}
+
 void CBufReader::ReadBinary(array_t<char>& out) {
   try {
-    const uint32_t length = ReadBinaryLength();
+    uint32_t length = 0;
     // The bytes are checked before `out` changes: a forged length allocates nothing, and a failed
     // read leaves `out` as it was.
-    const char* bytes = TakeBytes(length);
+    const char* bytes = TakeBinaryField(length);
     out.assign(bytes, bytes + length);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace("Failed to extract binary content from buffer.", e);
@@ -98,9 +108,16 @@ void CBufReader::ReadBinary(array_t<char>& out) {
 
 uint32_t CBufReader::ReadBinary(void* destination, size_t capacity) {
   try {
-    const uint32_t length = ReadBinaryLength();
-    if (length > capacity) throw_invalid_binary_length(length);
-    const char* bytes = TakeBytes(length);
+    const char* bytes = nullptr;
+    uint32_t length = 0;
+    if (PeekField(bytes, length) && length <= capacity) {
+      m_offset += sizeof length + length;
+    } else {
+      // The length is refused for the maximum, then for the capacity, before the bytes are looked at.
+      length = ReadBinaryLength();
+      if (length > capacity) throw_invalid_binary_length(length);
+      bytes = TakeBytes(length);
+    }
     if (length != 0) std::memcpy(destination, bytes, length);
     return length;
   } catch (const std::exception& e) {
@@ -110,24 +127,28 @@ uint32_t CBufReader::ReadBinary(void* destination, size_t capacity) {
 
 void CBufReader::ReadBinaryInPlace(const void*& data, size_t& length) {
   try {
-    const uint32_t field = ReadBinaryLength();
-    data = TakeBytes(field);
+    uint32_t field = 0;
+    data = TakeBinaryField(field);
     length = field;
   } catch (const std::exception& e) {
     exc::rethrow_with_trace("Failed to extract binary content from buffer.", e);
   }
 }
 
-std::string CBufReader::ReadString() {
+std::string CBufReader::ReadStringChecked() {
   try {
     const uint32_t length = ReadLength();
     if (length > m_max_data_size) throw exc::runtime_exc_t("Invalid length of the string '%1'.", length);
     // The bounds check comes before the text is built, so a forged length allocates nothing.
     const char* bytes = TakeBytes(length);
-    return std::string(bytes, ::strnlen(bytes, length));
+    return std::string(bytes, TextLength(bytes, length));
   } catch (const std::exception& e) {
-    exc::rethrow_with_trace("Failed to extract multi-byte string from buffer .", e);
+    RaiseTextFailure(e);
   }
+}
+
+void CBufReader::RaiseTextFailure(const std::exception& e) {
+  exc::rethrow_with_trace("Failed to extract multi-byte string from buffer .", e);
 }
 
 boost::shared_ptr<array_t<char>> CBufReader::AllocateBuffer(uint32_t size) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -56,22 +57,22 @@ class CBufReader {
   // Any non-zero byte is true.
   bool ReadBool() {
     char value;
-    if (!TakeFixed(&value, sizeof value)) RaiseFixedReadFailure(sizeof value, kBoolTrace);
+    ReadFixed(&value, sizeof value, kBoolTrace);
     return value != 0;
   }
   int32_t ReadInt32() {
     int32_t value;
-    if (!TakeFixed(&value, sizeof value)) RaiseFixedReadFailure(sizeof value, kIntegerTrace);
+    ReadFixed(&value, sizeof value, kIntegerTrace);
     return value;
   }
   uint32_t ReadUInt32() {
     uint32_t value;
-    if (!TakeFixed(&value, sizeof value)) RaiseFixedReadFailure(sizeof value, kUnsignedTrace);
+    ReadFixed(&value, sizeof value, kUnsignedTrace);
     return value;
   }
   int64_t ReadInt64() {
     int64_t value;
-    if (!TakeFixed(&value, sizeof value)) RaiseFixedReadFailure(sizeof value, kIntegerTrace);
+    ReadFixed(&value, sizeof value, kIntegerTrace);
     return value;
   }
   // A uint32 length, then the bytes. `out` becomes exactly those bytes; a failed read leaves it as it
@@ -84,7 +85,17 @@ class CBufReader {
   void ReadBinaryInPlace(const void*& data, size_t& length);
   // A uint32 length, then the bytes; the text ends at its first NUL byte. A length above the maximum
   // or above the bytes left is refused before anything is allocated for it.
-  std::string ReadString();
+  std::string ReadString() {
+    const char* bytes = nullptr;
+    uint32_t length = 0;
+    if (!PeekField(bytes, length)) return ReadStringChecked();
+    m_offset += sizeof length + length;
+    try {
+      return std::string(bytes, TextLength(bytes, length));
+    } catch (const std::exception& e) {
+      RaiseTextFailure(e);
+    }
+  }
 
   boost::shared_ptr<array_t<char>> AllocateBuffer(uint32_t size);
   // `count` times: a uint32 length (time-out 180), then that many bytes (time-out 1800 for each piece)
@@ -105,14 +116,66 @@ class CBufReader {
     const uint64_t size = m_input->size();
     return m_offset <= size && n <= size - m_offset;
   }
-  // The fixed-size reads' path, inline: copies the n bytes at the read offset and moves past them
-  // when they are there; otherwise changes nothing and returns false.
-  bool TakeFixed(void* value, size_t n) {
-    if (!HasBytes(n)) return false;
-    std::memcpy(value, m_input->data() + m_offset, n);
-    m_offset += n;
+  // The fixed-size reads' path, inline, with one bounds check: the offset never passes the size the
+  // input had at a read, far below 2^63, so adding a few bytes to it cannot wrap. Copies the n bytes
+  // at the read offset and moves past them; otherwise raises what TakeBytes would, with the read's
+  // trace entry, and changes nothing.
+  void ReadFixed(void* value, size_t n, const char* trace) {
+    const array_t<char>* input = m_input.get();
+    const uint64_t end = m_offset + n;
+    if (input == nullptr || end > input->size()) RaiseFixedReadFailure(n, trace);
+    std::memcpy(value, input->data() + m_offset, n);
+    m_offset = end;
+  }
+  // The uint32 length at the read offset and the bytes behind it, when both are there and the length
+  // is within the maximum; otherwise false. Moves nothing: the caller advances past the field.
+  bool PeekField(const char*& bytes, uint32_t& length) const {
+    const array_t<char>* input = m_input.get();
+    if (input == nullptr || m_offset + sizeof length > input->size()) return false;
+    const char* field = input->data() + m_offset;
+    std::memcpy(&length, field, sizeof length);
+    if (length > m_max_data_size || m_offset + sizeof length + length > input->size()) return false;
+    bytes = field + sizeof length;
     return true;
   }
+  // The length of the text in the `length` bytes at `bytes`: up to its first NUL byte. Texts of up to
+  // 64 bytes, the usual ones, are scanned a word at a time in place.
+  static size_t TextLength(const char* bytes, uint32_t length) {
+    const size_t kWord = sizeof(uint64_t);
+    if (length < kWord) {
+      for (uint32_t i = 0; i < length; ++i) {
+        if (bytes[i] == '\0') return i;
+      }
+      return length;
+    }
+    if (length <= 8 * kWord) {
+      uint64_t word;
+      size_t at = 0;
+      for (; at + kWord <= length; at += kWord) {
+        std::memcpy(&word, bytes + at, kWord);
+        if (HasZeroByte(word)) return NulOffset(bytes, length);
+      }
+      // The last word overlaps the one before it.
+      std::memcpy(&word, bytes + length - kWord, kWord);
+      return HasZeroByte(word) ? NulOffset(bytes, length) : length;
+    }
+    return NulOffset(bytes, length);
+  }
+  static bool HasZeroByte(uint64_t word) {
+    return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+  }
+  static size_t NulOffset(const char* bytes, uint32_t length) {
+    const void* nul = std::memchr(bytes, 0, length);
+    return nul == nullptr ? length : static_cast<size_t>(static_cast<const char*>(nul) - bytes);
+  }
+  // Out of line: ReadString where the field is not all there or its length is refused, with the
+  // exact failure.
+  std::string ReadStringChecked();
+  // Out of line: the failure of a text that could not be made, with ReadString's trace entry.
+  [[noreturn]] static void RaiseTextFailure(const std::exception& e);
+  // The uint32 length at the read offset and the bytes behind it; a length above the maximum is
+  // refused first (leaving the offset past the length field), then bytes that are not there.
+  const char* TakeBinaryField(uint32_t& length);
   // Out of line: what TakeBytes raises for n bytes that are not there, with the read's trace entry.
   [[noreturn]] void RaiseFixedReadFailure(size_t n, const char* trace) const;
   // The failure of the bounds check for n bytes.

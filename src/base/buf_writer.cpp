@@ -33,9 +33,7 @@ void CBufWriter::Write(const void* data, size_t size) {
   m_position = needed;
 }
 
-void CBufWriter::WriteString(const std::string& text) { WriteBinary(text.size(), text.data()); }
-
-void CBufWriter::WriteBinary(size_t length, const void* data) {
+void CBufWriter::WriteField(size_t length, const void* data) {
   const uint32_t field = length_field(length);
   Write(&field, sizeof field);
   Write(data, length);

@@ -41,8 +41,22 @@ class CBufWriter {
   void WriteUInt64(uint64_t value) { WriteFixed(&value, sizeof value); }
   // The length as uint32, then the bytes, with no terminator. A length that does not fit 32 bits
   // is refused (exc::CRuntimeExcWithStack) before anything is written: it could not be read back.
-  void WriteString(const std::string& text);
-  void WriteBinary(size_t length, const void* data);
+  void WriteString(const std::string& text) { WriteBinary(text.size(), text.data()); }
+  // Inline while the output has room for the length and the bytes: one check and one copy of them.
+  void WriteBinary(size_t length, const void* data) {
+    if (length <= UINT32_MAX) {
+      const uint32_t field = static_cast<uint32_t>(length);
+      const uint64_t end = m_position + sizeof field + length;
+      if (end <= m_output->size()) {
+        char* at = m_output->data() + m_position;
+        std::memcpy(at, &field, sizeof field);
+        if (length != 0) std::memcpy(at + sizeof field, data, length);
+        m_position = end;
+        return;
+      }
+    }
+    WriteField(length, data);
+  }
 
   // A new array holding a copy of exactly the bytes written so far.
   boost::shared_ptr<array_t<char>> GetBuffer() const;
@@ -90,6 +104,8 @@ class CBufWriter {
     }
   }
 
+  // WriteBinary where the output grows first, or the length is refused.
+  void WriteField(size_t length, const void* data);
   void Grow(uint64_t needed);
 
   uint64_t m_position = 0;
