@@ -1,6 +1,7 @@
 #include "logging/process_log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -35,6 +36,47 @@ class flag_scope_t {
   bool& m_flag;
   bool m_saved;
 };
+
+// Marks the thread that writes a log's queue for as long as it does, so that a record it logs meanwhile
+// (from the size check or the receiver) does not wait for the writer, which is itself.
+class writer_scope_t {
+ public:
+  writer_scope_t(const log_t* log, std::atomic<bool>& writing)
+      : m_outer(t_writing_log), m_writing(writing), m_outermost(t_writing_log != log) {
+    if (m_outermost) {
+      t_writing_log = log;
+      m_writing.store(true, std::memory_order_relaxed);
+    }
+  }
+  ~writer_scope_t() {
+    if (m_outermost) {
+      m_writing.store(false, std::memory_order_relaxed);
+      t_writing_log = m_outer;
+    }
+  }
+  writer_scope_t(const writer_scope_t&) = delete;
+  writer_scope_t& operator=(const writer_scope_t&) = delete;
+
+  static bool is_writing(const log_t* log) { return t_writing_log == log; }
+
+ private:
+  static thread_local const log_t* t_writing_log;
+
+  const log_t* m_outer;
+  std::atomic<bool>& m_writing;
+  bool m_outermost;
+};
+
+thread_local const log_t* writer_scope_t::t_writing_log = nullptr;
+
+// How long a thread waits, spinning, for the writing thread to take its record along before it sleeps
+// on the log lock: several writes of a group, far less than a rotation.
+constexpr std::chrono::microseconds kSpinWait(50);
+// How long the writing thread waits for records that other threads are formatting at that moment
+// before it writes its own: about the time formatting a record takes. Threads that log at the same
+// time then share one write instead of each waiting for the write before its own.
+constexpr std::chrono::microseconds kGatherWait(5);
+constexpr unsigned kSpinRoundsPerClockRead = 32;
 
 util::hook_t<bool(const receiver_ptr_t&)> g_size_check;
 util::hook_t<uint64_t()> g_size_limit;
@@ -99,8 +141,11 @@ log_t::log_t(const receiver_ptr_t& receiver)
       m_flushing(false),
       m_batch_next(0),
       m_in_receiver(false),
+      m_unawaited(0),
       m_handled(0),
+      m_writing(false),
       m_queued(0),
+      m_formatting(0),
       m_queue_terminator(receiver ? receiver->terminator() : std::string("\n")) {}
 
 log_t::~log_t() = default;
@@ -115,18 +160,26 @@ void log_t::write(int32_t level, int32_t depth, const line_format_ptr_t& line_fo
     std::string terminator;
     log_filter_ptr_t filter;
     {
-      std::lock_guard<std::mutex> queue_guard(m_queue_lock);
+      std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
       if (!m_spare.empty()) {
         record.swap(m_spare.back());
         m_spare.pop_back();
       }
       terminator = m_queue_terminator;
       filter = m_queue_filter;
+      m_formatting.store(m_formatting.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
-    line_format->append_record(record, m_line_mode, level, depth, terminator, text, filter);
+    try {
+      line_format->append_record(record, m_line_mode, level, depth, terminator, text, filter);
+    } catch (...) {
+      std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
+      m_formatting.store(m_formatting.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+      throw;
+    }
     uint64_t ticket = 0;
     {
-      std::lock_guard<std::mutex> queue_guard(m_queue_lock);
+      std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
+      m_formatting.store(m_formatting.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
       m_queue.push_back(std::move(record));
       ticket = ++m_queued;
     }
@@ -137,26 +190,59 @@ void log_t::write(int32_t level, int32_t depth, const line_format_ptr_t& line_fo
 }
 
 void log_t::wait_until_written(uint64_t ticket) {
-  // A thread that held the lock meanwhile may have written this record with its own; otherwise the
-  // lock's next holder writes it, and this thread is that holder or waits for it like any other.
   if (m_handled.load(std::memory_order_acquire) >= ticket) {
     return;
   }
+  if (!writer_scope_t::is_writing(this)) {
+    // The thread that writes at the moment normally takes this record along with its group, within
+    // a write call; when none writes, this thread becomes the writer.
+    std::chrono::steady_clock::time_point deadline;
+    for (unsigned round = 0;; ++round) {
+      if (!m_writing.load(std::memory_order_relaxed) && m_lock.try_lock()) {
+        boost::recursive_mutex::scoped_lock guard(m_lock, boost::adopt_lock);
+        write_queued(ticket);
+        return;
+      }
+      cpu_relax();
+      if (m_handled.load(std::memory_order_acquire) >= ticket) {
+        return;
+      }
+      if (round % kSpinRoundsPerClockRead == 0) {
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        if (round == 0) {
+          deadline = now + kSpinWait;
+        } else if (now >= deadline) {
+          break;
+        }
+      }
+    }
+  }
+  // A long write (a rotation), or a record logged while this thread writes: the lock's next holder
+  // writes it, and this thread is that holder or waits for it like any other.
   boost::recursive_mutex::scoped_lock guard(m_lock);
-  write_queued();
+  write_queued(ticket);
 }
 
-void log_t::write_queued() {
+void log_t::write_queued(uint64_t ticket) {
   if (m_in_receiver) {
     // Logged from inside the receiver: the loop that called the receiver writes it next.
+    m_unawaited = std::max(m_unawaited, ticket);
     return;
   }
   const std::size_t kSpareRecords = 64;
   const std::size_t kSpareCapacity = 4096;
+  const writer_scope_t writer(this, m_writing);
   for (;;) {
     if (m_batch_next == m_batch.size()) {
+      // Once its own record is written this thread hands the writing on: the records queued since
+      // belong to threads that wait for them and write them themselves.
+      const uint64_t handled = m_handled.load(std::memory_order_relaxed);
+      if (handled >= ticket && handled >= m_unawaited) {
+        return;
+      }
+      gather_formatting_records();
       {
-        std::lock_guard<std::mutex> queue_guard(m_queue_lock);
+        std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
         for (std::string& record : m_batch) {
           if (m_spare.size() == kSpareRecords) {
             break;
@@ -178,6 +264,19 @@ void log_t::write_queued() {
   }
 }
 
+void log_t::gather_formatting_records() {
+  if (m_formatting.load(std::memory_order_relaxed) == 0) {
+    return;
+  }
+  const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kGatherWait;
+  for (unsigned round = 1; m_formatting.load(std::memory_order_relaxed) != 0; ++round) {
+    cpu_relax();
+    if (round % kSpinRoundsPerClockRead == 0 && std::chrono::steady_clock::now() >= deadline) {
+      return;
+    }
+  }
+}
+
 void log_t::write_batch_part() {
   const std::size_t left = m_batch.size() - m_batch_next;
   if (m_stopped) {
@@ -193,7 +292,7 @@ void log_t::write_batch_part() {
     return;
   }
   try {
-    if (!m_flushing) {
+    if (!m_flushing && !m_pending.empty()) {
       flush_pending();
     }
   } catch (const std::exception&) {
@@ -202,10 +301,12 @@ void log_t::write_batch_part() {
     mark_handled(1);
     return;
   }
-  // Up to the next size check, which comes right after the record that reaches the count.
+  // Up to the next size check, which comes right after the record that reaches the count or the
+  // bytes: a group is written as its records would be one by one.
   std::size_t count = left;
   if (m_rotation) {
     count = std::min<std::size_t>(count, kRecordsPerSizeCheck - m_record_count);
+    count = records_before_byte_check(m_batch.data() + m_batch_next, count);
   }
   const receiver_ptr_t receiver = m_receiver;
   std::size_t written = 0;
@@ -226,6 +327,22 @@ void log_t::write_batch_part() {
   m_batch_next += written + lost;
   mark_handled(written + lost);
   count_records(written, bytes);
+}
+
+std::size_t log_t::records_before_byte_check(const std::string* records, std::size_t count) const {
+  const size_limit_t size_limit = g_size_limit.get();
+  const uint64_t limit = size_limit != nullptr ? size_limit() : 0;
+  if (limit == 0) {
+    return count;
+  }
+  uint64_t bytes = m_record_bytes;
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes += records[i].size();
+    if (bytes >= limit / 10) {
+      return i + 1;
+    }
+  }
+  return count;
 }
 
 void log_t::mark_handled(uint64_t count) {
@@ -345,7 +462,7 @@ void log_t::set_receiver(const receiver_ptr_t& receiver) {
   boost::recursive_mutex::scoped_lock guard(m_lock);
   m_receiver = receiver;
   std::string terminator = receiver ? receiver->terminator() : std::string("\n");
-  std::lock_guard<std::mutex> queue_guard(m_queue_lock);
+  std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
   m_queue_terminator.swap(terminator);
 }
 
@@ -357,7 +474,7 @@ receiver_ptr_t log_t::get_receiver() {
 void log_t::set_filter(const log_filter_ptr_t& filter) {
   boost::recursive_mutex::scoped_lock guard(m_lock);
   m_filter = filter;
-  std::lock_guard<std::mutex> queue_guard(m_queue_lock);
+  std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
   m_queue_filter = filter;
 }
 

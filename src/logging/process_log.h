@@ -8,10 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "logging/spin_lock.h"
 
 namespace logging {
 
@@ -47,10 +48,16 @@ void decrement_thread_depth(thread_depth_t& counter);
 // otherwise carry the file far past its limit); a rotation writes a resume block at the top of the new
 // file.
 //
-// Formatting takes no lock: a finished record joins a queue, and whichever thread holds the log lock
-// writes every record queued so far, in queue order, with one receiver call. `write` returns only
-// once its record has been handed to the receiver (or pended, or dropped), so a crash loses no line
-// already logged, and threads that log at the same time share the receiver's write calls.
+// Formatting takes no lock: a finished record joins a queue, and the thread that holds the log lock
+// writes every record queued at that moment, in queue order, with one receiver call per stretch
+// between two size checks (group commit). `write` returns only once its record has been handed to
+// the receiver (or pended, or dropped), so a crash loses no line already logged. Threads that log at
+// the same time share the receiver's write calls: the writing thread waits a moment for records that
+// others are formatting, and those that find their record queued behind a write wait a few
+// microseconds for it to go out, spinning instead of queueing on the log lock one by one; they sleep
+// on the lock only when a write takes longer (a rotation). Once its own record is written the
+// writing thread returns, and a thread whose record is still queued takes over. The size check runs
+// right after the record that calls for it, also in the middle of a group.
 //
 // The log lock is always the innermost lock of a thread: components log while holding their own
 // locks, and under it the log calls only its receiver, the line format and the size check. The
@@ -115,13 +122,19 @@ class log_t {
   thread_depth_t& depth_counter();
 
  private:
-  // Returns once the record with this queue number has been handed on: by this thread when it gets
-  // the lock, or by the thread that holds it.
+  // Returns once the record with this queue number has been handed on: by the thread that writes at
+  // the moment, or by this thread when it gets the lock.
   void wait_until_written(uint64_t ticket);
-  // Under the log lock: writes the queued records until the queue is empty.
-  void write_queued();
+  // Under the log lock: writes the queued records up to the one with this queue number and to every
+  // record whose log call did not wait for it. Records that other threads are formatting are waited
+  // for a moment, to go out in the same group.
+  void write_queued(uint64_t ticket);
+  void gather_formatting_records();
   // Under the log lock: the next records taken from the queue, up to the next size check.
   void write_batch_part();
+  // How many of the `count` records at `records` go out before the size check that the byte count
+  // calls for: up to the one that reaches a tenth of the size limit.
+  std::size_t records_before_byte_check(const std::string* records, std::size_t count) const;
   void mark_handled(uint64_t count);
   // Under the log lock: formats and writes one record at once, past the queue: the resume block and
   // the header lines, which belong exactly where the rotation happened.
@@ -133,6 +146,7 @@ class log_t {
   void write_block_line(int32_t depth, const line_format_ptr_t& line_format, const std::string& text);
 
   static constexpr uint64_t kRecordsPerSizeCheck = 1000;
+  static constexpr std::size_t kCacheLine = 64;
 
   boost::recursive_mutex m_lock;
   receiver_ptr_t m_receiver;
@@ -159,15 +173,26 @@ class log_t {
   // Set while the receiver writes; a record logged from inside the receiver waits in the queue until
   // the receiver has returned.
   bool m_in_receiver;
+  // The highest queue number of a record whose log call returned before it was written (logged from
+  // inside the receiver): the thread that writes goes on at least up to it.
+  uint64_t m_unawaited;
   // How many records have been handed on (written, pended, dropped or lost), in queue order; written
-  // under the log lock, read by the threads that wait for their record.
-  std::atomic<uint64_t> m_handled;
+  // under the log lock, read by the threads that wait for their record. It and the writing flag have
+  // a cache line of their own, which the waiting threads read without disturbing the queue's.
+  alignas(kCacheLine) std::atomic<uint64_t> m_handled;
+
+  // Set while a thread writes the queue; the others then wait for their record instead of trying the
+  // log lock.
+  std::atomic<bool> m_writing;
 
   // Taken alone, or inside the log lock, never the other way round; held for a few instructions.
-  std::mutex m_queue_lock;
+  alignas(kCacheLine) spin_lock_t m_queue_lock;
   std::vector<std::string> m_queue;
   // How many records have joined the queue; a record's number is its place in that count.
   uint64_t m_queued;
+  // How many threads are formatting a record for the queue; changed under the queue lock, read by the
+  // writing thread without it.
+  std::atomic<uint32_t> m_formatting;
   // Emptied records of earlier batches, kept for their capacity: formatting rarely allocates.
   std::vector<std::string> m_spare;
   // What formatting needs of the receiver and the filter, copied when they are set.

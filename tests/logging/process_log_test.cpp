@@ -147,6 +147,45 @@ TEST(ProcessLog, RecordsLoggedByTheReceiverFollowItsRecordInOneCallAndAFailureLo
   EXPECT_EQ((std::vector<std::size_t>{1, 3, 1}), receiver->batch_sizes);
 }
 
+// Notes how many records it holds each time the size check asks for its size.
+class size_watching_receiver_t : public logging_receiver_t {
+ public:
+  uint64_t size() const override {
+    sizes_asked_at.push_back(records.size());
+    return logging_receiver_t::size();
+  }
+  mutable std::vector<std::size_t> sizes_asked_at;
+};
+
+// The size limit the log start-up hands the process log, for the scope.
+class size_limit_scope_t {
+ public:
+  explicit size_limit_scope_t(logging::log_t::size_limit_t limit) { logging::log_t::set_size_limit(limit); }
+  ~size_limit_scope_t() { logging::log_t::set_size_limit(nullptr); }
+  size_limit_scope_t(const size_limit_scope_t&) = delete;
+  size_limit_scope_t& operator=(const size_limit_scope_t&) = delete;
+};
+
+TEST(ProcessLog, GroupOfRecordsIsCheckedRightAfterEachRecordThatReachesATenthOfTheLimit) {
+  // A tenth of the limit is 100 bytes; every record here has between 50 and 99.
+  const size_limit_scope_t limit([]() -> uint64_t { return 1000; });
+  private_log_t p;
+  auto receiver = boost::make_shared<size_watching_receiver_t>();
+  receiver->p = &p;
+  receiver->trigger = "outer\n";
+  for (int i = 1; i <= 5; ++i)
+    receiver->log_from_inside.push_back("inner " + std::to_string(i) + std::string(12, '.'));
+  p.log->set_receiver(receiver);
+  p.log->set_rotation(true);
+  p.info("outer");
+
+  ASSERT_EQ(6u, receiver->records.size());
+  // The five inner records were queued together; the size is checked after the 2nd, 4th and 6th
+  // record, as if they had been written one by one.
+  EXPECT_EQ((std::vector<std::size_t>{2, 4, 6}), receiver->sizes_asked_at);
+  EXPECT_EQ((std::vector<std::size_t>{1, 1, 2, 2}), receiver->batch_sizes);
+}
+
 TEST(ProcessLog, DropsRecordsWhenStoppedOrWithoutLineFormat) {
   private_log_t p;
   p.log->write(logging::log_t::level_info, 0, logging::line_format_ptr_t(), "no format");
@@ -409,6 +448,59 @@ TEST(ProcessLog, FourThreadsIntoAFileLoseAndTearNoLine) {
   EXPECT_EQ(std::vector<int>(kThreads, kRecords), next);
   EXPECT_EQ(std::set<std::string>(thread_ids.begin(), thread_ids.end()).size(),
             static_cast<std::size_t>(kThreads));
+}
+
+uint64_t rotation_limit() { return logging::receiver::log_limits_t::instance().get_max_size(); }
+
+TEST(ProcessLog, FourThreadsAcrossRotationsKeepEveryRecordOnceAndStartEachNewFileWithTheResumeBlock) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("x.log");
+  logging::receiver::log_limits_t::instance().set_max_size(0x100000);
+  const size_limit_scope_t limit(&rotation_limit);
+  private_log_t p;
+  p.log->set_receiver(boost::make_shared<posix::posix_log_file_t>(path));
+  p.log->set_rotation(true);
+  // About 3.6 MiB: three rotations, which the other threads wait through with their records queued.
+  const int kThreads = 4;
+  const int kRecords = 800;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&p, t] {
+      for (int n = 0; n < kRecords; ++n)
+        p.info("t" + std::to_string(t) + " n" + std::to_string(n) + " " + std::string(1100, 'x'));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  // Oldest first: the numbered archives, the newest archive, the live file.
+  std::vector<std::string> files;
+  for (int number = 9; number >= 1; --number) {
+    const std::string archive = dir.file("x." + std::to_string(number) + ".log.gz");
+    if (::access(archive.c_str(), F_OK) == 0) files.push_back(gunzip(archive));
+  }
+  files.push_back(gunzip(path + ".gz"));
+  files.push_back(read_file(path));
+  ASSERT_LE(3u, files.size());
+
+  const std::regex layout(R"(^t        \| t(\d) n(\d+) x{1100}$)");
+  std::vector<int> next(kThreads, 0);
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    std::vector<std::string> lines = bodies(split_lines(files[f]));
+    if (f > 0) {
+      ASSERT_LE(2u, lines.size()) << "file " << f;
+      EXPECT_EQ(kEmptyPrefix + "LOG: Resuming log session", lines[0]) << "file " << f;
+      EXPECT_EQ(kEmptyPrefix + std::string(84, '='), lines[1]) << "file " << f;
+      lines.erase(lines.begin(), lines.begin() + 2);
+    }
+    for (const std::string& line : lines) {
+      std::smatch match;
+      ASSERT_TRUE(std::regex_match(line, match, layout)) << "file " << f << ": " << line.substr(0, 80);
+      const int t = std::stoi(match[1]);
+      ASSERT_EQ(next[t], std::stoi(match[2])) << "file " << f << ": " << line.substr(0, 80);
+      ++next[t];
+    }
+  }
+  EXPECT_EQ(std::vector<int>(kThreads, kRecords), next);
 }
 
 TEST(ProcessLog, DepthNeverGoesBelowZeroAndStartsAtZeroOnEveryThread) {
