@@ -72,11 +72,14 @@ thread_local const log_t* writer_scope_t::t_writing_log = nullptr;
 // How long a thread waits, spinning, for the writing thread to take its record along before it sleeps
 // on the log lock: several writes of a group, far less than a rotation.
 constexpr std::chrono::microseconds kSpinWait(50);
-// How long the writing thread waits for records that other threads are formatting at that moment
-// before it writes its own: about the time formatting a record takes. Threads that log at the same
-// time then share one write instead of each waiting for the write before its own.
+// How long the writing thread waits for the records of the threads that logged with it last time
+// before it writes without them: several times what formatting a record takes. Threads that log at
+// the same time then share one write instead of each waiting for the write before its own.
 constexpr std::chrono::microseconds kGatherWait(5);
 constexpr unsigned kSpinRoundsPerClockRead = 32;
+// What a line adds to its text (time stamp, thread, prefix, terminator), reserved with the text so
+// that a record is formatted into one allocation.
+constexpr std::size_t kLineLayoutSize = 64;
 
 util::hook_t<bool(const receiver_ptr_t&)> g_size_check;
 util::hook_t<uint64_t()> g_size_limit;
@@ -130,10 +133,8 @@ log_t::log_t() : log_t(receiver_ptr_t()) {}
 
 log_t::log_t(const receiver_ptr_t& receiver)
     : m_receiver(receiver),
-      m_line_mode(0),
       m_record_count(0),
       m_record_bytes(0),
-      m_stopped(false),
       m_rotation(false),
       m_masking(false),
       m_max_size(0xF00000),
@@ -142,11 +143,15 @@ log_t::log_t(const receiver_ptr_t& receiver)
       m_batch_next(0),
       m_in_receiver(false),
       m_unawaited(0),
+      m_last_group(0),
+      m_stopped(false),
+      m_line_mode(0),
+      m_format(nullptr),
       m_handled(0),
       m_writing(false),
-      m_queued(0),
-      m_formatting(0),
-      m_queue_terminator(receiver ? receiver->terminator() : std::string("\n")) {}
+      m_queued(0) {
+  publish_format(receiver, log_filter_ptr_t());
+}
 
 log_t::~log_t() = default;
 
@@ -156,32 +161,16 @@ void log_t::write(int32_t level, int32_t depth, const line_format_ptr_t& line_fo
     if (m_stopped || !line_format) {
       return;
     }
+    const format_t& format = *m_format.load(std::memory_order_acquire);
     std::string record;
-    std::string terminator;
-    log_filter_ptr_t filter;
-    {
-      std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
-      if (!m_spare.empty()) {
-        record.swap(m_spare.back());
-        m_spare.pop_back();
-      }
-      terminator = m_queue_terminator;
-      filter = m_queue_filter;
-      m_formatting.store(m_formatting.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    }
-    try {
-      line_format->append_record(record, m_line_mode, level, depth, terminator, text, filter);
-    } catch (...) {
-      std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
-      m_formatting.store(m_formatting.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-      throw;
-    }
+    record.reserve(text.size() + kLineLayoutSize);
+    line_format->append_record(record, m_line_mode, level, depth, format.terminator, text, format.filter);
     uint64_t ticket = 0;
     {
       std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
-      m_formatting.store(m_formatting.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
       m_queue.push_back(std::move(record));
-      ticket = ++m_queued;
+      ticket = m_queued.load(std::memory_order_relaxed) + 1;
+      m_queued.store(ticket, std::memory_order_relaxed);
     }
     wait_until_written(ticket);
   } catch (const std::exception&) {
@@ -229,8 +218,6 @@ void log_t::write_queued(uint64_t ticket) {
     m_unawaited = std::max(m_unawaited, ticket);
     return;
   }
-  const std::size_t kSpareRecords = 64;
-  const std::size_t kSpareCapacity = 4096;
   const writer_scope_t writer(this, m_writing);
   for (;;) {
     if (m_batch_next == m_batch.size()) {
@@ -240,21 +227,13 @@ void log_t::write_queued(uint64_t ticket) {
       if (handled >= ticket && handled >= m_unawaited) {
         return;
       }
-      gather_formatting_records();
+      gather_group();
+      m_batch.clear();
       {
         std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
-        for (std::string& record : m_batch) {
-          if (m_spare.size() == kSpareRecords) {
-            break;
-          }
-          if (record.capacity() <= kSpareCapacity) {
-            record.clear();
-            m_spare.push_back(std::move(record));
-          }
-        }
-        m_batch.clear();
         m_batch.swap(m_queue);
       }
+      m_last_group = m_batch.size();
       m_batch_next = 0;
       if (m_batch.empty()) {
         return;
@@ -264,12 +243,17 @@ void log_t::write_queued(uint64_t ticket) {
   }
 }
 
-void log_t::gather_formatting_records() {
-  if (m_formatting.load(std::memory_order_relaxed) == 0) {
+void log_t::gather_group() {
+  // Every record taken so far is written: what the queue holds is what the group would be now.
+  const auto group_now = [this] {
+    return m_queued.load(std::memory_order_relaxed) - m_handled.load(std::memory_order_relaxed);
+  };
+  const auto complete = [&] { return group_now() >= m_last_group; };
+  if (complete()) {
     return;
   }
   const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kGatherWait;
-  for (unsigned round = 1; m_formatting.load(std::memory_order_relaxed) != 0; ++round) {
+  for (unsigned round = 1; !complete(); ++round) {
     cpu_relax();
     if (round % kSpinRoundsPerClockRead == 0 && std::chrono::steady_clock::now() >= deadline) {
       return;
@@ -461,9 +445,7 @@ void log_t::write_block_line(int32_t depth, const line_format_ptr_t& line_format
 void log_t::set_receiver(const receiver_ptr_t& receiver) {
   boost::recursive_mutex::scoped_lock guard(m_lock);
   m_receiver = receiver;
-  std::string terminator = receiver ? receiver->terminator() : std::string("\n");
-  std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
-  m_queue_terminator.swap(terminator);
+  publish_format(receiver, m_filter);
 }
 
 receiver_ptr_t log_t::get_receiver() {
@@ -474,8 +456,14 @@ receiver_ptr_t log_t::get_receiver() {
 void log_t::set_filter(const log_filter_ptr_t& filter) {
   boost::recursive_mutex::scoped_lock guard(m_lock);
   m_filter = filter;
-  std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
-  m_queue_filter = filter;
+  publish_format(m_receiver, filter);
+}
+
+void log_t::publish_format(const receiver_ptr_t& receiver, const log_filter_ptr_t& filter) {
+  std::unique_ptr<const format_t> format(
+      new format_t{receiver ? receiver->terminator() : std::string("\n"), filter});
+  m_formats.push_back(std::move(format));
+  m_format.store(m_formats.back().get(), std::memory_order_release);
 }
 
 log_filter_ptr_t log_t::get_filter() {

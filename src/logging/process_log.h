@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,8 +53,8 @@ void decrement_thread_depth(thread_depth_t& counter);
 // writes every record queued at that moment, in queue order, with one receiver call per stretch
 // between two size checks (group commit). `write` returns only once its record has been handed to
 // the receiver (or pended, or dropped), so a crash loses no line already logged. Threads that log at
-// the same time share the receiver's write calls: the writing thread waits a moment for records that
-// others are formatting, and those that find their record queued behind a write wait a few
+// the same time share the receiver's write calls: the writing thread waits a moment for as many
+// records as its last group had, and those that find their record queued behind a write wait a few
 // microseconds for it to go out, spinning instead of queueing on the log lock one by one; they sleep
 // on the lock only when a write takes longer (a rotation). Once its own record is written the
 // writing thread returns, and a thread whose record is still queued takes over. The size check runs
@@ -126,10 +127,10 @@ class log_t {
   // the moment, or by this thread when it gets the lock.
   void wait_until_written(uint64_t ticket);
   // Under the log lock: writes the queued records up to the one with this queue number and to every
-  // record whose log call did not wait for it. Records that other threads are formatting are waited
-  // for a moment, to go out in the same group.
+  // record whose log call did not wait for it.
   void write_queued(uint64_t ticket);
-  void gather_formatting_records();
+  // Waits a moment, before the queue is taken, until it holds as many records as the last group had.
+  void gather_group();
   // Under the log lock: the next records taken from the queue, up to the next size check.
   void write_batch_part();
   // How many of the `count` records at `records` go out before the size check that the byte count
@@ -145,17 +146,23 @@ class log_t {
   void write_header(bool header_only);
   void write_block_line(int32_t depth, const line_format_ptr_t& line_format, const std::string& text);
 
+  struct format_t {
+    std::string terminator;
+    log_filter_ptr_t filter;
+  };
+  // Under the log lock: makes the terminator of this receiver and this filter the ones records are
+  // formatted with from now on.
+  void publish_format(const receiver_ptr_t& receiver, const log_filter_ptr_t& filter);
+
   static constexpr uint64_t kRecordsPerSizeCheck = 1000;
   static constexpr std::size_t kCacheLine = 64;
 
   boost::recursive_mutex m_lock;
   receiver_ptr_t m_receiver;
   thread_depth_t m_depth;
-  std::atomic<int32_t> m_line_mode;
   uint64_t m_record_count;
   // The bytes of the records counted since the last size check.
   uint64_t m_record_bytes;
-  std::atomic<bool> m_stopped;
   bool m_rotation;
   std::atomic<bool> m_masking;
   log_filter_ptr_t m_filter;
@@ -176,6 +183,19 @@ class log_t {
   // The highest queue number of a record whose log call returned before it was written (logged from
   // inside the receiver): the thread that writes goes on at least up to it.
   uint64_t m_unawaited;
+  // How many records the last group had: threads that logged together then are likely to log together
+  // again, and the writing thread waits a moment for as many.
+  std::size_t m_last_group;
+  // Read by every log call, changed seldom: a cache line of their own, apart from what the writing
+  // thread and the queue change all the time.
+  alignas(kCacheLine) std::atomic<bool> m_stopped;
+  std::atomic<int32_t> m_line_mode;
+  // What formatting needs of the receiver and the filter, read without a lock: the current one is
+  // published whole when either changes. Earlier ones are kept until the log ends, as a thread may
+  // still be formatting with one; the receiver and the filter change a few times in a process's life.
+  std::atomic<const format_t*> m_format;
+  std::vector<std::unique_ptr<const format_t>> m_formats;
+
   // How many records have been handed on (written, pended, dropped or lost), in queue order; written
   // under the log lock, read by the threads that wait for their record. It and the writing flag have
   // a cache line of their own, which the waiting threads read without disturbing the queue's.
@@ -188,16 +208,9 @@ class log_t {
   // Taken alone, or inside the log lock, never the other way round; held for a few instructions.
   alignas(kCacheLine) spin_lock_t m_queue_lock;
   std::vector<std::string> m_queue;
-  // How many records have joined the queue; a record's number is its place in that count.
-  uint64_t m_queued;
-  // How many threads are formatting a record for the queue; changed under the queue lock, read by the
-  // writing thread without it.
-  std::atomic<uint32_t> m_formatting;
-  // Emptied records of earlier batches, kept for their capacity: formatting rarely allocates.
-  std::vector<std::string> m_spare;
-  // What formatting needs of the receiver and the filter, copied when they are set.
-  std::string m_queue_terminator;
-  log_filter_ptr_t m_queue_filter;
+  // How many records have joined the queue; a record's number is its place in that count. Changed
+  // under the queue lock, read by the writing thread without it.
+  std::atomic<uint64_t> m_queued;
 };
 
 }  // namespace logging
