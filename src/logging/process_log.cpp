@@ -135,6 +135,7 @@ log_t::log_t(const receiver_ptr_t& receiver)
     : m_receiver(receiver),
       m_record_count(0),
       m_record_bytes(0),
+      m_size_at_check(kSizeUnknown),
       m_rotation(false),
       m_masking(false),
       m_max_size(0xF00000),
@@ -314,19 +315,47 @@ void log_t::write_batch_part() {
 }
 
 std::size_t log_t::records_before_byte_check(const std::string* records, std::size_t count) const {
-  const size_limit_t size_limit = g_size_limit.get();
-  const uint64_t limit = size_limit != nullptr ? size_limit() : 0;
-  if (limit == 0) {
-    return count;
-  }
+  const uint64_t bytes_to_check = bytes_before_size_check();
   uint64_t bytes = m_record_bytes;
   for (std::size_t i = 0; i < count; ++i) {
     bytes += records[i].size();
-    if (bytes >= limit / 10) {
+    if (bytes >= bytes_to_check) {
       return i + 1;
     }
   }
   return count;
+}
+
+uint64_t log_t::bytes_before_size_check() const {
+  const size_limit_t size_limit = g_size_limit.get();
+  const uint64_t limit = size_limit != nullptr ? size_limit() : 0;
+  if (limit == 0) {
+    return UINT64_MAX;
+  }
+  // A tenth of the limit at most, so that a check that could not rotate is tried again soon but not
+  // after every record; and no more than the file lacks of its limit, so that the record that
+  // reaches the limit is the last one written before the check.
+  uint64_t bytes = std::max<uint64_t>(limit / 10, 1);
+  if (m_size_at_check < limit) {
+    bytes = std::min(bytes, limit - m_size_at_check);
+  }
+  return bytes;
+}
+
+void log_t::note_size() {
+  m_size_at_check = kSizeUnknown;
+  if (!m_rotation || !m_receiver) {
+    return;
+  }
+  const size_limit_t size_limit = g_size_limit.get();
+  if (size_limit == nullptr || size_limit() == 0) {
+    return;
+  }
+  try {
+    m_size_at_check = m_receiver->size();
+  } catch (const std::exception&) {
+    // Unknown: the next check comes a tenth of the limit later.
+  }
 }
 
 void log_t::mark_handled(uint64_t count) {
@@ -382,12 +411,8 @@ void log_t::count_records(uint64_t count, uint64_t bytes) {
   }
   m_record_count += count;
   m_record_bytes += bytes;
-  if (m_record_count < kRecordsPerSizeCheck) {
-    const size_limit_t size_limit = g_size_limit.get();
-    const uint64_t limit = size_limit != nullptr ? size_limit() : 0;
-    if (limit == 0 || m_record_bytes < limit / 10) {
-      return;
-    }
+  if (m_record_count < kRecordsPerSizeCheck && m_record_bytes < bytes_before_size_check()) {
+    return;
   }
   // Reset before the check: a failing check is tried again 1000 records (or a tenth of the limit)
   // later, not after every record.
@@ -410,6 +435,7 @@ void log_t::check_rotation() {
   if (size_check != nullptr && size_check(receiver)) {
     write_header(false);
   }
+  note_size();
 }
 
 void log_t::set_size_check(size_check_t check) { g_size_check.set(check); }
@@ -446,6 +472,7 @@ void log_t::set_receiver(const receiver_ptr_t& receiver) {
   boost::recursive_mutex::scoped_lock guard(m_lock);
   m_receiver = receiver;
   publish_format(receiver, m_filter);
+  note_size();
 }
 
 receiver_ptr_t log_t::get_receiver() {
@@ -481,6 +508,7 @@ bool log_t::is_masking() const { return m_masking; }
 void log_t::set_rotation(bool rotation) {
   boost::recursive_mutex::scoped_lock guard(m_lock);
   m_rotation = rotation;
+  note_size();
 }
 
 void log_t::stop() { m_stopped = true; }

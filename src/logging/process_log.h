@@ -45,9 +45,10 @@ void decrement_thread_depth(thread_depth_t& counter);
 // a receiver is attached (static initialisation, the first steps of main) the formatted records are
 // kept and written, in order and with their original time stamps, ahead of the first record written
 // once one exists. With rotation on, the receiver's size is checked every 1000 records, and also once
-// the records written since the last check reach a tenth of the size limit (a few long records would
-// otherwise carry the file far past its limit); a rotation writes a resume block at the top of the new
-// file.
+// the records written since the last check reach a tenth of the size limit or what the file then
+// lacked of the limit, whichever is less: the record that reaches the limit is the last one written
+// before the check, so the live file passes its limit by at most that record. A rotation writes a
+// resume block at the top of the new file.
 //
 // Formatting takes no lock: a finished record joins a queue, and the thread that holds the log lock
 // writes every record queued at that moment, in queue order, with one receiver call per stretch
@@ -134,8 +135,13 @@ class log_t {
   // Under the log lock: the next records taken from the queue, up to the next size check.
   void write_batch_part();
   // How many of the `count` records at `records` go out before the size check that the byte count
-  // calls for: up to the one that reaches a tenth of the size limit.
+  // calls for: up to the one that reaches what bytes_before_size_check allows.
   std::size_t records_before_byte_check(const std::string* records, std::size_t count) const;
+  // How many bytes of records are written before the next size check: a tenth of the size limit, or
+  // what the file lacks of the limit at the last check when that is less. Unbounded without a limit.
+  uint64_t bytes_before_size_check() const;
+  // Under the log lock: notes the receiver's size, from which the records count up to the limit.
+  void note_size();
   void mark_handled(uint64_t count);
   // Under the log lock: formats and writes one record at once, past the queue: the resume block and
   // the header lines, which belong exactly where the rotation happened.
@@ -163,6 +169,10 @@ class log_t {
   uint64_t m_record_count;
   // The bytes of the records counted since the last size check.
   uint64_t m_record_bytes;
+  // The receiver's size at the last size check (or when the receiver or the rotation was set), or
+  // kSizeUnknown.
+  uint64_t m_size_at_check;
+  static constexpr uint64_t kSizeUnknown = UINT64_MAX;
   bool m_rotation;
   std::atomic<bool> m_masking;
   log_filter_ptr_t m_filter;

@@ -147,30 +147,39 @@ TEST(ProcessLog, RecordsLoggedByTheReceiverFollowItsRecordInOneCallAndAFailureLo
   EXPECT_EQ((std::vector<std::size_t>{1, 3, 1}), receiver->batch_sizes);
 }
 
-// Notes how many records it holds each time the size check asks for its size.
-class size_watching_receiver_t : public logging_receiver_t {
+// The size limit and the size check the log start-up hands the process log, for the scope; then the
+// log file back-end's check again, as `private_log_t` sets it.
+class size_check_scope_t {
  public:
-  uint64_t size() const override {
-    sizes_asked_at.push_back(records.size());
-    return logging_receiver_t::size();
+  size_check_scope_t(logging::log_t::size_limit_t limit, logging::log_t::size_check_t check) {
+    logging::log_t::set_size_limit(limit);
+    logging::log_t::set_size_check(check);
   }
-  mutable std::vector<std::size_t> sizes_asked_at;
+  ~size_check_scope_t() {
+    logging::log_t::set_size_limit(nullptr);
+    logging::log_t::set_size_check(&logging::receiver::rotate_if_needed);
+  }
+  size_check_scope_t(const size_check_scope_t&) = delete;
+  size_check_scope_t& operator=(const size_check_scope_t&) = delete;
 };
 
-// The size limit the log start-up hands the process log, for the scope.
-class size_limit_scope_t {
- public:
-  explicit size_limit_scope_t(logging::log_t::size_limit_t limit) { logging::log_t::set_size_limit(limit); }
-  ~size_limit_scope_t() { logging::log_t::set_size_limit(nullptr); }
-  size_limit_scope_t(const size_limit_scope_t&) = delete;
-  size_limit_scope_t& operator=(const size_limit_scope_t&) = delete;
-};
+// A size limit of 1000 bytes: a tenth is 100.
+constexpr uint64_t kSmallLimit = 1000;
+uint64_t small_limit() { return kSmallLimit; }
+
+// How many records the receiver held at each size check.
+std::vector<std::size_t> g_records_at_check;
+bool note_records_at_check(const logging::receiver_ptr_t& receiver) {
+  g_records_at_check.push_back(dynamic_cast<const memory_receiver_t&>(*receiver).records.size());
+  return false;
+}
 
 TEST(ProcessLog, GroupOfRecordsIsCheckedRightAfterEachRecordThatReachesATenthOfTheLimit) {
-  // A tenth of the limit is 100 bytes; every record here has between 50 and 99.
-  const size_limit_scope_t limit([]() -> uint64_t { return 1000; });
+  // Every record here has between 50 and 99 bytes; the receiver's size stays 0.
   private_log_t p;
-  auto receiver = boost::make_shared<size_watching_receiver_t>();
+  const size_check_scope_t check(&small_limit, &note_records_at_check);
+  g_records_at_check.clear();
+  auto receiver = boost::make_shared<logging_receiver_t>();
   receiver->p = &p;
   receiver->trigger = "outer\n";
   for (int i = 1; i <= 5; ++i)
@@ -182,8 +191,54 @@ TEST(ProcessLog, GroupOfRecordsIsCheckedRightAfterEachRecordThatReachesATenthOfT
   ASSERT_EQ(6u, receiver->records.size());
   // The five inner records were queued together; the size is checked after the 2nd, 4th and 6th
   // record, as if they had been written one by one.
-  EXPECT_EQ((std::vector<std::size_t>{2, 4, 6}), receiver->sizes_asked_at);
+  EXPECT_EQ((std::vector<std::size_t>{2, 4, 6}), g_records_at_check);
   EXPECT_EQ((std::vector<std::size_t>{1, 1, 2, 2}), receiver->batch_sizes);
+}
+
+// A log file in memory whose size is the bytes written to it.
+class sized_receiver_t : public memory_receiver_t {
+ public:
+  void write(const std::string& text) override {
+    memory_receiver_t::write(text);
+    bytes += text.size();
+    longest = std::max<uint64_t>(longest, text.size());
+  }
+  uint64_t size() const override { return bytes; }
+
+  uint64_t bytes = 0;
+  uint64_t longest = 0;
+  // The sizes the file had when it was rotated.
+  std::vector<uint64_t> rotated_at;
+};
+
+// A size limit of 4000 bytes: a tenth is 400.
+constexpr uint64_t kFileLimit = 4000;
+uint64_t file_limit() { return kFileLimit; }
+
+// Rotates the file (starts it empty) once it has reached the limit, as the log file back-end does.
+bool rotate_at_file_limit(const logging::receiver_ptr_t& receiver) {
+  auto& file = dynamic_cast<sized_receiver_t&>(*receiver);
+  if (file.bytes < kFileLimit) return false;
+  file.rotated_at.push_back(file.bytes);
+  file.bytes = 0;
+  return true;
+}
+
+TEST(ProcessLog, LiveFilePassesItsLimitByAtMostTheRecordThatReachesIt) {
+  private_log_t p;
+  const size_check_scope_t check(&file_limit, &rotate_at_file_limit);
+  auto file = boost::make_shared<sized_receiver_t>();
+  // An existing file one byte short of its limit: the first record reaches it.
+  file->bytes = kFileLimit - 1;
+  p.log->set_receiver(file);
+  p.log->set_rotation(true);
+  // Records of 60 to 100 bytes: several between two checks by a tenth of the limit.
+  for (int i = 0; i < 600; ++i) p.info(std::to_string(i) + std::string(i % 9 * 5, '.'));
+
+  ASSERT_LE(10u, file->rotated_at.size());
+  EXPECT_LT(file->rotated_at.front(), kFileLimit + file->longest) << "the file it found";
+  for (uint64_t size : file->rotated_at) EXPECT_LT(size, kFileLimit + file->longest);
+  EXPECT_LT(file->bytes, kFileLimit + file->longest);
 }
 
 TEST(ProcessLog, DropsRecordsWhenStoppedOrWithoutLineFormat) {
@@ -455,8 +510,9 @@ uint64_t rotation_limit() { return logging::receiver::log_limits_t::instance().g
 TEST(ProcessLog, FourThreadsAcrossRotationsKeepEveryRecordOnceAndStartEachNewFileWithTheResumeBlock) {
   scoped_temp_dir_t dir;
   const std::string path = dir.file("x.log");
+  const uint64_t saved_max_size = logging::receiver::log_limits_t::instance().get_max_size();
   logging::receiver::log_limits_t::instance().set_max_size(0x100000);
-  const size_limit_scope_t limit(&rotation_limit);
+  const size_check_scope_t limit(&rotation_limit, &logging::receiver::rotate_if_needed);
   private_log_t p;
   p.log->set_receiver(boost::make_shared<posix::posix_log_file_t>(path));
   p.log->set_rotation(true);
@@ -471,6 +527,7 @@ TEST(ProcessLog, FourThreadsAcrossRotationsKeepEveryRecordOnceAndStartEachNewFil
     });
   }
   for (std::thread& thread : threads) thread.join();
+  logging::receiver::log_limits_t::instance().set_max_size(saved_max_size);
 
   // Oldest first: the numbered archives, the newest archive, the live file.
   std::vector<std::string> files;
@@ -485,6 +542,8 @@ TEST(ProcessLog, FourThreadsAcrossRotationsKeepEveryRecordOnceAndStartEachNewFil
   const std::regex layout(R"(^t        \| t(\d) n(\d+) x{1100}$)");
   std::vector<int> next(kThreads, 0);
   for (std::size_t f = 0; f < files.size(); ++f) {
+    // No file passed the limit by more than the record that reached it.
+    EXPECT_LT(files[f].size(), 0x100000u + 1200u) << "file " << f;
     std::vector<std::string> lines = bodies(split_lines(files[f]));
     if (f > 0) {
       ASSERT_LE(2u, lines.size()) << "file " << f;
