@@ -41,7 +41,7 @@ bool g_from_stream = false;
 template <class Read, class Write>
 void RoundTrip(const std::string& bytes, Read read, Write write, const char* what) {
   stream_t in = Reading(bytes);
-  io::binary_stream_tt from_device(boost::make_shared<fuzz::stream_device_t>(bytes));
+  io::binary_stream_tt from_device(fuzz::StreamDevice(bytes));
   decltype(read(in)) first;
   try {
     first = g_from_stream ? read(from_device) : read(in);

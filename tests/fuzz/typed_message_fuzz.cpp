@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string body = input.TakeRest();
   boost::shared_ptr<IMessage> message;
   try {
-    message = from_stream ? Read(id, boost::make_shared<fuzz::stream_device_t>(body))
+    message = from_stream ? Read(id, fuzz::StreamDevice(body))
                           : Read(id, boost::make_shared<bytes_t>(body.begin(), body.end()));
   } catch (const exc::exc_base_t&) {
     return 0;
