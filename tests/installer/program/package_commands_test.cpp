@@ -2,8 +2,6 @@
 // a refused downgrade and removal of packages made here with the stand-in pkgtrans, then a real
 // package from the shared fixtures.
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,9 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/program/installer_process.h"
+#include "installer/program/package_test_base.h"
 #include "support/read_file.h"
-#include "support/scoped_temp_dir.h"
 #include "support/svr4_package.h"
 #include "text/system_root.h"
 
@@ -22,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using installer_test::RunInstaller;
-using installer_test::RunProgram;
 using installer_test::SProcessResult;
 
 const char kNoPackage[] = "<LinuxQdPackageTargetStatusVec />\n";
@@ -75,26 +70,9 @@ class fake_tool_t {
   std::string m_aside;
 };
 
-class PackageCommands : public ::testing::Test {
+class PackageCommands : public installer_test::package_test_base_t {
  protected:
-  void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "the installer runs only as root";
-    RemoveQuietly();
-  }
-  void TearDown() override {
-    if (geteuid() == 0) RemoveQuietly();
-  }
-
-  // Packages a test may have left behind, removed with the stand-in itself.
-  void RemoveQuietly() {
-    const std::string admin = m_dir.file("admin");
-    svr4_package::WriteFile(admin, "instance=overwrite\nrdepend=nocheck\n");
-    for (const char* name : {"a", "b", "CSWcommon"}) {
-      if (fs::exists(util::system_path(std::string("/var/sadm/pkg/") + name))) {
-        RunProgram({util::system_path("/usr/sbin/pkgrm"), "-n", "-a", admin, name});
-      }
-    }
-  }
+  PackageCommands() : package_test_base_t({"a", "b", "CSWcommon"}) {}
 
   // A package `name` of the given version, as a datastream file made by pkgtrans; its postinstall
   // prints a deployer message line. Packages share their base folder, not their files.
@@ -108,33 +86,11 @@ class PackageCommands : public ::testing::Test {
     return svr4_package::MakeDatastream(util::system_path("/usr/bin/pkgtrans"), m_dir.path(), spec);
   }
 
-  // Each run logs into a folder of its own, so that a test can read what one run did.
-  SProcessResult Run(std::vector<std::string> args) {
-    m_log = m_dir.file("log" + std::to_string(++m_runs));
-    args.push_back("--log-path");
-    args.push_back(m_log);
-    return RunInstaller(args);
-  }
-  std::string LastLog() const { return read_file(m_log + "/oskelinstaller.log"); }
-
   std::string StatusOf(const std::string& name, const std::string& description, const std::string& version) {
     return "<LinuxQdPackageTargetStatusVec><LinuxQdPackageTargetStatus Name=\"" + name + "\" Description=\"" +
            description + "\" VersionStr=\"" + version +
            "\" Release=\"\"><Conflicts /></LinuxQdPackageTargetStatus></LinuxQdPackageTargetStatusVec>\n";
   }
-
-  static std::vector<std::string> AdminFilesLeft() {
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(util::system_path("/tmp"))) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind(".oskel-installation-settings", 0) == 0) left.push_back(name);
-    }
-    return left;
-  }
-
-  scoped_temp_dir_t m_dir;
-  std::string m_log;
-  int m_runs = 0;
 };
 
 TEST_F(PackageCommands, InstallCheckUpdateRefuseDowngradeAndRemove) {

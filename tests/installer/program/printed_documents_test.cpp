@@ -3,69 +3,34 @@
 // error), a strict XML 1.0 reader accepts them and finds U+FFFD where bytes were that XML cannot hold;
 // the lines of a message read as the lines they were.
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 #include <boost/algorithm/string/replace.hpp>
 
-#include "installer/program/installer_process.h"
+#include "installer/program/package_test_base.h"
 #include "support/read_file.h"
-#include "support/scoped_temp_dir.h"
 #include "support/strict_xml.h"
-#include "support/svr4_package.h"
 #include "support/write_file.h"
 #include "text/system_root.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-using installer_test::RunInstaller;
-using installer_test::RunProgram;
 using installer_test::SProcessResult;
 
 const char kPackage[] = "xmldocs";
 const std::string kReplacement = "\xEF\xBF\xBD";
 
-class PrintedDocuments : public ::testing::Test {
+class PrintedDocuments : public installer_test::package_test_base_t {
  protected:
-  void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "the installer runs only as root";
-    Remove();
-  }
-  void TearDown() override {
-    if (geteuid() == 0) Remove();
-  }
+  PrintedDocuments() : package_test_base_t({kPackage}) {}
 
   static std::string Record() { return util::system_path(std::string("/var/sadm/pkg/") + kPackage); }
 
-  void Remove() {
-    if (!fs::exists(Record())) return;
-    const std::string admin = m_dir.file("admin");
-    write_file(admin, "instance=overwrite\nrdepend=nocheck\n");
-    RunProgram({util::system_path("/usr/sbin/pkgrm"), "-n", "-a", admin, kPackage});
-  }
-
   // The package file of a package whose postinstall script is `postinstall`.
   std::string MakePackage(const std::string& postinstall) {
-    svr4_package::PackageSpec spec;
-    spec.pkg = kPackage;
-    spec.items = {{'d', "bin", "0755", ""}};
-    spec.scripts["postinstall"] = postinstall;
-    return svr4_package::MakeDatastream(util::system_path("/usr/bin/pkgtrans"), m_dir.path(), spec);
+    return Datastream({Package(kPackage, "1.0", postinstall)});
   }
-
-  SProcessResult Run(std::vector<std::string> args) {
-    args.push_back("--log-path");
-    args.push_back(m_dir.file("log"));
-    return RunInstaller(args);
-  }
-
-  scoped_temp_dir_t m_dir;
 };
 
 TEST_F(PrintedDocuments, AnArgumentThatIsNotUtf8) {
