@@ -370,23 +370,34 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
 
 namespace {
 
-// The parent of `pid` as /proc tells it, or 0.
-pid_t ParentOf(pid_t pid) {
+// The fields of /proc/<pid>/stat after the command, the first being the state (field 3); false when
+// the process has gone.
+bool ReadProcessStat(pid_t pid, std::vector<std::string>& fields) {
   std::string stat;
   try {
-    if (!ReadFile("/proc/" + std::to_string(pid) + "/stat", stat)) return 0;
+    if (!ReadFile("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
   } catch (const Failure&) {
-    return 0;
+    return false;
   }
   // "<pid> (<command>) <state> <ppid> ...": the command may hold blanks and parentheses.
   auto close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string state;
-  long parent = 0;
-  if (!(fields >> state >> parent) || parent < 0) return 0;
-  return static_cast<pid_t>(parent);
+  if (close == std::string::npos) return false;
+  fields = SplitWords(stat.substr(close + 1));
+  return true;
 }
+
+// Field `number` (1-based, as proc(5) counts) of /proc/<pid>/stat as a number, or 0.
+unsigned long long ProcessStatNumber(pid_t pid, size_t number) {
+  std::vector<std::string> fields;
+  if (!ReadProcessStat(pid, fields) || fields.size() <= number - 3) return 0;
+  const std::string& field = fields[number - 3];
+  if (field.empty() || field.size() > 19 || field.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  return std::stoull(field);
+}
+
+// The parent of `pid` as /proc tells it, or 0.
+pid_t ParentOf(pid_t pid) { return static_cast<pid_t>(ProcessStatNumber(pid, 4)); }
 
 }  // namespace
 
@@ -398,5 +409,7 @@ bool IsSelfOrAncestor(pid_t pid) {
     if (current == pid) return true;
   return false;
 }
+
+unsigned long long StartTimeOf(pid_t pid) { return pid > 0 ? ProcessStatNumber(pid, 22) : 0; }
 
 }  // namespace standin

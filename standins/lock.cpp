@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,15 +34,71 @@ long WaitSeconds() {
   return std::stol(value);
 }
 
-// The process id an exclusive holder wrote into the lock file, or 0.
-pid_t Holder(int fd) {
-  char text[16] = {};
+// The exclusive holder as it names itself in the lock file: "<pid> <start time>". The start time
+// tells the holder from a later process that was given the id of a killed one.
+struct Holder {
+  pid_t pid = 0;
+  unsigned long long started = 0;
+};
+
+// The holder the lock file names, or none (pid 0) when it names nobody in that form.
+Holder ReadHolder(int fd) {
+  char text[48] = {};
   ssize_t got = pread(fd, text, sizeof text - 1, 0);
-  if (got <= 0) return 0;
-  long pid = 0;
-  for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9' && pid < 100000000; ++i)
-    pid = pid * 10 + (text[i] - '0');
-  return static_cast<pid_t>(pid);
+  if (got <= 0) return {};
+  std::vector<std::string> words = SplitWords(std::string(text, static_cast<size_t>(got)));
+  Holder holder;
+  if (words.size() != 2 || words[0].size() > 9 || words[1].size() > 19 ||
+      words[0].find_first_not_of("0123456789") != std::string::npos ||
+      words[1].find_first_not_of("0123456789") != std::string::npos)
+    return holder;
+  holder.pid = static_cast<pid_t>(std::stol(words[0]));
+  holder.started = std::stoull(words[1]);
+  return holder;
+}
+
+// Whether this command was started by the holder's package scripts, and so is part of its operation.
+bool RunsWithinHolder(const Holder& holder) {
+  return holder.pid > 0 && holder.started != 0 && IsSelfOrAncestor(holder.pid) &&
+         StartTimeOf(holder.pid) == holder.started;
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a regular file";
+}
+
+Failure NotARegularFile(const std::string& path, mode_t mode) {
+  return Failure(1, "cannot use the lock file " + path + ": it is " + KindOf(mode) + ", not a regular file");
+}
+
+// Opens (creating) the lock file, refusing anything but a regular file. O_NONBLOCK keeps the open of
+// a FIFO or a device from waiting for a peer; it changes nothing for a regular file.
+int OpenLockFile(const std::string& path, FileLock::Mode mode) {
+  int flags =
+      (mode == FileLock::kExclusive ? O_RDWR : O_RDONLY) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = open(path.c_str(), flags, 0644);
+  struct stat info;
+  if (fd < 0) {
+    std::string reason = std::strerror(errno);
+    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) throw NotARegularFile(path, info.st_mode);
+    throw Failure(1, "cannot open the lock file " + path + ": " + reason);
+  }
+  if (fstat(fd, &info) != 0) {
+    std::string reason = std::strerror(errno);
+    close(fd);
+    throw Failure(1, "cannot examine the lock file " + path + ": " + reason);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    throw NotARegularFile(path, info.st_mode);
+  }
+  return fd;
 }
 
 }  // namespace
@@ -49,8 +106,7 @@ pid_t Holder(int fd) {
 FileLock::FileLock(const std::string& path, Mode mode, const std::string& guarded) {
   long waitSeconds = WaitSeconds();
   MakeDirs(DirName(path));
-  fd_ = open(path.c_str(), (mode == kExclusive ? O_RDWR : O_RDONLY) | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw Failure(1, "cannot open the lock file " + path + ": " + std::strerror(errno));
+  fd_ = OpenLockFile(path, mode);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
@@ -61,8 +117,7 @@ FileLock::FileLock(const std::string& path, Mode mode, const std::string& guarde
       close(fd_);
       throw Failure(1, "cannot lock " + path + ": " + reason);
     }
-    // Started by the holder's package scripts: this command is part of the holder's operation.
-    if (IsSelfOrAncestor(Holder(fd_))) return;
+    if (RunsWithinHolder(ReadHolder(fd_))) return;
     if (std::chrono::steady_clock::now() >= deadline) {
       close(fd_);
       throw Failure(1, guarded + " is locked by another operation; gave up after waiting " +
@@ -73,9 +128,15 @@ FileLock::FileLock(const std::string& path, Mode mode, const std::string& guarde
   }
   if (mode == kExclusive) {
     holdsExclusive_ = true;
-    std::string pid = std::to_string(getpid()) + "\n";
+    unsigned long long started = StartTimeOf(getpid());
+    if (started == 0) {
+      close(fd_);
+      throw Failure(1, "cannot name this process in " + path + ": its start time cannot be read from /proc/" +
+                           std::to_string(getpid()) + "/stat");
+    }
+    std::string holder = std::to_string(getpid()) + " " + std::to_string(started) + "\n";
     if (ftruncate(fd_, 0) != 0 ||
-        pwrite(fd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+        pwrite(fd_, holder.data(), holder.size(), 0) != static_cast<ssize_t>(holder.size())) {
       std::string reason = std::strerror(errno);
       close(fd_);
       throw Failure(1, "cannot write " + path + ": " + reason);
@@ -84,8 +145,8 @@ FileLock::FileLock(const std::string& path, Mode mode, const std::string& guarde
 }
 
 FileLock::~FileLock() {
-  // An id that stays (the holder was killed) names a process that has ended, which no later
-  // command runs under; the next exclusive holder writes its own.
+  // A holder that stays (one killed, or ended by a signal) names a process that has ended: a later
+  // process given its id started at another time, so no later command runs within it.
   if (holdsExclusive_) (void)!ftruncate(fd_, 0);
   close(fd_);
 }

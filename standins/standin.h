@@ -102,14 +102,18 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
 
 // Whether `pid` is this process or one of the processes it was started under.
 bool IsSelfOrAncestor(pid_t pid);
+// When process `pid` started, in clock ticks after boot, or 0 when it is not running. With the id
+// it names one process, where the id alone also names any later process that is given it.
+unsigned long long StartTimeOf(pid_t pid);
 
 // --- Locks -------------------------------------------------------------------------------------
 
 // A lock on a state file of the root (flock on `path`, created when missing), held until the
 // object goes. Waiting is bounded by "wait=<seconds>" in <root>/etc/standins/locks.conf (60 when
 // the file or the key is missing); then the command fails with status 1, naming `guarded`.
-// An exclusive holder writes its process id into the lock file, so that the tools its package
-// scripts run (its descendants) work inside its operation instead of waiting for it to end.
+// An exclusive holder writes its process id and start time into the lock file (and clears them when
+// it ends), so that the tools its package scripts run (its descendants) work inside its operation
+// instead of waiting for it to end. Anything but a regular file at `path` fails the command.
 class FileLock {
  public:
   enum Mode { kShared, kExclusive };

@@ -83,6 +83,18 @@ class RunningTool {
 
   pid_t pid() const { return pid_; }
 
+  // Whether the tool has ended within `seconds`; it is left to be waited for either way.
+  bool EndsWithin(int seconds) {
+    for (int tries = 0; tries < seconds * 100; ++tries) {
+      siginfo_t ended{};
+      if (waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          ended.si_pid == pid_)
+        return true;
+      usleep(10000);
+    }
+    return false;
+  }
+
   // The exit status, or 128 + the number of the signal that ended the tool.
   Result Wait() {
     int status = 0;
@@ -150,6 +162,12 @@ class StandinRoot : public ::testing::Test {
   }
   std::vector<std::string> RemoveArgs(const std::string& name) {
     return {"-n", "-a", root_ + "/admin", name};
+  }
+  // A tool that hangs is killed after 10 seconds, with its status -1.
+  Result ToolWithin10s(const std::string& command, const std::vector<std::string>& args) {
+    RunningTool tool(root_ + "/" + command, args);
+    if (!tool.EndsWithin(10)) return {-1, "", command + " was still running after 10 seconds"};
+    return tool.Wait();
   }
   Result Add(const std::string& file) { return Tool("usr/sbin/pkgadd", AddArgs(file)); }
   Result Remove(const std::string& name) { return Tool("usr/sbin/pkgrm", RemoveArgs(name)); }
@@ -752,6 +770,87 @@ TEST_F(PackageOperations, ToolsWaitForTheLockOfWhatTheyUseAndGiveUpInTime) {
   EXPECT_EQ(updated.status, 0) << updated.err;
   EXPECT_EQ(updated.out, "pkginfo 0\nsvcadm 0\nInstallation of <oskeltest> was successful.\n") << updated.err;
   ExpectWholeOrAbsent(second, "update with scripts that run the tools");
+}
+
+TEST_F(PackageOperations, ALockFileThatIsNotARegularFileFailsEveryToolAtOnce) {
+  const std::string file = MakeDatastream(DefaultPackage());
+  ASSERT_EQ(Add(file).status, 0);
+  const std::string update = MakeDatastream(SecondVersion());
+  const std::string services = read_file(root_ + "/var/svc/services");
+  const std::string database = root_ + "/var/sadm/install/.lockfile", list = root_ + "/var/svc/.lockfile";
+  WriteAll(root_ + "/regular", "");
+  struct Kind {
+    std::string name;
+    int (*make)(const char* path, const char* regular);
+  } kinds[] = {
+      {"a FIFO", [](const char* path, const char*) { return mkfifo(path, 0644); }},
+      {"a directory", [](const char* path, const char*) { return mkdir(path, 0755); }},
+      {"a symbolic link", [](const char* path, const char* regular) { return symlink(regular, path); }},
+  };
+  struct Case {
+    std::string name;
+    std::string command;
+    std::vector<std::string> args;
+    std::string lock;
+  } cases[] = {
+      {"pkginfo", "usr/bin/pkginfo", {"-l"}, database},
+      {"pkgadd", "usr/sbin/pkgadd", AddArgs(update), database},
+      {"pkgrm", "usr/sbin/pkgrm", RemoveArgs("oskeltest"), database},
+      {"svcadm", "usr/sbin/svcadm", {"enable", "oskelsvc"}, list},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& c : cases) {
+      const std::string context = c.name + " with " + kind.name;
+      fs::remove_all(c.lock);
+      ASSERT_EQ(kind.make(c.lock.c_str(), (root_ + "/regular").c_str()), 0) << context;
+      Result result = ToolWithin10s(c.command, c.args);
+      EXPECT_EQ(result.status, 1) << context;
+      EXPECT_EQ(result.err, c.name + ": ERROR: cannot use the lock file " + c.lock + ": it is " + kind.name +
+                                ", not a regular file\n")
+          << context;
+      fs::remove_all(c.lock);
+    }
+  }
+  ExpectWholeOrAbsent(DefaultPackage(), "after the refused runs");
+  EXPECT_EQ(read_file(root_ + "/var/svc/services"), services);
+  EXPECT_EQ(read_file(root_ + "/regular"), "");
+}
+
+TEST_F(PackageOperations, AKilledHoldersIdGivenToAnAncestorLetsNoLaterToolSkipTheLock) {
+  const std::string file = MakeDatastream(DefaultPackage());
+  const std::string database = root_ + "/var/sadm/install/.lockfile";
+  WriteAll(root_ + "/etc/standins/locks.conf", "wait=0\n");
+  // This test's process, which starts the tools, took the id of an exclusive holder that was killed
+  // and left it in the lock file; a listing holds the database now.
+  std::string ownStat = read_file("/proc/self/stat");
+  std::istringstream fields(ownStat.substr(ownStat.rfind(')') + 2));
+  std::string field;
+  for (int number = 3; number <= 22; ++number) fields >> field;
+  const std::string self = std::to_string(getpid());
+  const std::string stale[] = {self + "\n", self + " " + std::to_string(std::stoull(field) + 1) + "\n",
+                               self + " 0\n", self + " " + field + "x\n"};
+  for (const auto& holder : stale) {
+    WriteAll(database, holder);
+    HeldLock listing(database, LOCK_SH);
+    Result added = Add(file);
+    EXPECT_EQ(added.status, 1) << holder;
+    EXPECT_EQ(added.err,
+              "pkgadd: ERROR: the package database is locked by another operation; gave up after waiting 0 "
+              "seconds\n")
+        << holder;
+    EXPECT_EQ(Records(), std::vector<std::string>{}) << holder;
+  }
+
+  // The holder names itself while it runs, and nobody once it has ended.
+  PackageSpec naming = DefaultPackage();
+  naming.scripts["postinstall"] =
+      "cp \"$PKG_INSTALL_ROOT/var/sadm/install/.lockfile\" \"$PKG_INSTALL_ROOT/holder\"\n"
+      "echo \"$PPID $(cut -d ' ' -f 22 /proc/$PPID/stat)\" > \"$PKG_INSTALL_ROOT/expected\"\n";
+  fs::remove(database);
+  Result added = Add(MakeDatastream(naming));
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(read_file(root_ + "/holder"), read_file(root_ + "/expected"));
+  EXPECT_EQ(read_file(database), "");
 }
 
 TEST_F(PackageOperations, ASignalThatEndsPkgaddUndoesWhatItPlaced) {
