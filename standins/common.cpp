@@ -204,6 +204,116 @@ void RemoveTree(const std::string& path) {
       32, FTW_DEPTH | FTW_PHYS);
 }
 
+namespace {
+
+// Copies the regular file open as `source` (described by `info`) into the new file `fd`: content,
+// then owner (as root: a chown clears set-id bits, so it goes before the mode), mode and times.
+bool CopyRegularFile(int source, const struct stat& info, int fd) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(source, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!WriteAll(fd, std::string(buffer, static_cast<size_t>(got)))) return false;
+  }
+  if (geteuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0) return false;
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  return fchmod(fd, info.st_mode & 07777) == 0 && futimens(fd, times) == 0;
+}
+
+// Makes the copy of `from` under the new name `temporary`; false with errno set.
+bool CopyToNewName(const std::string& from, const struct stat& info, std::string& temporary) {
+  if (S_ISREG(info.st_mode)) {
+    int source = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0) return false;
+    int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    bool copied = fd >= 0 && CopyRegularFile(source, info, fd);
+    int error = errno;
+    if (fd >= 0 && close(fd) != 0 && copied) {
+      copied = false;
+      error = errno;
+    }
+    close(source);
+    if (!copied && fd >= 0) unlink(temporary.c_str());
+    errno = error;
+    return copied;
+  }
+  // Links and FIFOs are made under a name of this process's own; neither call replaces a path
+  // that is there.
+  temporary.replace(temporary.size() - 6, 6, std::to_string(getpid()));
+  if (S_ISLNK(info.st_mode)) {
+    std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
+    ssize_t length = readlink(from.c_str(), &target[0], target.size());
+    if (length < 0) return false;
+    if (static_cast<size_t>(length) >= target.size()) {
+      errno = EAGAIN;  // the link changed while it was read
+      return false;
+    }
+    target.resize(static_cast<size_t>(length));
+    if (symlink(target.c_str(), temporary.c_str()) != 0) return false;
+  } else if (S_ISFIFO(info.st_mode)) {
+    if (mkfifo(temporary.c_str(), info.st_mode & 07777) != 0) return false;
+    if (chmod(temporary.c_str(), info.st_mode & 07777) != 0) {
+      int error = errno;
+      unlink(temporary.c_str());
+      errno = error;
+      return false;
+    }
+  } else {
+    errno = ENOTSUP;
+    return false;
+  }
+  if (geteuid() == 0 && lchown(temporary.c_str(), info.st_uid, info.st_gid) != 0) {
+    int error = errno;
+    unlink(temporary.c_str());
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopyPath(const std::string& from, const std::string& to, std::string& reason) {
+  struct stat info;
+  if (lstat(from.c_str(), &info) != 0) {
+    reason = ErrnoText();
+    return false;
+  }
+  std::string temporary = to + ".tmpXXXXXX";
+  if (!CopyToNewName(from, info, temporary)) {
+    reason = errno == ENOTSUP ? "a file of its type cannot be copied" : ErrnoText();
+    return false;
+  }
+  if (rename(temporary.c_str(), to.c_str()) != 0) {
+    reason = ErrnoText();
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool MovePath(const std::string& from, const std::string& to, std::string& reason) {
+  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) {
+    reason = ErrnoText();
+    return false;
+  }
+  std::string copying;
+  if (!CopyPath(from, to, copying)) {
+    reason = std::string(std::strerror(EXDEV)) + ", and copying failed: " + copying;
+    return false;
+  }
+  if (unlink(from.c_str()) != 0) {
+    reason =
+        std::string(std::strerror(EXDEV)) + ", and the copied original cannot be removed: " + ErrnoText();
+    unlink(to.c_str());
+    return false;
+  }
+  return true;
+}
+
 std::string NormalizePath(const std::string& path) {
   std::string result = !path.empty() && path[0] == '/' ? "/" : "";
   std::string::size_type start = 0;

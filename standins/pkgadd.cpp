@@ -36,7 +36,8 @@ class Journal {
   void Created(const std::string& path) { actions_.push_back({path, ""}); }
 
   // Takes an existing non-directory out of the way (moved, or copied when a class-action script
-  // must still see it) so that it can be put back.
+  // must still see it) so that it can be put back. The path is recorded only once its backup is
+  // whole, and until then it stays in place: a move between file systems copies first.
   void Save(const std::string& path, bool keepInPlace) {
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) {
@@ -45,11 +46,11 @@ class Journal {
     }
     if (S_ISDIR(info.st_mode)) throw Failure(1, "cannot replace the directory " + path);
     std::string backup = backupDir_ + "/" + std::to_string(++counter_);
+    std::string reason;
     if (keepInPlace && S_ISREG(info.st_mode)) {
-      std::string content = ReadFileOrFail(path);
-      WriteFileAtomic(backup, content, info.st_mode & 07777);
-    } else if (rename(path.c_str(), backup.c_str()) != 0) {
-      throw Failure(1, "cannot move " + path + " aside: " + ErrnoText());
+      if (!CopyPath(path, backup, reason)) throw Failure(1, "cannot copy " + path + " aside: " + reason);
+    } else if (!MovePath(path, backup, reason)) {
+      throw Failure(1, "cannot move " + path + " aside: " + reason);
     }
     actions_.push_back({path, backup});
   }
@@ -63,7 +64,9 @@ class Journal {
         else
           unlink(it->first.c_str());
       }
-      if (!it->second.empty()) rename(it->second.c_str(), it->first.c_str());
+      std::string reason;
+      if (!it->second.empty() && !MovePath(it->second, it->first, reason))
+        std::cerr << "pkgadd: WARNING: cannot put back " << it->first << ": " << reason << "\n";
     }
     actions_.clear();
   }

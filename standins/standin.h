@@ -71,6 +71,14 @@ void WriteFileAtomic(const std::string& path, const std::string& content, mode_t
 void MakeDirs(const std::string& path);
 // Removes a file tree without following symbolic links; a missing path is not an error.
 void RemoveTree(const std::string& path);
+// Copies the file, symbolic link or FIFO `from` to `to` (replaced) with its mode, its times and, as
+// root, its owner. The copy is made under a new name beside `to` and renamed into place, so `to`
+// is never seen half written. False with `reason` set when it cannot.
+bool CopyPath(const std::string& from, const std::string& to, std::string& reason);
+// Renames `from` to `to`, or, when the two lie on different file systems, copies and then removes
+// `from`: whatever interrupts the move, `from` is whole until `to` is. False with `reason` set
+// when it cannot, `from` then in place.
+bool MovePath(const std::string& from, const std::string& to, std::string& reason);
 
 // --- Paths -------------------------------------------------------------------------------------
 

@@ -7,16 +7,19 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,11 +56,18 @@ void WriteAll(const std::string& path, const std::string& content) {
 // own so that a test can signal it together with the scripts it runs.
 class RunningTool {
  public:
-  RunningTool(const std::string& program, const std::vector<std::string>& args) {
+  // With a file size limit, a write past it fails (EFBIG) as a full disk would fail it.
+  RunningTool(const std::string& program, const std::vector<std::string>& args,
+              rlim_t fileSizeLimit = RLIM_INFINITY) {
     int out = mkstemp(outName_), err = mkstemp(errName_);
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
+      if (fileSizeLimit != RLIM_INFINITY) {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       dup2(out, 1);
       dup2(err, 2);
       int in = open("/dev/null", O_RDONLY);
@@ -916,6 +926,134 @@ TEST_F(PackageOperations, TheNextOperationClearsWhatAKilledPkgaddStaged) {
   }
   // Installed once, whole, over what the killed run had placed.
   ExpectWholeOrAbsent(DefaultPackage(), "after the killed run");
+}
+
+// --- Package records on another file system ----------------------------------------------------
+
+// A root whose package records (var/sadm/pkg, where pkgadd keeps what it moves aside) lie on
+// another file system than the packages' files: a folder of /dev/shm (a tmpfs) beside the root
+// under /tmp.
+class CrossDevicePackageOperations : public PackageOperations {
+ protected:
+  void SetUp() override {
+    PackageOperations::SetUp();
+    char name[] = "/dev/shm/standins-records-XXXXXX";
+    if (mkdtemp(name) == nullptr)
+      GTEST_SKIP() << "cannot make a folder in /dev/shm: " << std::strerror(errno);
+    records_ = name;
+    struct stat records {
+    }, root{};
+    ASSERT_EQ(stat(records_.c_str(), &records), 0);
+    ASSERT_EQ(stat(root_.c_str(), &root), 0);
+    if (records.st_dev == root.st_dev)
+      GTEST_SKIP() << "/dev/shm and " << root_ << " are on one file system: nothing crosses devices";
+    fs::create_directories(root_ + "/var/sadm");
+    fs::create_symlink(records_, root_ + "/var/sadm/pkg");
+  }
+
+  void TearDown() override {
+    if (!records_.empty()) fs::remove_all(records_);
+    PackageOperations::TearDown();
+  }
+
+  std::string records_;
+};
+
+TEST_F(CrossDevicePackageOperations, AnUpdateMovesTheFilesItReplacesAsideAndBackWhole) {
+  ASSERT_EQ(Add(MakeDatastream(DefaultPackage())).status, 0);
+  const std::string tool = root_ + "/opt/oskeltest/bin/tool";
+  // What a copy must keep beside the content: an owner of its own (as root), the mode and the times.
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(lchown(tool.c_str(), 12345, 23456), 0);
+  }
+  ASSERT_EQ(chmod(tool.c_str(), 04750), 0);
+  const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, tool.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+
+  PackageSpec failing = SecondVersion();
+  failing.scripts["postinstall"] = "exit 1\n";
+  Result failed = Add(MakeDatastream(failing));
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err,
+            "pkgadd: ERROR: postinstall of oskeltest failed with exit status 1\n"
+            "Installation of <oskeltest> failed.\n");
+  ExpectWholeOrAbsent(DefaultPackage(), "after the failed update");
+  struct stat info {};
+  ASSERT_EQ(lstat(tool.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode, S_IFREG | 04750);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 12345u);
+    EXPECT_EQ(info.st_gid, 23456u);
+  }
+
+  Result updated = Add(MakeDatastream(SecondVersion()));
+  EXPECT_EQ(updated.status, 0) << updated.err;
+  EXPECT_EQ(updated.err, "");
+  ExpectWholeOrAbsent(SecondVersion(), "after the update");
+  EXPECT_EQ(fs::read_symlink(root_ + "/opt/oskeltest/bin/link"), "tool");
+  EXPECT_EQ(Staging(), std::vector<std::string>{});
+}
+
+// Version 1.0 and 2.0 with a large file, which takes a while to copy from one file system to the other.
+std::pair<PackageSpec, PackageSpec> VersionsWithALargeFile() {
+  PackageSpec first = DefaultPackage(), second = SecondVersion();
+  first.items.push_back({'f', "data.bin", "0644", std::string(4 << 20, 'a')});
+  second.items.push_back({'f', "data.bin", "0600", std::string(4 << 20, 'b')});
+  return {first, second};
+}
+
+TEST_F(CrossDevicePackageOperations, AMoveAsideThatFailsMidCopyLeavesTheOriginalInPlace) {
+  const auto [first, second] = VersionsWithALargeFile();
+  ASSERT_EQ(Add(MakeDatastream(first)).status, 0);
+  const std::string base = root_ + "/opt/oskeltest";
+  const std::set<std::string> placed = {"bin", "data.bin", "etc.conf"};
+  // The copy of data.bin aside fails after its first MiB, as on a full file system.
+  Result failed = RunningTool(root_ + "/usr/sbin/pkgadd", AddArgs(MakeDatastream(second)), 1 << 20).Wait();
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "pkgadd: ERROR: cannot move " + base +
+                            "/data.bin aside: Invalid cross-device link, and copying failed: File too large\n"
+                            "Installation of <oskeltest> failed.\n");
+  ExpectWholeOrAbsent(first, "after the failed copy");
+  EXPECT_TRUE(read_file(base + "/data.bin") == first.items.back().content);
+  EXPECT_EQ(ModeOf(base + "/data.bin"), S_IFREG | 0644u);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(base)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, placed);
+  EXPECT_EQ(Records(), std::vector<std::string>{"oskeltest"});
+}
+
+TEST_F(CrossDevicePackageOperations, ASignalAtAnyMomentOfAnUpdateLeavesOneVersionWhole) {
+  const auto [first, second] = VersionsWithALargeFile();
+  const std::string install = root_ + "/first.pkg";
+  fs::rename(MakeDatastream(first), install);
+  const std::string update = MakeDatastream(second);
+  ASSERT_EQ(Add(install).status, 0);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(Add(update).status, 0);
+  const auto whole =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+          .count();
+
+  // The signal comes at moments spread over the time a whole update takes.
+  const int rounds = 12;
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
+    ASSERT_EQ(Add(install).status, 0) << round;
+    RunningTool adding(root_ + "/usr/sbin/pkgadd", AddArgs(update));
+    const auto delay = whole * round / rounds;
+    usleep(static_cast<useconds_t>(delay));
+    kill(adding.pid(), SIGTERM);
+    Result ended = adding.Wait();
+    const std::string context = "SIGTERM after " + std::to_string(delay) + " us";
+    EXPECT_TRUE(ended.status == 0 || ended.status == 128 + SIGTERM) << context << ": " << ended.err;
+    const bool updated = RecordedVersion() == "2.0";
+    const PackageSpec& expected = updated ? second : first;
+    ExpectWholeOrAbsent(expected, context);
+    EXPECT_TRUE(read_file(root_ + "/opt/oskeltest/data.bin") == expected.items.back().content) << context;
+    EXPECT_EQ(ModeOf(root_ + "/opt/oskeltest/data.bin"), S_IFREG | (updated ? 0600u : 0644u)) << context;
+    EXPECT_EQ(Staging(), std::vector<std::string>{}) << context;
+  }
 }
 
 // --- Real packages -----------------------------------------------------------------------------
