@@ -2,9 +2,10 @@
 
 #include <sys/types.h>
 
-#include <cstring>
+#include <strings.h>
+
+#include <cctype>
 #include <exception>
-#include <sstream>
 
 #include <utf8.h>
 
@@ -15,6 +16,7 @@
 #include "io/io_file.h"
 #include "posix/posix_file.h"
 #include "xmlpp/tinyxml_include.h"
+#include "xmlpp/xml_printer.h"
 
 namespace xmlpp {
 
@@ -31,37 +33,33 @@ std::string SourceForMessage(const std::string& text) {
   return text.substr(0, limit) + "..., length: " + std::to_string(text.size());
 }
 
-// TinyXML prints the declaration's values between double quotes without escaping them, so a value
-// holding one (read from single quotes, or from a quote left open to the end of the text) would be
-// written as a document that no longer parses.
-bool HasUnprintableDeclaration(const TiXmlDocument& document) {
-  for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
-    const TiXmlDeclaration* declaration = node->ToDeclaration();
-    if (declaration == nullptr) continue;
-    for (const char* value : {declaration->Version(), declaration->Encoding(), declaration->Standalone()}) {
-      if (value != nullptr && std::strchr(value, '"') != nullptr) return true;
-    }
-  }
-  return false;
+// XML 1.0 reads a document as UTF-8 unless the declaration it starts with names another encoding.
+// TinyXML, left to choose, takes the encoding from a declaration (TinyXML's test for one: "<?xml" in
+// any case after leading blanks) and without one reads a character reference as one byte, its code cut
+// to the low eight bits, so "&#xE9;" became a lone 0xE9 and "&#x4E2D;" a '-'.
+bool StartsWithDeclaration(const std::string& text) {
+  std::string::size_type start = 0;
+  while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])) != 0) ++start;
+  static const char kDeclarationStart[] = "<?xml";
+  return strncasecmp(text.c_str() + start, kDeclarationStart, sizeof(kDeclarationStart) - 1) == 0;
 }
 
-// Parses `text` into `document`; returns TinyXML's error id, 0 on success. TinyXML reads a C string,
-// so a NUL byte would silently end the document there: it is reported with TinyXML's own error for it.
-// A declaration that could not be written back is refused with TinyXML's declaration error.
-//
 // Read as UTF-8, TinyXML copies the bytes a lead byte announces without looking at them, so in text
 // that is not valid UTF-8 a '&' or '<' after a stray lead byte is taken as it is (and the printed
 // document reads back different each time, "&amp;" growing by one "amp;" per save). Such text is
 // read byte by byte instead, which keeps every byte as the printed form expects.
+TiXmlEncoding ReadingEncoding(const std::string& text) {
+  if (!utf8::is_valid(text.begin(), text.end())) return TIXML_ENCODING_LEGACY;
+  return StartsWithDeclaration(text) ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_UTF8;
+}
+
+// Parses `text` into `document`; returns TinyXML's error id, 0 on success. TinyXML reads a C string,
+// so a NUL byte would silently end the document there: it is reported with TinyXML's own error for it.
 int ParseInto(TiXmlDocument& document, const std::string& text) {
   if (text.find('\0') != std::string::npos) {
     document.SetError(TiXmlBase::TIXML_ERROR_EMBEDDED_NULL, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
   } else {
-    const bool utf8 = utf8::is_valid(text.begin(), text.end());
-    document.Parse(text.c_str(), nullptr, utf8 ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_LEGACY);
-    if (!document.Error() && HasUnprintableDeclaration(document)) {
-      document.SetError(TiXmlBase::TIXML_ERROR_PARSING_DECLARATION, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
-    }
+    document.Parse(text.c_str(), nullptr, ReadingEncoding(text));
   }
   return document.Error() ? document.ErrorId() : 0;
 }
@@ -71,23 +69,9 @@ int ParseInto(TiXmlDocument& document, const std::string& text) {
                                                   std::string(document.ErrorDesc()), document.ErrorId()));
 }
 
-std::string PrintCompact(const TiXmlDocument& document) {
+std::string Print(const TiXmlDocument& document, bool friendly) {
   try {
-    std::ostringstream out;
-    out << document;
-    return out.str();
-  } catch (const std::exception& e) {
-    exc::rethrow_with_trace("Failed to serialize XML document.", e);
-  }
-}
-
-std::string PrintFriendly(const TiXmlDocument& document) {
-  try {
-    TiXmlPrinter printer;
-    printer.SetIndent("    ");
-    printer.SetLineBreak("\n");
-    document.Accept(&printer);
-    return printer.Str();
+    return PrintXml(document, friendly);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace("Failed to serialize XML document.", e);
   }
@@ -161,7 +145,7 @@ void CXmlDocument::SaveToFile(const std::string& path, bool friendly) const {
 
 std::string CXmlDocument::Serialize(bool friendly) const {
   try {
-    return friendly ? PrintFriendly(*m_document) : PrintCompact(*m_document);
+    return Print(*m_document, friendly);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt2("%1: Failed to serialize (friendly: %2).", "XmlDocument",
                                  friendly ? "true" : "false", e);

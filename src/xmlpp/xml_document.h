@@ -13,14 +13,20 @@ namespace xmlpp {
 // An XML document over TinyXML. Copies, and every node handle taken from it, share the document.
 //
 // Printed text escapes & < > " ' as entities and control characters below 0x20 as "&#xNN;" (text set
-// through CXmlNode holds none but TAB, LF and CR); every other byte is written as it is, and Parse
-// decodes it all again. An attribute value holding '"' is written between single quotes. Parsing
-// condenses runs of blanks in texts; attribute values come back exactly.
+// through CXmlNode holds none but TAB, LF and CR), in the declaration's values as well; every other
+// byte is written as it is, and Parse decodes it all again. An attribute value holding '"' is written
+// between single quotes. Parsing condenses runs of blanks in texts; attribute values come back exactly.
+//
+// Parse reads UTF-8 (character references above U+007F become their UTF-8 sequences) unless the text
+// starts with a declaration naming another encoding, which is then read byte by byte, as is text that
+// is not valid UTF-8. TinyXML reads no document type declaration, and takes a processing instruction
+// whose target begins with "xml" (in any case) for a declaration.
 class CXmlDocument {
  public:
   // An empty document without a declaration.
   static CXmlDocument Create();
-  // A document whose first child is a declaration built from the three texts as given.
+  // A document whose first child is a declaration built from the three texts as given; they are printed
+  // escaped, so that the printed text reads back to them.
   static CXmlDocument CreateWithDeclaration(const std::string& version, const std::string& encoding,
                                             const std::string& standalone);
   // Any parse error throws "XML error: [<TinyXML's description>]. Error code: [<TinyXML's id>]." with

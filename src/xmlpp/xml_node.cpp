@@ -13,6 +13,7 @@
 #include "text/value_conversions.h"
 #include "xmlpp/tinyxml_include.h"
 #include "xmlpp/xml_characters.h"
+#include "xmlpp/xml_printer.h"
 
 namespace xmlpp {
 
@@ -133,28 +134,28 @@ void CXmlNode::RemoveChild(const std::string& name) {
 std::string CXmlNode::GetText() const {
   if (m_node == nullptr) return std::string();
   for (const TiXmlNode* child = m_node->FirstChild(); child != nullptr; child = child->NextSibling()) {
-    if (child->ToText() != nullptr) return child->ValueStr();
+    if (child->ToText() != nullptr) return ToXmlCharacters(child->ValueStr());
   }
   return std::string();
 }
 
 std::string CXmlNode::GetElementText() const {
   const TiXmlNode* child = m_node != nullptr ? m_node->FirstChild() : nullptr;
-  return child != nullptr && child->ToText() != nullptr ? child->ValueStr() : std::string();
+  return child != nullptr && child->ToText() != nullptr ? ToXmlCharacters(child->ValueStr()) : std::string();
 }
 
 std::string CXmlNode::GetChildText(const std::string& name) const {
   return GetFirstChild(name).GetElementText();
 }
 
-void CXmlNode::AddText(const std::string& text) { InsertText(text, false); }
+void CXmlNode::AddText(const std::string& text) { InsertText(ToXmlCharacters(text), false); }
 
-void CXmlNode::AddCData(const std::string& text) { InsertText(text, true); }
+void CXmlNode::AddCData(const std::string& text) { InsertText(ToXmlCharacters(text), true); }
 
 void CXmlNode::AddCData(const std::vector<char>& bytes) { AddCData(std::string(bytes.begin(), bytes.end())); }
 
-void CXmlNode::InsertText(const std::string& text, bool cdata) {
-  TiXmlText node(ToXmlCharacters(text));
+void CXmlNode::InsertText(const std::string& held, bool cdata) {
+  TiXmlText node(held);
   node.SetCDATA(cdata);
   RequireNode().InsertEndChild(node);
 }
@@ -167,10 +168,7 @@ std::vector<char> CXmlNode::GetTextBytes() const {
 std::string CXmlNode::GetOuterText() const {
   const TiXmlNode& node = RequireNode();
   try {
-    TiXmlPrinter printer;
-    printer.SetStreamPrinting();
-    node.Accept(&printer);
-    return printer.Str();
+    return PrintXml(node, false);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace("Failed to get XML node outer text.", e);
   }
@@ -193,7 +191,7 @@ bool CXmlNode::TryGetAttribute(const std::string& name, std::string& out) const 
   const TiXmlElement* element = AsElement(m_node);
   const std::string* value = element != nullptr ? element->Attribute(name) : nullptr;
   if (value == nullptr) return false;
-  out = *value;
+  out = ToXmlCharacters(*value);
   return true;
 }
 
@@ -231,7 +229,7 @@ std::map<std::string, std::string> CXmlNode::GetAttributes() const {
     if (element == nullptr) return attributes;
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
-      attributes[attribute->NameTStr()] = attribute->ValueStr();
+      attributes[attribute->NameTStr()] = ToXmlCharacters(attribute->ValueStr());
     }
     return attributes;
   } catch (const std::exception& e) {

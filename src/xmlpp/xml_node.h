@@ -19,10 +19,12 @@ namespace xmlpp {
 // node is an empty node.
 //
 // Names are byte strings, never converted. Attribute values and texts go into the document as the
-// characters XML can hold (ToXmlCharacters), so that any XML reader accepts the printed document; a
-// parsed document holds what TinyXML decoded. Attribute and text operations are meant for elements: on
-// any other node (and on an empty node) attributes read as absent and cannot be set. Lookups by name
-// compare every node type, so a text or comment whose value equals the name is found as well.
+// characters XML can hold (ToXmlCharacters), so that any XML reader accepts the printed document, and
+// are read out of any document the same way (a parsed document holds what TinyXML decoded: NUL from
+// "&#0;", controls, bytes of a text that was not UTF-8), so that a value read, written and read again
+// comes back the same. Attribute and text operations are meant for elements: on any other node (and
+// on an empty node) attributes read as absent and cannot be set. Lookups by name compare every node
+// type, so a text or comment whose value equals the name is found as well.
 class CXmlNode {
  public:
   CXmlNode();
@@ -147,8 +149,8 @@ class CXmlNode {
  private:
   // The node, or "Not an XML node." when the handle is empty.
   TiXmlNode& RequireNode() const;
-  // Appends a text node, CDATA or not.
-  void InsertText(const std::string& text, bool cdata);
+  // Appends a text node, CDATA or not, of text that holds only XML characters.
+  void InsertText(const std::string& held, bool cdata);
 
   boost::shared_ptr<TiXmlDocument> m_document;
   TiXmlNode* m_node;

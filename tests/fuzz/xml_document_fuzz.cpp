@@ -1,9 +1,11 @@
 // xmlpp parsing: any text either parses or is refused with an error; a parsed document writes a text
-// that parses again and then writes the same text, and a strict XML reader accepts what is written of
-// a text it accepts (TinyXML reads no document type declaration and takes a processing instruction
-// whose target starts with "xml" for the declaration, so texts holding either are left out). Names
-// and attributes are looked up with names from the input, and the ACL element is read as file
-// metadata reads it; the root's attribute of that name goes through every typed reader.
+// that parses again, and from the second writing on writes the same text; and a strict XML reader
+// accepts what is written of a text it accepts. (TinyXML reads no document type declaration, and reads
+// a processing instruction as an unknown node up to its first '>', one whose target starts with "xml"
+// as a declaration: texts holding either, wherever it is, are left out of that last check.) An
+// attribute value read, written into a new document, reads back the same. Names and attributes are
+// looked up with names from the input, and the ACL element is read as file metadata reads it; the
+// root's attribute of that name goes through every typed reader.
 //
 // Writing: the input, as an attribute value, a text and a CDATA text of a new document, gives a
 // document the strict reader accepts and that holds the input's XML characters, as the strict reader
@@ -13,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <string>
@@ -100,6 +103,35 @@ void WriteText(const std::string& text) {
   }
 }
 
+// An attribute value read from a document, written into a new one, reads back the same. (Texts are
+// read with their blanks condensed, so they need not.)
+void CheckValuesWriteBack(const xmlpp::CXmlNode& node) {
+  xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
+  xmlpp::CXmlNode root = document.AddChild("R");
+  for (const auto& attribute : node.GetAttributes()) {
+    std::string value;
+    fuzz::Check(node.TryGetAttribute(attribute.first, value) && value == attribute.second,
+                "an attribute reads other characters than the list of all attributes", attribute.first);
+    root.SetAttribute("v", value);
+    const std::string written = document.Serialize(false);
+    try {
+      fuzz::Check(xmlpp::CXmlDocument::Parse(written).GetRootNode("R").GetAttribute("v") == value,
+                  "an attribute value read, written and read again differs", written);
+    } catch (const std::exception& e) {
+      fuzz::Fail("a document of a value read is refused", written + "\n" + e.what());
+    }
+  }
+}
+
+// The text holds nothing TinyXML is known to read otherwise than XML: a document type declaration, or a
+// processing instruction other than the declaration at its very start.
+bool WithinTinyXmlReading(const std::string& text) {
+  if (text.find("<!DOCTYPE") != std::string::npos) return false;
+  const bool declaration =
+      text.compare(0, 5, "<?xml") == 0 && text.size() > 5 && std::strchr(" \t\r\n", text[5]) != nullptr;
+  return text.find("<?", declaration ? 1 : 0) == std::string::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -116,8 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string written = document.Serialize(false);
   document.Serialize(true);
-  // TinyXML writes the declaration's attribute values as they were decoded, without escaping them
-  // again, so the first written text can differ from the second; from then on it is stable.
+  // Reading condenses the blanks of texts, and drops a '&' that starts no entity TinyXML knows (the
+  // blanks after it are then kept as one), so the first written text can differ from the second; from
+  // then on it is stable.
   std::string rewritten;
   std::string again;
   try {
@@ -127,8 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Fail("a written document is refused", written + "\n" + e.what());
   }
   fuzz::Check(again == rewritten, "XML round trip", written + "\n" + rewritten + "\n" + again);
-  if (text.find("<!DOCTYPE") == std::string::npos && text.find("<?", 1) == std::string::npos &&
-      strict_xml::Read(text).error.empty()) {
+  if (WithinTinyXmlReading(text) && strict_xml::Read(text).error.empty()) {
     CheckWellFormed(written, "the strict reader refuses what is written of a text it accepts");
   }
 
@@ -148,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
     return 0;
   }
+  CheckValuesWriteBack(root);
   ReadTyped(root, attribute);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "support/memory_receiver.h"
 #include "support/read_file.h"
 #include "support/scoped_temp_dir.h"
+#include "support/strict_xml.h"
 #include "support/what_of.h"
 #include "support/write_file.h"
 #include "xmlpp/xml_node.h"
@@ -140,30 +141,80 @@ TEST(XmlDocument, TextWithANulByteIsRefusedInsteadOfCutShort) {
           "].\n--tr:Failed to parse XML content. Source content: [<R a=\"1\"/>");  // what() ends at the NUL
 }
 
-TEST(XmlDocument, DeclarationValueWithADoubleQuoteIsRefusedAsItWouldNotBeWrittenBack) {
-  // TinyXML writes declaration values between double quotes as they are; the second text is what a
-  // quote left open to the end used to turn into.
-  for (const std::string& text : {std::string("<?xml version=\"1.0\" encoding='a\"b'?><R/>"),
-                                  std::string("<?xml version='1.0\"?><R a=\"1\"/>")}) {
-    EXPECT_EQ(what_of([&] { xmlpp::CXmlDocument::Parse(text); }),
-              "XML error: [Error parsing Declaration.]. Error code: [" +
-                  std::to_string(TiXmlBase::TIXML_ERROR_PARSING_DECLARATION) +
-                  "].\n--tr:Failed to parse XML content. Source content: [" + text + "].")
-        << text;
+TEST(XmlDocument, DeclarationValuesAreWrittenEscapedSoThatTheyReadBackTheSame) {
+  // TinyXML decodes the entities of quoted declaration values and takes unquoted ones as they are.
+  // Written as they were decoded, "&amp;quot;" came back as a quote, which could not be written again,
+  // and "&amp;" lost a step each round.
+  struct Case {
+    std::string text;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"&amp;quot;\"?><a/>",
+       "<?xml version=\"1.0\" encoding=\"&amp;quot;\" ?><a />"},
+      {"<?xml version=\"&amp;amp;\"?><a/>", "<?xml version=\"&amp;amp;\" ?><a />"},
+      {"<?xml version=&amp; standalone=&quot; ?><a/>",
+       "<?xml version=\"&amp;amp;\" standalone=\"&amp;quot;\" ?><a />"},
+      {"<?xml version=\"1.0\" encoding='a\"b'?><R/>", "<?xml version=\"1.0\" encoding=\"a&quot;b\" ?><R />"},
+      // A quote left open takes the rest of the text.
+      {"<?xml version='1.0\"?><R a=\"1\"/>", "<?xml version=\"1.0&quot;?&gt;&lt;R a=&quot;1&quot;/&gt;\" ?>"},
+      {"<?xml version='1.0' encoding='UTF-8'?><R/>", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><R />"},
+  };
+  for (const Case& c : cases) {
+    const std::string written = xmlpp::CXmlDocument::Parse(c.text).Serialize(false);
+    EXPECT_EQ(written, c.written) << c.text;
+    EXPECT_EQ(xmlpp::CXmlDocument::Parse(written).Serialize(false), c.written) << c.text;
   }
-  const std::string plain = "<?xml version='1.0' encoding='UTF-8'?><R/>";
-  EXPECT_EQ(xmlpp::CXmlDocument::Parse(xmlpp::CXmlDocument::Parse(plain).Serialize(false)).Serialize(false),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><R />");
+
+  xmlpp::CXmlDocument built = xmlpp::CXmlDocument::CreateWithDeclaration("1.0", "a&b<\"", "'");
+  built.AddChild("R");
+  const std::string written =
+      "<?xml version=\"1.0\" encoding=\"a&amp;b&lt;&quot;\" standalone=\"&apos;\" ?><R />";
+  EXPECT_EQ(built.Serialize(false), written);
+  EXPECT_EQ(built.Serialize(true),
+            "<?xml version=\"1.0\" encoding=\"a&amp;b&lt;&quot;\" standalone=\"&apos;\" ?>\n<R />\n");
+  EXPECT_EQ(xmlpp::CXmlDocument::Parse(written).Serialize(false), written);
+}
+
+TEST(XmlDocument, CharacterReferencesReadAsUtf8UnlessTheDeclarationNamesAnotherEncoding) {
+  // Without a declaration TinyXML took each reference as one byte, cut to its low eight bits.
+  struct Case {
+    std::string text;
+    std::string value;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"<a v=\"&#xE9;\">&#x4E2D;</a>", "\xC3\xA9|\xE4\xB8\xAD", "<a v=\"\xC3\xA9\">\xE4\xB8\xAD</a>"},
+      {" <a v=\"&#645;\">&#x94;</a>", "\xCA\x85|\xC2\x94", "<a v=\"\xCA\x85\">\xC2\x94</a>"},
+      {"<!-- c --><a v=\"&#x10FFFF;\">&#x80;</a>", "\xF4\x8F\xBF\xBF|\xC2\x80",
+       "<!-- c --><a v=\"\xF4\x8F\xBF\xBF\">\xC2\x80</a>"},
+      {"<?xml version=\"1.0\"?><a v=\"&#xE9;\">&#x4E2D;</a>", "\xC3\xA9|\xE4\xB8\xAD",
+       "<?xml version=\"1.0\" ?><a v=\"\xC3\xA9\">\xE4\xB8\xAD</a>"},
+      // Read byte by byte as the declaration says: the byte is written back under it, and no UTF-8
+      // sequence, it reads as U+FFFD.
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"&#xE9;\">x</a>", "\xEF\xBF\xBD|x",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><a v=\"\xE9\">x</a>"},
+  };
+  for (const Case& c : cases) {
+    const xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Parse(c.text);
+    const xmlpp::CXmlNode root = document.GetRootNode("a");
+    EXPECT_EQ(root.GetAttribute("v") + "|" + root.GetText(), c.value) << c.text;
+    const std::string written = document.Serialize(false);
+    EXPECT_EQ(written, c.written) << c.text;
+    EXPECT_TRUE(strict_xml::IsWellFormed(written)) << c.text;
+  }
+  EXPECT_EQ(strict_xml::Read(cases[4].written).root.Attribute("v"), "\xC3\xA9");
 }
 
 TEST(XmlDocument, TextThatIsNotUtf8KeepsItsEntitiesThroughEverySave) {
   // A stray four-byte lead byte used to swallow the '&' of the entity after it, so each save added
-  // one "amp;". Valid UTF-8 around it still reads as UTF-8.
+  // one "amp;". Valid UTF-8 around it still reads as UTF-8; the stray byte reads as U+FFFD and is
+  // written back as it was.
   const std::string text = "<R a=\"\xc3\xa9\">x\xf0&amp;&lt;y</R>";
   std::string printed = text;
   for (int save = 0; save < 3; ++save) {
     const xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Parse(printed);
-    EXPECT_EQ(document.GetRootNode("R").GetText(), "x\xf0&<y") << save;
+    EXPECT_EQ(document.GetRootNode("R").GetText(), "x\xEF\xBF\xBD&<y") << save;
     EXPECT_EQ(document.GetRootNode("R").GetAttribute("a"), "\xc3\xa9") << save;
     printed = document.Serialize(false);
   }

@@ -77,6 +77,40 @@ TEST(XmlNode, TextsAndCData) {
   EXPECT_EQ(what_of([&] { empty.AddText("x"); }), "Not an XML node.");
 }
 
+TEST(XmlNode, ValuesReadAreTheCharactersXmlCanHoldSoTheyWriteAndReadBackTheSame) {
+  // TinyXML hands out what it decoded: NUL from "&#;", controls, surrogates and the bytes of a text
+  // that is not UTF-8, none of which a document can hold.
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string text;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"<R a=\"&#;\">&#;</R>", r},
+      {"<R a=\"x&#1;&#x1F;y\">x&#1;&#x1F;y</R>", "x" + r + r + "y"},
+      {"<R a=\"&#xD800;&#xFFFE;\">&#xD800;&#xFFFE;</R>", r + r + r + r},
+      {"<?xml version=\"1.0\" ?><R a=\"\xF1SKEL*\">\xF1SKEL*</R>", r + "SKEL*"},
+      {"<R a=\"\xC3\xA9\t&#xA;\">\xC3\xA9</R>", "\xC3\xA9\t\n"},
+  };
+  for (const Case& c : cases) {
+    const xmlpp::CXmlNode root = RootOf(c.text);
+    std::string value;
+    EXPECT_TRUE(root.TryGetAttribute("a", value)) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(root.GetAttribute("a"), c.value) << c.text;
+    EXPECT_EQ(root.GetAttributes().at("a"), c.value) << c.text;
+    const std::string text = c.value.substr(0, c.value.find('\t'));
+    EXPECT_EQ(root.GetText(), text) << c.text;
+    EXPECT_EQ(root.GetElementText(), text) << c.text;
+
+    xmlpp::CXmlDocument written = xmlpp::CXmlDocument::Create();
+    written.GetDocumentNode().AddChild("R", root.GetText()).SetAttribute("a", value);
+    const xmlpp::CXmlNode reread = xmlpp::CXmlDocument::Parse(written.Serialize(false)).GetRootNode("R");
+    EXPECT_EQ(reread.GetAttribute("a"), c.value) << c.text;
+    EXPECT_EQ(reread.GetText(), text) << c.text;
+  }
+}
+
 TEST(XmlNode, TextAttributes) {
   xmlpp::CXmlNode root = RootOf("<R b=\"2\" a=\"1\" c=\"\"/>");
   std::string out = "untouched";
