@@ -150,7 +150,18 @@ std::string CXmlNode::GetChildText(const std::string& name) const {
 
 void CXmlNode::AddText(const std::string& text) { InsertText(ToXmlCharacters(text), false); }
 
-void CXmlNode::AddCData(const std::string& text) { InsertText(ToXmlCharacters(text), true); }
+void CXmlNode::AddCData(const std::string& text) {
+  // A CDATA section ends at the first "]]>": a text holding one goes into sections split between its
+  // "]]" and its ">", which every XML reader joins again.
+  const std::string held = ToXmlCharacters(text);
+  std::string::size_type start = 0;
+  for (std::string::size_type end = held.find("]]>"); end != std::string::npos;
+       end = held.find("]]>", end + 1)) {
+    InsertText(held.substr(start, end + 2 - start), true);
+    start = end + 2;
+  }
+  InsertText(held.substr(start), true);
+}
 
 void CXmlNode::AddCData(const std::vector<char>& bytes) { AddCData(std::string(bytes.begin(), bytes.end())); }
 

@@ -59,13 +59,15 @@ class CXmlNode {
   // Removes the first child named `name`, if any.
   void RemoveChild(const std::string& name);
 
-  // The first text child (CDATA included) among all children; "" when there is none.
+  // The first text child (CDATA included) among all children; "" when there is none. A CDATA text
+  // holding "]]>" was added as several sections, of which this is the first.
   std::string GetText() const;
   // The first child's text when the first child is a text node, else "".
   std::string GetElementText() const;
   // GetFirstChild(name).GetElementText().
   std::string GetChildText(const std::string& name) const;
   void AddText(const std::string& text);
+  // A text holding "]]>", which would end the section, goes in as sections split between "]]" and ">".
   void AddCData(const std::string& text);
   void AddCData(const std::vector<char>& bytes);
   std::vector<char> GetTextBytes() const;

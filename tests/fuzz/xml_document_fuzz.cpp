@@ -9,9 +9,8 @@
 //
 // Writing: the input, as an attribute value, a text and a CDATA text of a new document, gives a
 // document the strict reader accepts and that holds the input's XML characters, as the strict reader
-// and Parse read them. (A CDATA text holds its line ends raw, so they read as LF; and it cannot hold
-// "]]>", which would end it early: no document of the program holds CDATA, and such input is written
-// without it.)
+// and Parse read them. (A CDATA text holds its line ends raw, so they read as LF; one holding "]]>" is
+// written as several sections, which the strict reader joins and Parse reads as several texts.)
 
 #include <cstddef>
 #include <cstdint>
@@ -83,21 +82,24 @@ void WriteText(const std::string& text) {
   xmlpp::CXmlNode root = document.AddChild("R");
   root.SetAttribute("v", text);
   root.AddChild("T", text);
-  const bool cdata = text.find("]]>") == std::string::npos;
-  if (cdata) root.AddChild("C").AddCData(text);
+  root.AddChild("C").AddCData(text);
   const std::string written = document.Serialize(false);
   CheckWellFormed(document.Serialize(true), "a friendly written document is refused by the strict reader");
   const strict_xml::document_t strict = strict_xml::Read(written);
   fuzz::Check(strict.error.empty(), "a written document is refused by the strict reader",
               strict.error + "\n" + written);
   const std::string held = xmlpp::ToXmlCharacters(text);
-  fuzz::Check(strict.root.Attribute("v") == held && strict.root.children.size() == (cdata ? 2u : 1u) &&
+  fuzz::Check(strict.root.Attribute("v") == held && strict.root.children.size() == 2u &&
                   strict.root.children[0].text == held &&
-                  (!cdata || strict.root.children[1].text == strict_xml::WithReadLineEnds(held)),
+                  strict.root.children[1].text == strict_xml::WithReadLineEnds(held),
               "the strict reader reads other characters than were written", written);
   try {
-    fuzz::Check(xmlpp::CXmlDocument::Parse(written).GetRootNode("R").GetAttribute("v") == held,
-                "an attribute reads back other characters than were written", written);
+    const xmlpp::CXmlNode read = xmlpp::CXmlDocument::Parse(written).GetRootNode("R");
+    fuzz::Check(read.GetAttribute("v") == held, "an attribute reads back other characters than were written",
+                written);
+    std::string sections;
+    for (const xmlpp::CXmlNode& section : read.GetChild("C").GetChildren()) sections += section.GetName();
+    fuzz::Check(sections == held, "CDATA sections read back other characters than were written", written);
   } catch (const std::exception& e) {
     fuzz::Fail("a written document is refused", written + "\n" + e.what());
   }

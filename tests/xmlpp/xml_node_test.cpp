@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/strict_xml.h"
 #include "support/what_of.h"
 #include "text/date_time.h"
 #include "text/guid.h"
@@ -75,6 +76,32 @@ TEST(XmlNode, TextsAndCData) {
   xmlpp::CXmlNode empty;
   EXPECT_EQ(what_of([&] { empty.GetOuterText(); }), "Not an XML node.");
   EXPECT_EQ(what_of([&] { empty.AddText("x"); }), "Not an XML node.");
+}
+
+TEST(XmlNode, CDataHoldingTheSectionEndGoesInAsSectionsSplitBeforeItsGreaterThanSign) {
+  struct Case {
+    std::string text;
+    std::string printed;
+    std::vector<std::string> sections;
+  };
+  const Case cases[] = {
+      {"a]]>b", "<![CDATA[a]]]]><![CDATA[>b]]>", {"a]]", ">b"}},
+      {"]]>", "<![CDATA[]]]]><![CDATA[>]]>", {"]]", ">"}},
+      {"]]]>]]>x", "<![CDATA[]]]]]><![CDATA[>]]]]><![CDATA[>x]]>", {"]]]", ">]]", ">x"}},
+      {"]]<>", "<![CDATA[]]<>]]>", {"]]<>"}},
+  };
+  for (const Case& c : cases) {
+    xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
+    document.AddChild("C").AddCData(c.text);
+    const std::string printed = document.Serialize(false);
+    EXPECT_EQ(printed, "<C>" + c.printed + "</C>") << c.text;
+    const strict_xml::document_t strict = strict_xml::Read(printed);
+    EXPECT_EQ(strict.error, "") << printed;
+    EXPECT_EQ(strict.root.text, c.text) << printed;
+    const xmlpp::CXmlNode read = xmlpp::CXmlDocument::Parse(printed).GetRootNode("C");
+    EXPECT_EQ(NamesOf(read.GetChildren()), c.sections) << printed;
+    EXPECT_EQ(read.GetText(), c.sections.front()) << printed;
+  }
 }
 
 TEST(XmlNode, ValuesReadAreTheCharactersXmlCanHoldSoTheyWriteAndReadBackTheSame) {
