@@ -14,10 +14,10 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"pkginfo", standin::PkginfoMain},   {"pkgadd", standin::PkgaddMain},   {"pkgrm", standin::PkgrmMain},
-    {"pkgtrans", standin::PkgtransMain}, {"svcadm", standin::SvcadmMain},   {"uname", standin::UnameMain},
-    {"zonename", standin::ZonenameMain}, {"zoneadm", standin::ZoneadmMain}, {"smbios", standin::SmbiosMain},
-    {"pstack", standin::PstackMain},
+    {"pkginfo", standin::PkginfoMain},   {"pkgadd", standin::PkgaddMain},     {"pkgrm", standin::PkgrmMain},
+    {"pkgtrans", standin::PkgtransMain}, {"svcadm", standin::SvcadmMain},     {"uname", standin::UnameMain},
+    {"zonename", standin::ZonenameMain}, {"zoneadm", standin::ZoneadmMain},   {"smbios", standin::SmbiosMain},
+    {"pstack", standin::PstackMain},     {"pkgparam", standin::PkgparamMain},
 };
 
 }  // namespace

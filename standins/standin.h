@@ -24,6 +24,7 @@ using Args = std::vector<std::string>;
 
 // The command entry points, given the arguments after the command name.
 int PkginfoMain(const Args& args);
+int PkgparamMain(const Args& args);
 int PkgaddMain(const Args& args);
 int PkgrmMain(const Args& args);
 int PkgtransMain(const Args& args);

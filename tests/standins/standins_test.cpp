@@ -34,8 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kCommands[] = {"usr/bin/pkginfo", "usr/sbin/pkgadd", "usr/sbin/pkgrm",   "usr/bin/pkgtrans",
-                                 "usr/sbin/svcadm", "usr/bin/uname",   "usr/bin/zonename", "usr/sbin/zoneadm",
+const char* const kCommands[] = {"usr/bin/pkginfo", "usr/bin/pkgparam", "usr/sbin/pkgadd",
+                                 "usr/sbin/pkgrm",  "usr/bin/pkgtrans", "usr/sbin/svcadm",
+                                 "usr/bin/uname",   "usr/bin/zonename", "usr/sbin/zoneadm",
                                  "usr/sbin/smbios", "bin/pstack"};
 
 const char kAdmin[] =
@@ -361,6 +362,51 @@ TEST_F(StandinRoot, DatastreamWithSeveralPackages) {
   Result added = Tool("usr/sbin/pkgadd", {"-n", "-a", root_ + "/admin", "-d", file, "oskeltwo"});
   EXPECT_EQ(added.status, 0) << added.err;
   EXPECT_EQ(Records(), std::vector<std::string>{"oskeltwo"});
+}
+
+TEST_F(StandinRoot, PkgparamPrintsTheParametersOfAPackage) {
+  // The datastream's header names the package otherwise than its PKG, under which pkgadd installs it.
+  PackageSpec spec = DefaultPackage();
+  spec.pkg = "oskelreal";
+  WritePackageDirectory(root_ + "/build/spool/oskelalias", spec);
+  std::string file = root_ + "/build/alias.pkg";
+  ASSERT_EQ(Tool("usr/bin/pkgtrans", {"-s", root_ + "/build/spool", file, "all"}).status, 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string out, err;  // an error fails with status 1
+  };
+  auto check = [&](const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      Result result = Tool("usr/bin/pkgparam", c.args);
+      EXPECT_EQ(result.status, c.err.empty() ? 0 : 1) << c.args.back();
+      EXPECT_EQ(result.out, c.out) << c.args.back();
+      EXPECT_EQ(result.err, c.err) << c.args.back();
+    }
+  };
+  check({
+      {{"-d", file, "oskelalias", "PKG"}, "oskelreal\n", ""},
+      {{"-d", file, "oskelalias", "PKG", "VERSION"}, "oskelreal\n1.0\n", ""},
+      {{"-v", "-d", file, "oskelalias", "PKG"}, "PKG='oskelreal'\n", ""},
+      {{"-d", file, "oskelalias", "PKG", "NOSUCH"},
+       "",
+       "pkgparam: ERROR: parameter NOSUCH is not set for <oskelalias>\n"},
+      {{"-d", file, "oskelreal", "PKG"},
+       "",
+       "pkgparam: ERROR: package instance <oskelreal> does not exist\n"},
+      {{"oskelreal", "PKG"}, "", "pkgparam: ERROR: package instance <oskelreal> does not exist\n"},
+      {{"-d", file}, "", "usage: pkgparam [-v] [-d device] pkginst [param...]\n"},
+  });
+
+  ASSERT_EQ(Add(file).status, 0);
+  EXPECT_EQ(Records(), std::vector<std::string>{"oskelreal"});
+  check({
+      {{"oskelreal", "PKG", "VERSION"}, "oskelreal\n1.0\n", ""},
+      {{"oskelalias", "PKG"}, "", "pkgparam: ERROR: package instance <oskelalias> does not exist\n"},
+      {{"../pkg/oskelreal", "PKG"},
+       "",
+       "pkgparam: ERROR: package instance <../pkg/oskelreal> does not exist\n"},
+  });
 }
 
 TEST_F(StandinRoot, MissingPackagesGiveTheToolsOwnErrors) {
