@@ -25,8 +25,9 @@ namespace {
 
 const char kClassName[] = "CDeploymentUtils";
 
-// What the packaging tools would read as a pattern, or as a word break, in a package name.
-const char kPatternOrBlankCharacters[] = "*?[] \t\n\v\f\r";
+// What the packaging tools would read as a pattern (they match names with fnmatch, where '\'
+// escapes), or as a word break, in a package name.
+const char kPatternOrBlankCharacters[] = "*?[]\\ \t\n\v\f\r";
 // What the packaging tools read as every package.
 const char kEveryPackageWord[] = "all";
 

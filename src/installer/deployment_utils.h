@@ -20,7 +20,7 @@ class CDeploymentUtils {
   // A package name goes to the package manager exactly as given, so it must name one package and not
   // read as an option, while the SVR4 tools read shell-style patterns and the word "all" in place of
   // names. Throws "Invalid package name [<name>]." for an empty name, one beginning with '-', one
-  // holding '*', '?', '[', ']' or white space, and "all".
+  // holding '*', '?', '[', ']', '\' or white space, and "all".
   static void EnsureValidPackageName(const std::string& name);
   // Every name of the list, before any is used.
   static void EnsureValidPackageNames(const std::vector<std::string>& names);

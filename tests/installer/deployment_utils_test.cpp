@@ -32,7 +32,8 @@ std::vector<std::string> Messages(const SDeployerOperationStatus& status) {
 }
 
 TEST(DeploymentUtils, InvalidPackageNamesAreRefusedBeforeTheDeployerIsAsked) {
-  for (const std::string name : {"", "-R/x", "*", "oskel?", "oskel[ab]", "oskel]", "a b", "a\tb", "all"}) {
+  for (const std::string name :
+       {"", "-R/x", "*", "oskel?", "oskel[ab]", "oskel]", "oske\\l", "a b", "a\tb", "all"}) {
     const std::string refusal = "Invalid package name [" + name + "].";
     CFakePackageDeployer deployer;
     EXPECT_EQ(what_of([&] { CDeploymentUtils::IsPackageInstalled(name, deployer); }), refusal);

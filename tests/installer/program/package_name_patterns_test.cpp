@@ -34,6 +34,7 @@ TEST_F(PackageNamePatterns, NamesThatTheToolsWouldWidenAreRefused) {
       {{"remove-packages", "--packages", "PRB[ab]k"}, "PRB[ab]k"},
       {{"remove-packages", "--packages", "PRBa.*"}, "PRBa.*"},
       {{"remove-packages", "--packages", "a b"}, "a b"},
+      {{"remove-packages", "--packages", "PRB\\ak"}, "PRB\\ak"},
       {{"remove-packages", "--packages", "PRBa,PRB*"}, "PRB*"},
       {{"remove-packages", "--packages", "all"}, "all"},
       {{"check-package-name", "--name", "*"}, "*"},
