@@ -71,11 +71,19 @@ bool CDeploymentUtils::EnsurePackageFileExists(const std::string& path, bool noT
 void CDeploymentUtils::EnsureNotDowngrade(const std::vector<std::string>& paths,
                                           ILinuxQdPackageDeployer& deployer) {
   logging::trace_t trace(installer_lib_section(), "Ensure not downgrade.");
+  // The packages of the earlier files: each is installed before the later ones, so a later package
+  // must not be older than the same package of an earlier file either.
+  std::vector<SLinuxQdPackageTargetStatus> earlier;
   for (const std::string& path : paths) {
     // A file of several packages installs them all.
     for (const SLinuxQdPackageTargetStatus& newPackage : deployer.GetAllPackageDetailsByFilename(path)) {
-      const std::vector<SLinuxQdPackageTargetStatus> installed =
-          deployer.GetInstalledPackageDetails(newPackage.Name);
+      // The package manager may update any one of the instances it finds.
+      std::vector<SLinuxQdPackageTargetStatus> installed =
+          deployer.GetInstalledInstancesDetails(newPackage.Name);
+      for (const SLinuxQdPackageTargetStatus& entry : earlier) {
+        if (entry.Name == newPackage.Name) installed.push_back(entry);
+      }
+      earlier.push_back(newPackage);
       if (installed.empty()) continue;
       const SVersion newVersion = SVersion::Parse(newPackage.VersionStr);
       for (const SLinuxQdPackageTargetStatus& entry : installed) {

@@ -29,9 +29,10 @@ class CDeploymentUtils {
   // exist."; anything else: "Path [<p>] is not a regular file."; the text is logged as an error line,
   // then thrown, or false returned with `noThrow`. A failing status query throws in either case.
   static bool EnsurePackageFileExists(const std::string& path, bool noThrow);
-  // Refuses the whole list when any installed package of the name of a package in a file has a
-  // greater version than that package's; every package of a file counts, and releases are not
-  // compared. A package that is not installed is not parsed.
+  // Refuses the whole list when any installed instance of a package in a file, or the same package
+  // in an earlier file, has a greater version than that package's; every package of a file counts,
+  // and releases are not compared. A package that is neither installed nor in an earlier file is not
+  // parsed.
   static void EnsureNotDowngrade(const std::vector<std::string>& paths, ILinuxQdPackageDeployer& deployer);
 
   // Runs the program to its end with output logging on; never throws. A failure becomes the status's

@@ -63,13 +63,19 @@ class ILinuxQdPackageDeployer {
   // The details read from a package file.
   virtual SLinuxQdPackageTargetStatus GetPackageDetailsByFilename(const std::string& path) = 0;
   // The details of every package a package file holds, in the file's order, for a package manager
-  // whose files may hold several and which installs them all; the first is the one
-  // GetPackageDetailsByFilename reads. By default a file holds one package.
+  // whose files may hold several and which installs them all; each is named as the package it is
+  // installed as. By default a file holds one package, the one GetPackageDetailsByFilename reads.
   virtual std::vector<SLinuxQdPackageTargetStatus> GetAllPackageDetailsByFilename(const std::string& path) {
     return {GetPackageDetailsByFilename(path)};
   }
   // The installed package of exactly that name: empty when it is not installed.
   virtual std::vector<SLinuxQdPackageTargetStatus> GetInstalledPackageDetails(const std::string& name) = 0;
+  // Every installed instance of the package `name`, for a package manager that installs a package as
+  // one of several numbered instances and updates whichever one it finds. By default a package has
+  // one instance, its installed package.
+  virtual std::vector<SLinuxQdPackageTargetStatus> GetInstalledInstancesDetails(const std::string& name) {
+    return GetInstalledPackageDetails(name);
+  }
   virtual ELinuxQdPackageDeployerType GetDeployerType() = 0;
   virtual std::string GetPackageNamePatternForFilename() = 0;
   virtual SLinuxPackageName GetPackageNameFromFile(const std::string& path) = 0;

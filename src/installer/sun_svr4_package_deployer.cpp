@@ -60,6 +60,33 @@ size_t EntryColon(const std::string& key, const std::string& line) {
   return colon < line.size() && line[colon] == ':' ? colon : std::string::npos;
 }
 
+// The listing of one package each: a part runs from one PKGINST entry to the next, and text before
+// the first joins the first part.
+std::vector<std::string> SplitListing(const std::string& listing) {
+  std::vector<std::string> lines;
+  util::split(listing, '\n', lines, true);
+  std::vector<std::string> parts(1);
+  bool partHasName = false;
+  for (const std::string& line : lines) {
+    if (EntryColon("PKGINST", line) != std::string::npos) {
+      if (partHasName) parts.emplace_back();
+      partHasName = true;
+    }
+    parts.back() += line;
+    parts.back() += '\n';
+  }
+  return parts;
+}
+
+// The instance names pkgadd gives a package: its PKG, then PKG.2, PKG.3 and on.
+bool IsInstanceOf(const std::string& inst, const std::string& package) {
+  if (inst == package) return true;
+  if (inst.size() <= package.size() + 1 || inst.compare(0, package.size(), package) != 0 ||
+      inst[package.size()] != '.')
+    return false;
+  return inst.find_first_not_of("0123456789", package.size() + 1) == std::string::npos;
+}
+
 SEntryLine FindEntryLine(const std::string& key, const std::string& listing) {
   std::vector<std::string> lines;
   util::split(listing, '\n', lines, true);
@@ -85,13 +112,19 @@ CSunSvr4PackageDeployer::CSunSvr4PackageDeployer() : m_launcher(kLauncher) {
   m_pkgrm = posixsysteminfolib::GetBinaryFullPath("pkgrm");
   m_pkginfo = posixsysteminfolib::GetBinaryFullPath("pkginfo");
   m_pkgadd = posixsysteminfolib::GetBinaryFullPath("pkgadd");
+  m_pkgparam = posixsysteminfolib::GetBinaryFullPath("pkgparam");
   EnableNonInteractiveMode(util::system_path("/tmp"));
 }
 
 CSunSvr4PackageDeployer::CSunSvr4PackageDeployer(const std::string& pkgrmPath, const std::string& pkginfoPath,
                                                  const std::string& pkgaddPath,
+                                                 const std::string& pkgparamPath,
                                                  const std::string& adminFolder)
-    : m_launcher(kLauncher), m_pkgrm(pkgrmPath), m_pkginfo(pkginfoPath), m_pkgadd(pkgaddPath) {
+    : m_launcher(kLauncher),
+      m_pkgrm(pkgrmPath),
+      m_pkginfo(pkginfoPath),
+      m_pkgadd(pkgaddPath),
+      m_pkgparam(pkgparamPath) {
   EnableNonInteractiveMode(adminFolder);
 }
 
@@ -286,6 +319,21 @@ SLinuxQdPackageTargetStatus CSunSvr4PackageDeployer::GetPackageDetailsByFilename
   }
 }
 
+std::string CSunSvr4PackageDeployer::GetPackageOfFileInstance(const std::string& path,
+                                                              const std::string& inst) {
+  try {
+    // The header's name goes to the tool as one instance, never as a pattern or an option.
+    CDeploymentUtils::EnsureValidPackageName(inst);
+    std::string output;
+    RunTool(m_pkgparam, {"-d", path, inst, "PKG"}, &output, nullptr);
+    const std::string package = ParsePackageParameter("PKG", output);
+    CDeploymentUtils::EnsureValidPackageName(package);
+    return package;
+  } catch (const std::exception& e) {
+    exc::rethrow_with_trace_fmt2("%1: Failed to get the package of instance [%2].", kClassName, inst, e);
+  }
+}
+
 std::vector<SLinuxQdPackageTargetStatus> CSunSvr4PackageDeployer::GetAllPackageDetailsByFilename(
     const std::string& path) {
   logging::trace_t trace(installer_lib_section(),
@@ -294,6 +342,7 @@ std::vector<SLinuxQdPackageTargetStatus> CSunSvr4PackageDeployer::GetAllPackageD
     std::vector<SLinuxQdPackageTargetStatus> details;
     for (const SPkgInfoListing& parsed : ParsePackageStatuses(ListPackageFile(path))) {
       details.push_back(parsed.status);
+      details.back().Name = GetPackageOfFileInstance(path, parsed.status.Name);
     }
     trace.succeeded();
     return details;
@@ -315,6 +364,25 @@ std::vector<SLinuxQdPackageTargetStatus> CSunSvr4PackageDeployer::GetInstalledPa
     const SPkgInfoListing parsed = ParsePackageStatus(listing);
     std::vector<SLinuxQdPackageTargetStatus> result;
     if (parsed.installed) result.push_back(parsed.status);
+    trace.succeeded();
+    return result;
+  } catch (const std::exception& e) {
+    trace.failed();
+    if (IsPackageNotFoundOutput(errors)) return std::vector<SLinuxQdPackageTargetStatus>();
+    exc::rethrow_with_trace_fmt2("%1: Failed to get status of package [%2].", kClassName, name, e);
+  }
+}
+
+std::vector<SLinuxQdPackageTargetStatus> CSunSvr4PackageDeployer::GetInstalledInstancesDetails(
+    const std::string& name) {
+  CDeploymentUtils::EnsureValidPackageName(name);
+  logging::trace_t trace(installer_lib_section(),
+                         util::format_text("Requesting details of the instances of package [%1].", name));
+  std::string listing;
+  std::string errors;
+  try {
+    RunTool(m_pkginfo, {"-l", name + ".*"}, &listing, &errors);
+    std::vector<SLinuxQdPackageTargetStatus> result = ParseInstalledInstances(name, listing);
     trace.succeeded();
     return result;
   } catch (const std::exception& e) {
@@ -376,21 +444,31 @@ SPkgInfoListing CSunSvr4PackageDeployer::ParsePackageStatus(const std::string& l
 }
 
 std::vector<SPkgInfoListing> CSunSvr4PackageDeployer::ParsePackageStatuses(const std::string& listing) {
-  std::vector<std::string> lines;
-  util::split(listing, '\n', lines, true);
-  std::vector<std::string> parts(1);
-  bool partHasName = false;
-  for (const std::string& line : lines) {
-    if (EntryColon("PKGINST", line) != std::string::npos) {
-      if (partHasName) parts.emplace_back();
-      partHasName = true;
-    }
-    parts.back() += line;
-    parts.back() += '\n';
-  }
   std::vector<SPkgInfoListing> parsed;
-  for (const std::string& part : parts) parsed.push_back(ParsePackageStatus(part));
+  for (const std::string& part : SplitListing(listing)) parsed.push_back(ParsePackageStatus(part));
   return parsed;
+}
+
+std::vector<SLinuxQdPackageTargetStatus> CSunSvr4PackageDeployer::ParseInstalledInstances(
+    const std::string& name, const std::string& listing) {
+  std::vector<SLinuxQdPackageTargetStatus> instances;
+  for (const std::string& part : SplitListing(listing)) {
+    if (!IsInstanceOf(GetPkgInfoEntry("PKGINST", part), name)) continue;
+    const SPkgInfoListing parsed = ParsePackageStatus(part);
+    if (parsed.installed) instances.push_back(parsed.status);
+  }
+  return instances;
+}
+
+std::string CSunSvr4PackageDeployer::ParsePackageParameter(const std::string& param,
+                                                           const std::string& output) {
+  if (output.empty()) {
+    throw exc::runtime_exc_t(util::format_text("Package parameter [%1] is empty.", param));
+  }
+  if (output.find('\n') != std::string::npos) {
+    throw exc::runtime_exc_t(util::format_text("Package parameter [%1] has more than one line.", param));
+  }
+  return output;
 }
 
 bool CSunSvr4PackageDeployer::IsPackageNotFoundOutput(const std::string& text) {

@@ -15,10 +15,10 @@ struct SPkgInfoListing {
   bool installed = false;
 };
 
-// The deployer of Solaris SVR4 packages: `pkginfo`, `pkgadd` and `pkgrm`, each run through
-// `/usr/bin/env -i` with an empty environment. Package files are installed, and installed packages
-// removed, one at a time in the given order up to the first failure. Names go to the tools exactly as
-// given, never as patterns.
+// The deployer of Solaris SVR4 packages: `pkginfo`, `pkgparam`, `pkgadd` and `pkgrm`, each run
+// through `/usr/bin/env -i` with an empty environment. Package files are installed, and installed
+// packages removed, one at a time in the given order up to the first failure. Names go to the tools
+// exactly as given, never as patterns.
 //
 // Each deployer owns an admin file of its own, `.oskel-installation-settings-XXXXXX.cfg` in the
 // system's /tmp, created exclusively with mode 0600 so that no one can plant or change it, and
@@ -30,7 +30,8 @@ class CSunSvr4PackageDeployer : public ILinuxQdPackageDeployer {
   CSunSvr4PackageDeployer();
   // Tools and admin folder given: for a stand-in root of one's own.
   CSunSvr4PackageDeployer(const std::string& pkgrmPath, const std::string& pkginfoPath,
-                          const std::string& pkgaddPath, const std::string& adminFolder);
+                          const std::string& pkgaddPath, const std::string& pkgparamPath,
+                          const std::string& adminFolder);
   ~CSunSvr4PackageDeployer() override;
   CSunSvr4PackageDeployer(const CSunSvr4PackageDeployer&) = delete;
   CSunSvr4PackageDeployer& operator=(const CSunSvr4PackageDeployer&) = delete;
@@ -48,9 +49,13 @@ class CSunSvr4PackageDeployer : public ILinuxQdPackageDeployer {
                                                            const SInstallOptions& options) override;
   bool CanRemovePackageWithoutDeps(const std::string& name) override;
   SLinuxQdPackageTargetStatus GetPackageDetailsByFilename(const std::string& path) override;
-  // Every package instance of a datastream or package folder, as `pkginfo -l -d` lists them.
+  // Every package instance of a datastream, as `pkginfo -l -d` lists them, each named by the PKG of
+  // its pkginfo file (`pkgparam`): pkgadd installs a package under that name, which the instance
+  // name of the datastream's header need not be.
   std::vector<SLinuxQdPackageTargetStatus> GetAllPackageDetailsByFilename(const std::string& path) override;
   std::vector<SLinuxQdPackageTargetStatus> GetInstalledPackageDetails(const std::string& name) override;
+  // The installed instances `<name>` and `<name>.<number>`, as `pkginfo -l <name>.*` lists them.
+  std::vector<SLinuxQdPackageTargetStatus> GetInstalledInstancesDetails(const std::string& name) override;
   ELinuxQdPackageDeployerType GetDeployerType() override;
   std::string GetPackageNamePatternForFilename() override;
   SLinuxPackageName GetPackageNameFromFile(const std::string& path) override;
@@ -71,6 +76,14 @@ class CSunSvr4PackageDeployer : public ILinuxQdPackageDeployer {
   // first joins the first part) read with ParsePackageStatus, in order, so each package must list
   // its own entries.
   static std::vector<SPkgInfoListing> ParsePackageStatuses(const std::string& listing);
+  // The installed instances of the package `name` in a listing of several: the parts (as above)
+  // whose PKGINST is `name` or `name.<digits>` and that have an INSTDATE entry. Other parts are not
+  // read beyond their PKGINST.
+  static std::vector<SLinuxQdPackageTargetStatus> ParseInstalledInstances(const std::string& name,
+                                                                          const std::string& listing);
+  // The value `pkgparam` prints for the parameter `param`: its one line. No line or an empty one
+  // fails as an empty parameter, more than one line as an unclear one.
+  static std::string ParsePackageParameter(const std::string& param, const std::string& output);
   // The text `pkginfo` prints for a package that is not installed.
   static bool IsPackageNotFoundOutput(const std::string& text);
 
@@ -78,6 +91,8 @@ class CSunSvr4PackageDeployer : public ILinuxQdPackageDeployer {
   void EnableNonInteractiveMode(const std::string& adminFolder);
   // The `pkginfo -l -d` listing of a package file that exists.
   std::string ListPackageFile(const std::string& path);
+  // The PKG of the package instance `inst` of the package file, checked as a package name.
+  std::string GetPackageOfFileInstance(const std::string& path, const std::string& inst);
   void RunTool(const std::string& tool, const std::vector<std::string>& args, std::string* stdoutText,
                std::string* stderrText);
   SDeployerOperationStatus RunToolForStatus(const std::string& tool, const std::vector<std::string>& args);
@@ -88,6 +103,7 @@ class CSunSvr4PackageDeployer : public ILinuxQdPackageDeployer {
   std::string m_pkgrm;
   std::string m_pkginfo;
   std::string m_pkgadd;
+  std::string m_pkgparam;
   std::string m_adminFile;
   CTerminationCleanupFile m_adminFileCleanup;
 };

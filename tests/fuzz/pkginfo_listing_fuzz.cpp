@@ -1,8 +1,9 @@
 // What `pkginfo -l` prints, read by the SVR4 deployer: single entries, the package name and the
-// package status, the "not found" test of its errors, and the release numbers of kernel-module patch
-// packages. An entry's value is one trimmed line of the listing; a listing of several packages gives
-// one package per PKGINST entry, the first as a single read gives it; failures are the library's own
-// exceptions.
+// package status, the "not found" test of its errors, the installed instances of a package, the
+// release numbers of kernel-module patch packages, and what `pkgparam` prints for one parameter. An
+// entry's value is one trimmed line of the listing; a listing of several packages gives one package
+// per PKGINST entry, the first as a single read gives it, and of these only instances of the package
+// asked for; failures are the library's own exceptions.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,18 @@ void CheckValues(const SLinuxQdPackageTargetStatus& status, const std::string& l
   CheckValue(status.VersionStr, listing);
 }
 
+// The lines that begin a package's part of a listing.
+size_t PackageEntries(const std::string& listing) {
+  size_t names = 0;
+  std::vector<std::string> lines;
+  util::split(listing, '\n', lines, true);
+  for (const std::string& line : lines) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start != std::string::npos && line.compare(start, 8, "PKGINST:") == 0) ++names;
+  }
+  return names;
+}
+
 // Every package of a listing of several: one per PKGINST entry, the first as the listing's first.
 void CheckStatuses(const std::string& listing) {
   std::vector<oskelinstaller::SPkgInfoListing> statuses;
@@ -42,14 +55,7 @@ void CheckStatuses(const std::string& listing) {
   } catch (const exc::exc_base_t&) {
     return;
   }
-  size_t names = 0;
-  std::vector<std::string> lines;
-  util::split(listing, '\n', lines, true);
-  for (const std::string& line : lines) {
-    const size_t start = line.find_first_not_of(" \t");
-    if (start != std::string::npos && line.compare(start, 8, "PKGINST:") == 0) ++names;
-  }
-  fuzz::Check(statuses.size() == names, "not one package per PKGINST entry", listing);
+  fuzz::Check(statuses.size() == PackageEntries(listing), "not one package per PKGINST entry", listing);
   for (const auto& parsed : statuses) CheckValues(parsed.status, listing);
   const SLinuxQdPackageTargetStatus first = CSunSvr4PackageDeployer::ParsePackageStatus(listing).status;
   fuzz::Check(first.Name == statuses.front().status.Name &&
@@ -58,12 +64,28 @@ void CheckStatuses(const std::string& listing) {
               "the first of several packages differs from the listing's first", listing);
 }
 
+// The installed instances of `name`: each one named `name` or `name.<digits>`, one at most per
+// PKGINST entry.
+void CheckInstances(const std::string& name, const std::string& listing) {
+  const std::vector<SLinuxQdPackageTargetStatus> instances =
+      CSunSvr4PackageDeployer::ParseInstalledInstances(name, listing);
+  fuzz::Check(instances.size() <= PackageEntries(listing), "more instances than PKGINST entries", listing);
+  for (const SLinuxQdPackageTargetStatus& instance : instances) {
+    CheckValues(instance, listing);
+    const std::string& inst = instance.Name;
+    const bool numbered = inst.size() > name.size() + 1 && inst.compare(0, name.size(), name) == 0 &&
+                          inst[name.size()] == '.' &&
+                          inst.find_first_not_of("0123456789", name.size() + 1) == std::string::npos;
+    fuzz::Check(inst == name || numbered, "an instance of another package", inst);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
-  const uint8_t which = input.TakeByte() % 4;
-  const std::string key = which == 0 ? input.TakeString(32) : std::string();
+  const uint8_t which = input.TakeByte() % 6;
+  const std::string key = which == 0 || which == 4 ? input.TakeString(32) : std::string();
   const std::string listing = input.TakeRest();
   try {
     switch (which) {
@@ -78,9 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckStatuses(listing);
         CheckValues(CSunSvr4PackageDeployer::ParsePackageStatus(listing).status, listing);
         break;
-      default:
+      case 3:
         oskelinstaller::CDeploymentUtils::ParseReleaseVersion(listing);
         break;
+      case 4:
+        CheckInstances(key, listing);
+        break;
+      default: {
+        const std::string value = CSunSvr4PackageDeployer::ParsePackageParameter("PKG", listing);
+        fuzz::Check(value == listing && !value.empty() && value.find('\n') == std::string::npos,
+                    "a parameter value other than the one line printed", value);
+        break;
+      }
     }
   } catch (const exc::exc_base_t&) {
   }

@@ -123,6 +123,21 @@ TEST(DeploymentUtils, AnInstalledGreaterVersionRefusesTheInstallation) {
   }
 }
 
+TEST(DeploymentUtils, AnEarlierFileOfTheSamePackageCountsAsInstalled) {
+  CFakePackageDeployer deployer;
+  deployer.AddFile("/p/ok-1.1.pkg", "PRBok", "1.1");
+  deployer.AddFile("/p/other.pkg", "other", "0.1");
+  deployer.AddFile("/p/ok-0.9.pkg", "PRBok", "0.9");
+  EXPECT_EQ(
+      what_of([&] {
+        CDeploymentUtils::EnsureNotDowngrade({"/p/ok-1.1.pkg", "/p/other.pkg", "/p/ok-0.9.pkg"}, deployer);
+      }),
+      "The installed package [PRBok] version [1.1] release [] is greater than the new package version "
+      "[0.9] release []. Downgrade is not possible.");
+  EXPECT_NO_THROW(
+      CDeploymentUtils::EnsureNotDowngrade({"/p/ok-0.9.pkg", "/p/ok-1.1.pkg", "/p/ok-1.1.pkg"}, deployer));
+}
+
 TEST(DeploymentUtils, ACommandRunsIntoAStatusWithItsDeployerLines) {
   struct SCase {
     std::string script;

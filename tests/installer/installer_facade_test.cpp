@@ -74,7 +74,8 @@ TEST(InstallerFacade, PackageOperationsShareOneInstallerPerFacade) {
     EXPECT_EQ(before.size() + 1, admin_files().size());
   }
   EXPECT_EQ(before, admin_files());
-  EXPECT_EQ(3u, log.With("Creating child process: which").size());
+  // One deployer: pkgrm, pkginfo, pkgadd and pkgparam looked up once.
+  EXPECT_EQ(4u, log.With("Creating child process: which").size());
   EXPECT_EQ(1u, log.With("uname with arguments: -r").size());
   EXPECT_EQ(1u, log.With("uname with arguments: -v").size());
 }
@@ -84,7 +85,7 @@ TEST(InstallerFacade, AnEmptyInstallListStillCreatesTheInstaller) {
   log_lines_t log;
   CInstallerFacade facade;
   facade.InstallPackages({});
-  EXPECT_EQ(3u, log.With("Creating child process: which").size());
+  EXPECT_EQ(4u, log.With("Creating child process: which").size());
 }
 
 TEST(InstallerFacade, AFailedCreationIsRetriedByTheNextCall) {

@@ -40,8 +40,11 @@ struct STool {
   const char* name;
   const char* place;
 };
-const STool kTools[] = {
-    {"pkginfo", "usr/bin"}, {"pkgadd", "usr/sbin"}, {"pkgrm", "usr/sbin"}, {"pkgtrans", "usr/bin"}};
+const STool kTools[] = {{"pkginfo", "usr/bin"},
+                        {"pkgadd", "usr/sbin"},
+                        {"pkgrm", "usr/sbin"},
+                        {"pkgtrans", "usr/bin"},
+                        {"pkgparam", "usr/bin"}};
 
 class SunSvr4PackageDeployer : public ::testing::Test {
  protected:
@@ -85,7 +88,8 @@ class SunSvr4PackageDeployer : public ::testing::Test {
 
   std::unique_ptr<CSunSvr4PackageDeployer> MakeDeployer() {
     return std::make_unique<CSunSvr4PackageDeployer>(m_root + "/wrap/pkgrm", m_root + "/wrap/pkginfo",
-                                                     m_root + "/wrap/pkgadd", m_root + "/tmp");
+                                                     m_root + "/wrap/pkgadd", m_root + "/wrap/pkgparam",
+                                                     m_root + "/tmp");
   }
 
   // The tool calls so far, environment lines checked to be empty and left out.
@@ -149,7 +153,7 @@ TEST_F(SunSvr4PackageDeployer, EachDeployerOwnsAPrivateAdminFile) {
   EXPECT_TRUE(AdminFiles().empty());
 
   const std::string missing = m_root + "/no-such-folder";
-  EXPECT_EQ(what_of([&] { CSunSvr4PackageDeployer("a", "b", "c", missing); }),
+  EXPECT_EQ(what_of([&] { CSunSvr4PackageDeployer("a", "b", "c", "d", missing); }),
             "CSunSvr4PackageDeployer: Failed to open file [" + missing +
                 "/.oskel-installation-settings-XXXXXX.cfg] for writing.\n"
                 "--tr:CSunSvr4PackageDeployer: Failed to enable non-interactive installation mode.");
@@ -161,8 +165,9 @@ TEST_F(SunSvr4PackageDeployer, ToolsRunWithExactArgumentsAndNoEnvironment) {
   const std::string admin = deployer->GetAdminFilePath();
   log_lines_t log;
   deployer->InstallPackages({file}, SInstallOptions());
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"pkginfo -l -d " + file, "pkginfo -l oskeltest",
-                                               "pkgadd -G -a " + admin + " -d " + file + " all"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{
+                         "pkginfo -l -d " + file, "pkgparam -d " + file + " oskeltest PKG",
+                         "pkginfo -l oskeltest.*", "pkgadd -G -a " + admin + " -d " + file + " all"}));
   EXPECT_TRUE(IsInstalled("oskeltest"));
   // The package's script spoke to the installer.
   EXPECT_EQ(log.With("   INFO: hello").size(), 1u);
@@ -248,6 +253,72 @@ TEST_F(SunSvr4PackageDeployer, ListingEntriesStartTheirLine) {
             "1.0");
   EXPECT_FALSE(
       CSunSvr4PackageDeployer::ParsePackageStatus("PKGINST: p\nDESC: INSTDATE:\nVERSION: 1\n").installed);
+}
+
+TEST_F(SunSvr4PackageDeployer, APackageIsKnownByItsOwnNameAndByEveryInstance) {
+  // The datastream's header names the package otherwise: pkgadd installs it under its PKG.
+  svr4_package::PackageSpec spec = svr4_package::DefaultPackage();
+  spec.pkg = "PRBok";
+  spec.inst = "PRBalias";
+  spec.version = "0.9";
+  const std::string file =
+      svr4_package::MakeDatastreamOf(m_root + "/usr/bin/pkgtrans", m_root + "/build", {spec}, "alias.pkg");
+  auto deployer = MakeDeployer();
+  EXPECT_EQ(deployer->GetPackageDetailsByFilename(file).Name, "PRBalias");
+  ForgetCalls();
+  EXPECT_EQ(deployer->GetAllPackageDetailsByFilename(file),
+            std::vector<SLinuxQdPackageTargetStatus>{
+                SLinuxQdPackageTargetStatus("PRBok", "Package made by the stand-in tests", "0.9", "", {})});
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"pkginfo -l -d " + file, "pkgparam -d " + file + " PRBalias PKG"}));
+
+  Script("pkgparam", "/bin/cat " + m_root + "/parameter\n");
+  struct SCase {
+    std::string output;
+    std::string failure;
+  } const cases[] = {
+      {"", "Package parameter [PKG] is empty."},
+      {"PRBok\nPRBother\n", "Package parameter [PKG] has more than one line."},
+      {"PRB*\n", "Invalid package name [PRB*]."},
+  };
+  for (const SCase& c : cases) {
+    std::ofstream(m_root + "/parameter") << c.output;
+    EXPECT_EQ(what_of([&] { deployer->GetAllPackageDetailsByFilename(file); }),
+              c.failure +
+                  "\n--tr:CSunSvr4PackageDeployer: Failed to get the package of instance [PRBalias]."
+                  "\n--tr:CSunSvr4PackageDeployer: Failed to get status of package [" +
+                  file + "].")
+        << c.output;
+  }
+
+  // The instances pkgadd gives a package are it and its numbered ones; other packages of the listing
+  // are not read beyond their name.
+  Script("pkginfo", "/bin/cat " + m_root + "/listing\n");
+  std::ofstream(m_root + "/listing")
+      << "   PKGINST:  PRBok\n      DESC:  d\n   VERSION:  1.0\n  INSTDATE:  x\n\n"
+         "   PKGINST:  PRBokay\n  INSTDATE:  x\n\n"
+         "   PKGINST:  PRBok.2\n      DESC:  e\n   VERSION:  2.0\n  INSTDATE:  x\n\n"
+         "   PKGINST:  PRBok.2x\n  INSTDATE:  x\n\n"
+         "   PKGINST:  PRBok.\n  INSTDATE:  x\n\n"
+         "   PKGINST:  PRBok.3\n      DESC:  f\n   VERSION:  3.0\n";
+  ForgetCalls();
+  EXPECT_EQ(
+      deployer->GetInstalledInstancesDetails("PRBok"),
+      (std::vector<SLinuxQdPackageTargetStatus>{SLinuxQdPackageTargetStatus("PRBok", "d", "1.0", "", {}),
+                                                SLinuxQdPackageTargetStatus("PRBok.2", "e", "2.0", "", {})}));
+  EXPECT_EQ(Calls(), std::vector<std::string>{"pkginfo -l PRBok.*"});
+  std::ofstream(m_root + "/listing") << "   PKGINST:  PRBok.4\n   VERSION:  1.0\n  INSTDATE:  x\n";
+  EXPECT_EQ(what_of([&] { deployer->GetInstalledInstancesDetails("PRBok"); }),
+            "Failed to find package metadata entry with name [DESC]."
+            "\n--tr:CSunSvr4PackageDeployer: Failed to parse 'pkginfo' output."
+            "\n--tr:CSunSvr4PackageDeployer: Failed to get status of package [PRBok].");
+
+  // The stand-in itself: nothing of the package is installed.
+  Wrap("pkginfo");
+  EXPECT_TRUE(deployer->GetInstalledInstancesDetails("PRBok").empty());
+  ForgetCalls();
+  EXPECT_EQ(what_of([&] { deployer->GetInstalledInstancesDetails("PRB*"); }), "Invalid package name [PRB*].");
+  EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(SunSvr4PackageDeployer, InstallationStopsAtTheFirstFailure) {

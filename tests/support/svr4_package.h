@@ -28,6 +28,8 @@ struct Item {
 
 struct PackageSpec {
   std::string pkg = "oskeltest";
+  // The instance name a datastream of several names it by (its header and folder); empty: `pkg`.
+  std::string inst;
   std::string version = "1.0";
   std::string classes = "none";
   std::vector<Item> items;
@@ -125,8 +127,9 @@ inline std::string MakeDatastreamOf(const std::string& pkgtrans, const std::stri
   const std::string spool = buildDir + "/" + name + ".spool";
   std::vector<std::string> instances;
   for (const PackageSpec& spec : specs) {
-    WritePackageDirectory(spool + "/" + spec.pkg, spec);
-    instances.push_back(spec.pkg);
+    const std::string inst = spec.inst.empty() ? spec.pkg : spec.inst;
+    WritePackageDirectory(spool + "/" + inst, spec);
+    instances.push_back(inst);
   }
   const std::string file = buildDir + "/" + name;
   Transfer(pkgtrans, spool, file, instances);

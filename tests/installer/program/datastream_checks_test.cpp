@@ -44,8 +44,8 @@ TEST_F(DatastreamChecks, ADatastreamOfNewerPackagesInstallsThemAll) {
   EXPECT_EQ(InstalledVersion("probea"), "2.1");
   EXPECT_EQ(InstalledVersion("probec"), "1.0");
   // Both packages were examined before the one pkgadd of the file.
-  EXPECT_NE(LastLog().find("Requesting details of package [probec]."), std::string::npos);
-  EXPECT_NE(LastLog().find("Requesting details of package [probea]."), std::string::npos);
+  EXPECT_NE(LastLog().find("Requesting details of the instances of package [probec]."), std::string::npos);
+  EXPECT_NE(LastLog().find("Requesting details of the instances of package [probea]."), std::string::npos);
 }
 
 }  // namespace
