@@ -154,16 +154,17 @@ std::unordered_map<std::string, std::string> ParseKeyValueFileNoThrow(const std:
 
 std::string LoggableValue(const std::string& key, const std::string& value) {
   if (util::ifind(key, "passw") != std::string::npos) return "***";
-  // The user information of a URL ("scheme://user:password@host") is everything of its authority
-  // before the last "@"; the authority ends at the first "/", "?", "#" or blank.
+  // The user information of a URL ("scheme://user:password@host") ends at its last "@", and users type
+  // "/", "?", "#" and blanks into passwords unencoded, so no character before that "@" can be taken
+  // for the end of the authority: everything from the first "://" to the last "@" is hidden, more
+  // than the user information when the value holds more than one URL or an "@" in a path.
+  const std::string::size_type scheme_end = value.find("://");
+  if (scheme_end == std::string::npos) return value;
+  const std::string::size_type start = scheme_end + 3;
+  const std::string::size_type at = value.rfind('@');
+  if (at == std::string::npos || at <= start) return value;
   std::string shown = value;
-  for (std::string::size_type scheme_end = shown.find("://"); scheme_end != std::string::npos;
-       scheme_end = shown.find("://", scheme_end + 3)) {
-    const std::string::size_type start = scheme_end + 3;
-    const std::string::size_type end = shown.find_first_of("/?# \t", start);
-    const std::string::size_type at = shown.rfind('@', end == std::string::npos ? end : end - 1);
-    if (at != std::string::npos && at > start) shown.replace(start, at - start, "***");
-  }
+  shown.replace(start, at - start, "***");
   return shown;
 }
 

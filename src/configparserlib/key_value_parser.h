@@ -23,8 +23,9 @@ std::unordered_map<std::string, std::string> ParseKeyValueTextNoThrow(const std:
 std::unordered_map<std::string, std::string> ParseKeyValueFileNoThrow(const std::string& path, bool verbose);
 
 // A value as a log line may show it: "***" when the key's name holds "passw" in any letter case (such
-// keys carry secrets), else the value with the user information of every URL in it (the
-// "user:password" of "http://user:password@proxy:3128") shown as "***".
+// keys carry secrets), else the value with everything from its first "://" to its last "@" shown as
+// "***": the user information of a URL ("user:pa/ss" of "http://user:pa/ss@proxy:3128"), whatever
+// characters the password holds unencoded.
 std::string LoggableValue(const std::string& key, const std::string& value);
 
 }  // namespace configparserlib

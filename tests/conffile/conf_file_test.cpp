@@ -386,18 +386,20 @@ TEST_F(CConfFileTest, PasswordsAreMaskedInTheLogAndKeptInTheFile) {
 }
 
 TEST_F(CConfFileTest, UrlCredentialsAreMaskedInTheLogAndKeptInTheFile) {
-  write_file(Path(), "[connectionSecurity]\nhttpProxyUrl = http://user:secret@proxy:3128\n", 0600);
+  // Passwords typed unencoded, with characters that would end a URL's authority.
+  write_file(Path(), "[connectionSecurity]\nhttpProxyUrl = http://user:se/c?r#e t@proxy:3128\n", 0600);
   CConfFile conf;
   log_lines_t log;
   conf.Load(Path());
   conf.SetParamValue(CUtf8String("connectionSecurity"), CUtf8String("httpProxyUrl"),
-                     CUtf8String("http://user:n3w@proxy:3128"));
+                     CUtf8String("http://user:n3w /x@proxy:3128"));
   conf.Save(CUtf8String(Path()), 1, 0);
   EXPECT_EQ(2u, log.With("connectionSecurity.httpProxyUrl=http://***@proxy:3128").size());  // load, save
-  EXPECT_TRUE(log.With("secret").empty());
+  EXPECT_TRUE(log.With("se/").empty());
+  EXPECT_TRUE(log.With("c?r#e t").empty());
   EXPECT_TRUE(log.With("n3w").empty());
   EXPECT_TRUE(log.With("user:").empty());
-  EXPECT_NE(std::string::npos, read_file(Path()).find("\nhttpProxyUrl = http://user:n3w@proxy:3128\n"));
+  EXPECT_NE(std::string::npos, read_file(Path()).find("\nhttpProxyUrl = http://user:n3w /x@proxy:3128\n"));
 }
 
 TEST_F(CConfFileTest, LoadingSetsTheTwoAgentOptions) {

@@ -93,12 +93,21 @@ TEST(KeyValueParser, UserInformationOfUrlsIsMaskedInTheLog) {
   };
   const Case cases[] = {
       {"httpProxyUrl", "http://user:secret@proxy:3128", "http://***@proxy:3128"},
-      {"url", "https://user@host/a@b?c=d@e#f@g", "https://***@host/a@b?c=d@e#f@g"},
+      // Passwords hold what a URL would encode.
+      {"url", "http://user:pa/ss@proxy:3128", "http://***@proxy:3128"},
+      {"url", "http://user:pa?ss@proxy:3128/x?y", "http://***@proxy:3128/x?y"},
+      {"url", "https://user:pa#ss@proxy", "https://***@proxy"},
+      {"url", "http://user:pa ss@proxy:3128", "http://***@proxy:3128"},
+      {"url", "http://user:a /?#b@proxy", "http://***@proxy"},
       {"url", "http://us@er:p@ss@host", "http://***@host"},
-      {"urls", "http://a:b@one;ftp://c@two/x", "http://***@one;ftp://***@two/x"},
+      // Masking too much keeps every password out.
+      {"url", "https://user@host/a@b?c=d@e#f@g", "https://***@g"},
+      {"urls", "http://a:b@one;ftp://c@two/x", "http://***@two/x"},
+      {"url", "http://proxy:3128/path@x", "http://***@x"},
       {"url", "see http://u:p@h for details", "see http://***@h for details"},
-      {"url", "http://proxy:3128/path@x", "http://proxy:3128/path@x"},
       {"url", "http://@host", "http://@host"},
+      {"url", "http://proxy:3128/", "http://proxy:3128/"},
+      {"url", "a@b http://proxy", "a@b http://proxy"},
       {"mail", "a@b.c", "a@b.c"},
       {"proxyPassword", "http://u:p@h", "***"},
   };
@@ -107,10 +116,12 @@ TEST(KeyValueParser, UserInformationOfUrlsIsMaskedInTheLog) {
   }
 
   log_lines_t log;
-  EXPECT_EQ(Parse("proxy=http://user:secret@proxy:3128", true),
-            (Map{{"proxy", "http://user:secret@proxy:3128"}}));
-  EXPECT_EQ(log.With("secret"), std::vector<std::string>());
+  EXPECT_EQ(
+      Parse("proxy=http://user:secret@proxy:3128\nproxy2='http://user:se #/?cret@proxy:3128'", true),
+      (Map{{"proxy", "http://user:secret@proxy:3128"}, {"proxy2", "http://user:se #/?cret@proxy:3128"}}));
+  EXPECT_EQ(log.With("cret"), std::vector<std::string>());
   EXPECT_EQ(1u, log.With("Parameter [proxy] with value [http://***@proxy:3128] has been read.").size());
+  EXPECT_EQ(1u, log.With("Parameter [proxy2] with value [http://***@proxy:3128] has been read.").size());
 }
 
 std::map<std::string, std::string> ParseFile(const std::string& path, bool verbose = false) {
