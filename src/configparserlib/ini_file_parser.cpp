@@ -87,16 +87,29 @@ std::string BuildText(const CIniFileParser::Records& records, const std::vector<
   return text;
 }
 
+// The text of the file at a path that exists. What cannot be read (a dangling link, no permission, not
+// a regular file, too large) fails as Boost's reader says a file it cannot open does, with why beside.
+std::string ReadText(const std::string& path) {
+  std::string reason;
+  try {
+    std::string text;
+    if (util::fs_read_regular_file(path, kMaxFileSize, text)) return text;
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  exc::runtime_exc_t failure(boost::property_tree::ini_parser_error("cannot open file", path, 0).what());
+  if (!reason.empty()) failure.add_message(reason);
+  throw failure;
+}
+
 }  // namespace
 
 CIniFileParser::CIniFileParser(const CUtf8String& path) : m_path(path) {}
 
 CIniFileParser::Records CIniFileParser::Load() const {
   try {
-    std::string text;
-    if (!CPathUtils::Exists(m_path) || !util::fs_read_regular_file(m_path, kMaxFileSize, text)) {
-      throw exc::runtime_exc_t("File [%1] is not found.", std::string(m_path));
-    }
+    if (!CPathUtils::Exists(m_path)) throw exc::runtime_exc_t("File [%1] is not found.", std::string(m_path));
+    const std::string text = ReadText(m_path);
     std::istringstream stream(text);
     stream.imbue(std::locale());
     boost::property_tree::ptree tree;

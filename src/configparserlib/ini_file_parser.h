@@ -23,11 +23,13 @@ class CIniFileParser {
 
   // One record per key inside a section (empty description), sections in file order and keys in
   // section order. Read with Boost's INI reader: whole-line comments only, values trimmed, a key
-  // above the first section ignored, a repeated key or section an error. A missing file throws
-  // "File [path] is not found."; only a regular file (links followed) of at most 64 MiB is read, and
+  // above the first section ignored, a repeated key or section an error. Nothing at the path throws
+  // "File [path] is not found.". Only a regular file (links followed) of at most 64 MiB is read, and
   // it is opened without blocking, so a FIFO, a device or a huge file fails instead of hanging or
-  // flooding the process. Every failure carries "CIniFileParser: Failed to read config file [path]."
-  // as a trace entry.
+  // flooding the process: what is at the path but cannot be read (a dangling link too) throws
+  // "path: cannot open file", as Boost's reader says it, followed by the reason as a second entry
+  // when there is one. Every failure carries "CIniFileParser: Failed to read config file [path]." as
+  // a trace entry.
   Records Load() const;
 
   // Writes the layout above to a new file beside the path and renames it over the path, so a failure

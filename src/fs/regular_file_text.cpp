@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "exc/errno_exc.h"
 #include "exc/runtime_exc.h"
@@ -17,52 +16,57 @@ namespace {
 
 constexpr size_t kReadBlockSize = 64 * 1024;
 
-class descriptor_t {
- public:
-  explicit descriptor_t(int fd) : m_fd(fd) {}
-  ~descriptor_t() { ::close(m_fd); }
-  descriptor_t(const descriptor_t&) = delete;
-  descriptor_t& operator=(const descriptor_t&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
 [[noreturn]] void throw_too_large(const std::string& path, uint64_t max_size) {
   throw exc::runtime_exc_t("File [%1] is larger than %2 bytes.", path, util::to_string(max_size));
 }
 
 }  // namespace
 
-bool fs_read_regular_file(const std::string& path, uint64_t max_size, std::string& text,
-                          const std::string& open_failure) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd == -1) {
-    const int error = errno;
-    if (error == ENOENT) return false;
-    throw posix::errno_exc_t(open_failure, path, error);
-  }
-  const descriptor_t file(fd);
-  struct stat info;
-  if (::fstat(file.get(), &info) == -1) throw posix::errno_exc_t("Cannot read file [%1].", path, errno);
-  if (!S_ISREG(info.st_mode)) throw exc::runtime_exc_t("File [%1] is not a regular file.", path);
-  if (static_cast<uint64_t>(info.st_size) > max_size) throw_too_large(path, max_size);
+regular_file_text_t::regular_file_text_t(const std::string& path, const std::string& open_failure)
+    : m_path(path), m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
+  const int error = errno;
+  if (m_fd == -1 && error != ENOENT) throw posix::errno_exc_t(open_failure, path, error);
+}
 
-  std::string content;
-  content.reserve(static_cast<size_t>(info.st_size));
-  std::vector<char> block(kReadBlockSize);
+regular_file_text_t::~regular_file_text_t() {
+  if (m_fd != -1) ::close(m_fd);
+}
+
+bool regular_file_text_t::found() const { return m_fd != -1; }
+
+std::string regular_file_text_t::read(uint64_t max_size) const {
+  struct stat info;
+  if (::fstat(m_fd, &info) == -1) throw posix::errno_exc_t("Cannot read file [%1].", m_path, errno);
+  if (!S_ISREG(info.st_mode)) throw exc::runtime_exc_t("File [%1] is not a regular file.", m_path);
+  if (static_cast<uint64_t>(info.st_size) > max_size) throw_too_large(m_path, max_size);
+
+  // Read in place: a file that keeps its size is copied nowhere else. One byte more than its size
+  // lets the read that finds the end also find that the file grew.
+  std::string content(static_cast<size_t>(info.st_size) + 1, '\0');
+  size_t size = 0;
   for (;;) {
-    const ssize_t count = ::read(file.get(), block.data(), block.size());
+    if (size == content.size()) {
+      if (size > max_size) throw_too_large(m_path, max_size);
+      content.resize(size + kReadBlockSize);
+    }
+    const ssize_t count = ::read(m_fd, &content[size], content.size() - size);
     if (count == -1) {
       if (errno == EINTR) continue;
-      throw posix::errno_exc_t("Cannot read file [%1].", path, errno);
+      throw posix::errno_exc_t("Cannot read file [%1].", m_path, errno);
     }
     if (count == 0) break;
-    if (content.size() + static_cast<uint64_t>(count) > max_size) throw_too_large(path, max_size);
-    content.append(block.data(), static_cast<size_t>(count));
+    size += static_cast<size_t>(count);
   }
-  text.swap(content);
+  if (size > max_size) throw_too_large(m_path, max_size);
+  content.resize(size);
+  return content;
+}
+
+bool fs_read_regular_file(const std::string& path, uint64_t max_size, std::string& text,
+                          const std::string& open_failure) {
+  const regular_file_text_t file(path, open_failure);
+  if (!file.found()) return false;
+  text = file.read(max_size);
   return true;
 }
 

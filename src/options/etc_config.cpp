@@ -49,16 +49,27 @@ std::wstring decode_line(const std::string& raw) {
   }
 }
 
+// The whole file. A file that was opened but cannot be read fails as a failed read of the stream
+// does, with why beside it.
+std::string read_text(const util::regular_file_text_t& file) {
+  try {
+    return file.read(kMaxFileSize);
+  } catch (const std::exception& e) {
+    exc::runtime_exc_t failure("Error reading file");
+    failure.add_message(e.what());
+    throw failure;
+  }
+}
+
 }  // namespace
 
 boost::shared_ptr<lin_etcconfig_t> lin_etcconfig_t::Parse(const std::string& path) {
   logging::log_section_t section;
-  std::string text;
-  if (!util::fs_read_regular_file(path, kMaxFileSize, text, "Unable to read configuration file %1")) {
-    return boost::shared_ptr<lin_etcconfig_t>();
-  }
+  const util::regular_file_text_t file(path, "Unable to read configuration file %1");
+  if (!file.found()) return boost::shared_ptr<lin_etcconfig_t>();
   try {
     section.message(util::format_message("%1 was found.", path));
+    const std::string text = read_text(file);
     boost::shared_ptr<lin_etcconfig_t> config(new lin_etcconfig_t());
     unsigned line_number = 0;
     for (size_t begin = 0; begin < text.size();) {

@@ -15,9 +15,12 @@ namespace lin {
 // physical line is read whole, whatever its length.
 class lin_etcconfig_t {
  public:
-  // An empty pointer when the file does not exist; throws on every other failure, so a file is taken
-  // whole or not at all. Only a regular file (links followed) of at most 64 MiB is read, and it is
-  // opened without blocking: a FIFO, a device or a huge file at the path fails instead of hanging or
+  // An empty pointer when the file does not exist (a dangling link included); throws on every other
+  // failure, so a file is taken whole or not at all: a path that cannot be opened with
+  // posix::errno_exc_t "Unable to read configuration file <path>", anything else with the trace entry
+  // "Failed to parse configuration file". Only a regular file (links followed) of at most 64 MiB is
+  // read, and it is opened without blocking: a FIFO, a device, a directory or a huge file at the path
+  // fails as a read does ("Error reading file", followed by the reason) instead of hanging or
   // flooding the process. A line whose name holds "passw" (any case) is quoted in error texts by its
   // name alone, or as "***" when it has no '=', so a secret never reaches the log.
   static boost::shared_ptr<lin_etcconfig_t> Parse(const std::string& path);

@@ -486,6 +486,17 @@ TEST_F(CConfFileTest, AFailedLoadClearsThePathAndKeepsTheValues) {
                 "--tr:CConfFile: Failed to read from file [" +
                 m_dir.file("none") + "].",
             what_of([&] { wdrcommonlib::conffile::MakeConfFile(m_dir.file("none")); }));
+  // A link to nothing is there, but it cannot be opened.
+  const std::string dangling = m_dir.file("dangling.ini");
+  ASSERT_EQ(0, ::symlink(m_dir.file("none").c_str(), dangling.c_str()));
+  EXPECT_EQ(dangling +
+                ": cannot open file\n"
+                "--tr:CIniFileParser: Failed to read config file [" +
+                dangling +
+                "].\n"
+                "--tr:CConfFile: Failed to read from file [" +
+                dangling + "].",
+            what_of([&] { wdrcommonlib::conffile::MakeConfFile(dangling); }));
   write_file(Path(), "[core]\nlogsFolder = /c\n", 0600);
   EXPECT_EQ("/c", wdrcommonlib::conffile::MakeConfFile(Path())->GetCore().logsFolder.Get());
 }

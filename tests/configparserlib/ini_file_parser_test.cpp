@@ -170,6 +170,34 @@ TEST_F(CIniFileParserTest, LoadFailuresCarryTheReaderTextAndTheTrace) {
             ErrorOfLoad(missing));
 }
 
+// What is at the path but cannot be read fails as Boost's reader says a file it cannot open does,
+// with the reason, where there is one, beside it.
+TEST_F(CIniFileParserTest, WhatIsThereButCannotBeReadIsAFileThatCannotBeOpened) {
+  const std::string dangling = m_dir.file("dangling.ini");
+  ASSERT_EQ(0, ::symlink(m_dir.file("nowhere").c_str(), dangling.c_str()));
+  const std::string directory = m_dir.file("directory.ini");
+  ASSERT_EQ(0, ::mkdir(directory.c_str(), 0700));
+  const std::string fifo = m_dir.file("fifo.ini");
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  const std::string huge = m_dir.file("huge.ini");
+  write_file(huge, "[s]\n");
+  ASSERT_EQ(0, ::truncate(huge.c_str(), (64 << 20) + 1));
+  struct Case {
+    std::string path;
+    std::string reason;
+  } const cases[] = {
+      {dangling, ""},
+      {directory, "File [" + directory + "] is not a regular file.\n"},
+      {fifo, "File [" + fifo + "] is not a regular file.\n"},
+      {huge, "File [" + huge + "] is larger than 67108864 bytes.\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.path + ": cannot open file\n" + c.reason +
+                  "--tr:CIniFileParser: Failed to read config file [" + c.path + "].",
+              ErrorOfLoad(c.path));
+  }
+}
+
 TEST_F(CIniFileParserTest, ANewFileIsPrivateWhateverTheUmask) {
   for (const mode_t mask : {mode_t(0), mode_t(022)}) {
     const scoped_umask_t umask(mask);

@@ -1,5 +1,8 @@
 #include "options/registry_key.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
@@ -84,13 +87,35 @@ TEST_F(OptionsFile, MalformedFilesAreRejectedWhole) {
   EXPECT_EQ("\n--tr:Failed to parse configuration file", bad_utf8.substr(bad_utf8.rfind('\n')));
 }
 
-TEST_F(OptionsFile, MissingFileIsEmptyAndADirectoryFails) {
+TEST_F(OptionsFile, MissingFileIsEmptyAndWhatCannotBeReadFailsAsAFailedRead) {
+  const std::string dangling = dir_.file("dangling");
+  ASSERT_EQ(0, ::symlink(dir_.file("nowhere").c_str(), dangling.c_str()));
   EXPECT_FALSE(lin::lin_etcconfig_t::Parse(dir_.file("missing")));
-  try {
-    lin::lin_etcconfig_t::Parse(dir_.path());
-    FAIL() << "no exception";
-  } catch (const exc::exc_base_t& e) {
-    EXPECT_EQ("File [" + dir_.path() + "] is not a regular file.", e.what());
+  EXPECT_FALSE(lin::lin_etcconfig_t::Parse(dangling));
+
+  const std::string fifo = dir_.file("fifo");
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  const std::string huge = dir_.file("huge");
+  std::ofstream(huge) << "a=1\n";
+  ASSERT_EQ(0, ::truncate(huge.c_str(), (64 << 20) + 1));
+  struct Case {
+    std::string path;
+    std::string reason;
+  } const cases[] = {
+      {dir_.path(), "File [" + dir_.path() + "] is not a regular file."},
+      {fifo, "File [" + fifo + "] is not a regular file."},
+      {huge, "File [" + huge + "] is larger than 67108864 bytes."},
+  };
+  for (const Case& c : cases) {
+    log_lines_t lines;
+    const lin::registry_key_t key(c.path);
+    EXPECT_FALSE(key.IsOpen()) << c.path;
+    EXPECT_EQ((std::vector<std::string>{"         | " + c.path + " was found.",
+                                        "         | WARN|Unable to read configuration",
+                                        "         | >>  |Error reading file", "         | >>  |" + c.reason,
+                                        "         | >>  |--tr:Failed to parse configuration file"}),
+              lines.With("|"))
+        << c.path;
   }
 }
 

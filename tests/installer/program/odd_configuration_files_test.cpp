@@ -1,6 +1,7 @@
 // The configuration file and the options file are read only when they are regular files of a sane
-// size: a FIFO, a device or a huge file is a file that fails to load, with the reason in the log, and
-// the program goes on with the defaults instead of hanging or reading without end.
+// size: a FIFO, a device, a directory or a huge file is a file that fails to load, logged as each
+// reader says a file it cannot open or read, with the reason on the next line, and the program goes on
+// with the defaults instead of hanging or reading without end.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +51,12 @@ class moved_aside_t {
   bool m_moved = false;
 };
 
+// Whether the line of the text that starts at `start` ends with `end`.
+bool line_ends_with(const std::string& text, std::string::size_type start, const std::string& end) {
+  const std::string line = text.substr(start, text.find('\n', start) - start);
+  return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+}
+
 class OddConfigurationFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,6 +71,7 @@ TEST_F(OddConfigurationFiles, AreFilesThatFailToLoad) {
   struct Kind {
     std::string name;
     std::function<void(const std::string&)> make;
+    // Why the file was not read, after its path in square brackets; empty when nothing says more.
     std::string reason;
   } const kinds[] = {
       {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
@@ -76,14 +84,18 @@ TEST_F(OddConfigurationFiles, AreFilesThatFailToLoad) {
          fs::resize_file(path, 65u << 20);
        },
        "is larger than 67108864 bytes."},
+      {"a directory", [](const std::string& path) { fs::create_directory(path); }, "is not a regular file."},
+      {"a link to nothing", [](const std::string& path) { fs::create_symlink(path + ".nowhere", path); }, ""},
   };
   struct File {
     std::string path;
-    // What the log says when the file fails to load.
+    // What the log says when the file fails to load, then what says that it could not be read.
     std::string failure;
+    std::string not_read;
   } const files[] = {
-      {configuration, "Failed to read config file by default path [" + configuration + "]."},
-      {options, "Unable to read configuration"},
+      {configuration, "Failed to read config file by default path [" + configuration + "].",
+       configuration + ": cannot open file"},
+      {options, "Unable to read configuration", "Error reading file"},
   };
   int run = 0;
   for (const File& file : files) {
@@ -101,10 +113,20 @@ TEST_F(OddConfigurationFiles, AreFilesThatFailToLoad) {
       EXPECT_EQ(installer.Result().status, 0) << what;
       const std::string log = read_file(logs + "/oskelinstaller.log");
       const std::string::size_type failure = log.find(file.failure);
+      if (file.path == options && kind.reason.empty()) {
+        // Nothing at the end of the link: no options file, as when there is none.
+        EXPECT_EQ(failure, std::string::npos) << what << "\n" << log;
+        continue;
+      }
       EXPECT_NE(failure, std::string::npos) << what << "\n" << log;
       if (failure == std::string::npos) continue;
-      EXPECT_NE(log.find("[" + file.path + "] " + kind.reason, failure), std::string::npos) << what << "\n"
-                                                                                            << log;
+      const std::string::size_type not_read = log.find('\n', failure) + 1;
+      EXPECT_TRUE(line_ends_with(log, not_read, "|" + file.not_read)) << what << "\n" << log;
+      if (kind.reason.empty()) continue;
+      EXPECT_TRUE(
+          line_ends_with(log, log.find('\n', not_read) + 1, "|File [" + file.path + "] " + kind.reason))
+          << what << "\n"
+          << log;
     }
   }
 }
