@@ -1,13 +1,17 @@
 #include "options/etc_config.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <exception>
+#include <string_view>
 
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "fs/regular_file_text.h"
 #include "logging/log_section.h"
 #include "text/format_message.h"
+#include "text/format_text.h"
 #include "text/number_parsing.h"
 #include "text/number_text.h"
 #include "text/string_helpers.h"
@@ -21,32 +25,110 @@ namespace {
 // Far above any real options file; what is larger is not one.
 constexpr uint64_t kMaxFileSize = 64 << 20;
 
+// Converted to wide text a piece at a time, so that a long line never exists in wide form whole.
+constexpr size_t kWidePiece = 4096;
+
+// At most so much of a line is quoted in an error text, as much as a line reader with a buffer of
+// 2048 bytes gives at once: a line may be as long as the file.
+constexpr size_t kQuotedBytes = 2047;
+
 const char kBlanks[] = " \t\r\n";
-const wchar_t kWideBlanks[] = L" \t\r\n";
+
+// Length of the sequence that starts with this lead byte, 0 for a byte that cannot lead.
+size_t sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+// The shape the UTF-8 decoder accepts: each sequence a lead byte with its continuation bytes, none cut
+// by the end. Overlong forms and values the standard excludes have it too.
+bool has_utf8_shape(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t length = sequence_length(static_cast<unsigned char>(text[pos]));
+    if (length == 0 || length > text.size() - pos) return false;
+    for (size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return false;
+    }
+    pos += length;
+  }
+  return true;
+}
+
+// Text of UTF-8 shape as the wide text it decodes to, written back as UTF-8 (so one form for each
+// wide text), and lower-cased per character when asked. Pieces end before a lead byte, so every piece
+// is whole sequences.
+std::string normalized(std::string_view text, bool lower) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t begin = 0; begin < text.size();) {
+    size_t end = std::min(text.size(), begin + kWidePiece);
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    std::wstring wide = util::utf8_to_unicode(std::string(text.substr(begin, end - begin)));
+    if (lower) wide = util::to_lower(wide);
+    out += util::unicode_to_utf8(wide);
+    begin = end;
+  }
+  return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return std::string_view();
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// How much of a text an error text quotes: all of it when it fits in kQuotedBytes, else as much as
+// fits without cutting a character.
+size_t quoted_length(std::string_view text) {
+  if (text.size() <= kQuotedBytes) return text.size();
+  size_t end = kQuotedBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
+std::string cut_note(size_t cut) {
+  return cut == 0 ? std::string() : util::format_text("[... %1 bytes cut ...]", util::to_string_grouped(cut));
+}
+
+// The bytes as they are.
+std::string raw_quote(std::string_view text) {
+  const size_t kept = quoted_length(text);
+  return std::string(text.substr(0, kept)) + cut_note(text.size() - kept);
+}
+
+// Text of UTF-8 shape written back from its wide form.
+std::string normalized_quote(std::string_view text) {
+  const size_t kept = quoted_length(text);
+  return normalized(text.substr(0, kept), false) + cut_note(text.size() - kept);
+}
 
 // A line is secret when its name (the text before the first '=', the whole line without one) holds
-// "passw" in any letter case: such lines are quoted by their trimmed name, or "***" without '='.
-bool is_secret(const std::string& line) {
-  return util::to_lower(line.substr(0, line.find('='))).find("passw") != std::string::npos;
+// "passw" in any letter case.
+bool is_secret(std::string_view line) {
+  const std::string_view name = line.substr(0, line.find('='));
+  const std::string_view mark = "passw";
+  return std::search(name.begin(), name.end(), mark.begin(), mark.end(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         }) != name.end();
 }
 
-std::string quoted_line(const std::string& line) {
-  if (!is_secret(line)) return line;
+// A line as error texts quote it: a secret line only by its trimmed name, or as "***" without '=',
+// so that a secret never reaches the log.
+std::string quoted_line(std::string_view line, std::string (*quote)(std::string_view)) {
+  if (!is_secret(line)) return quote(line);
   const size_t equals = line.find('=');
-  if (equals == std::string::npos) return "***";
-  return util::trim(line.substr(0, equals), kBlanks);
+  if (equals == std::string_view::npos) return "***";
+  return quote(trimmed(line.substr(0, equals)));
 }
 
-std::wstring decode_line(const std::string& raw) {
-  if (!is_secret(raw)) return util::utf8_to_unicode(raw);
-  try {
-    return util::utf8_to_unicode(raw);
-  } catch (const std::exception&) {
-    // The decoder quotes its whole source; say the same without the secret.
-    throw exc::runtime_exc_t(
-        "Multibyte UTF8 string cannot be converted to unicode string. Source string: [%1].",
-        quoted_line(util::trim(raw, kBlanks)));
-  }
+// The UTF-8 decoder's words, which quote the line as read, line feed included.
+[[noreturn]] void throw_undecodable(std::string_view raw) {
+  throw exc::runtime_exc_t(
+      "Multibyte UTF8 string cannot be converted to unicode string. Source string: [%1].",
+      is_secret(raw) ? quoted_line(trimmed(raw), raw_quote) : raw_quote(raw));
 }
 
 // The whole file. A file that was opened but cannot be read fails as a failed read of the stream
@@ -69,6 +151,8 @@ boost::shared_ptr<lin_etcconfig_t> lin_etcconfig_t::Parse(const std::string& pat
   if (!file.found()) return boost::shared_ptr<lin_etcconfig_t>();
   try {
     section.message(util::format_message("%1 was found.", path));
+    // Lines are looked at where they stand in the text, and only values are copied out of it, so
+    // the text and its values are all that a file takes: about twice its size.
     const std::string text = read_text(file);
     boost::shared_ptr<lin_etcconfig_t> config(new lin_etcconfig_t());
     unsigned line_number = 0;
@@ -76,19 +160,23 @@ boost::shared_ptr<lin_etcconfig_t> lin_etcconfig_t::Parse(const std::string& pat
       const size_t line_feed = text.find('\n', begin);
       const size_t end = line_feed == std::string::npos ? text.size() : line_feed + 1;
       ++line_number;
-      const std::wstring line = util::trim(decode_line(text.substr(begin, end - begin)), kWideBlanks);
+      const std::string_view raw(text.data() + begin, end - begin);
       begin = end;
-      if (line.empty() || line[0] == L'#') continue;
-      const size_t equals = line.find(L'=');
-      if (equals == std::wstring::npos) {
+      if (!has_utf8_shape(raw)) throw_undecodable(raw);
+      // Blanks, tabs and line ends are single bytes in UTF-8: trimmed bytes are trimmed characters.
+      const std::string_view line = trimmed(raw);
+      if (line.empty() || line[0] == '#') continue;
+      const size_t equals = line.find('=');
+      if (equals == std::string_view::npos) {
         throw exc::runtime_exc_t("Incorrect string at line %1: '%2'", line_number,
-                                 quoted_line(util::unicode_to_utf8(line)));
+                                 quoted_line(line, normalized_quote));
       }
-      const std::wstring key = util::to_lower(util::trim(line.substr(0, equals), kWideBlanks));
-      const std::wstring value = util::trim(line.substr(equals + 1), kWideBlanks);
-      if (!config->m_values.emplace(key, value).second) {
+      if (!config->m_values
+               .emplace(normalized(trimmed(line.substr(0, equals)), true),
+                        std::string(trimmed(line.substr(equals + 1))))
+               .second) {
         throw exc::runtime_exc_t("Option is duplicated at line %1: '%2'", line_number,
-                                 quoted_line(util::unicode_to_utf8(line)));
+                                 quoted_line(line, normalized_quote));
       }
     }
     return config;
@@ -98,9 +186,15 @@ boost::shared_ptr<lin_etcconfig_t> lin_etcconfig_t::Parse(const std::string& pat
 }
 
 bool lin_etcconfig_t::GetValue(const std::wstring& name, std::wstring& value) const {
-  const auto found = m_values.find(util::to_lower(name));
+  const std::wstring key = util::to_lower(name);
+  // A key read from a file decodes to at most 21 bits per character; the UTF-8 form of a wider one
+  // would stand for another.
+  for (const wchar_t c : key) {
+    if (static_cast<uint32_t>(c) > 0x1FFFFF) return false;
+  }
+  const auto found = m_values.find(util::unicode_to_utf8(key));
   if (found == m_values.end()) return false;
-  value = found->second;
+  value = util::utf8_to_unicode(found->second);
   return true;
 }
 

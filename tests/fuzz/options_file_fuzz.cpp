@@ -1,7 +1,8 @@
 // The agent options file "/etc/OskelAgentConfig" and the option texts callers pass by name. The first
 // byte picks:
 // - a file: the rest is the file, loaded into a fresh options object (which never throws) and parsed
-//   by lin_etcconfig_t, whose lookups then read the name of the file's first key in every type.
+//   by lin_etcconfig_t, whose lookups then read the name of the file's first key in every type; the
+//   first line's value is what the line holds.
 // - a list: CAgentOptions::ParseUIntSet on the rest.
 // - a setting: a name and a value for CAgentOptions::SetOption, then the converting accessors.
 
@@ -40,6 +41,21 @@ void ReadConverted(const CAgentOptions& options) {
   }
 }
 
+// The first line of a file that parsed, read the plain way (the line in wide text, trimmed and split
+// at its first '='), is what a lookup of its name gives.
+void CheckFirstLine(const lin::lin_etcconfig_t& config, const std::string& text) {
+  const wchar_t kBlanks[] = L" \t\r\n";
+  const std::wstring line = util::trim(util::utf8_to_unicode(text.substr(0, text.find('\n'))), kBlanks);
+  if (line.empty() || line[0] == L'#') return;
+  const std::wstring::size_type equals = line.find(L'=');
+  fuzz::Check(equals != std::wstring::npos, "a line without '=' parses", text);
+  const std::wstring name = util::trim(line.substr(0, equals), kBlanks);
+  std::wstring value;
+  fuzz::Check(config.GetValue(name, value), "the first name is not found", text);
+  fuzz::Check(value == util::trim(line.substr(equals + 1), kBlanks), "the first value reads back changed",
+              text);
+}
+
 void LoadFile(const std::string& text) {
   const std::string path = Folder().file("OskelAgentConfig");
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -54,6 +70,7 @@ void LoadFile(const std::string& text) {
     return;
   }
   fuzz::Check(config != nullptr, "an existing options file parses to nothing");
+  CheckFirstLine(*config, text);
   const std::string name = text.substr(0, text.find('='));
   std::wstring wide;
   try {

@@ -7,6 +7,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "exc/exc_base.h"
 #include "logging/standard_sections.h"
 #include "options/etc_config.h"
+#include "support/allocation_watch.h"
 #include "support/log_lines.h"
 #include "support/memory_receiver.h"
 #include "support/scoped_temp_dir.h"
@@ -51,7 +53,10 @@ TEST_F(OptionsFile, LinesAreTrimmedAndNamesFoldedToLowerCase) {
                                         "name = a # b\n"
                                         "eq==x\n"
                                         "=empty key\n"
-                                        "blank =\n"));
+                                        "blank =\n"
+                                        "N\xC3\xA4me = w\xC3\xA9rt \xE2\x82\xAC\n"
+                                        // An overlong form of '/' in the name, as the decoder reads it.
+                                        "o\xC0\xAF = overlong\n"));
   ASSERT_TRUE(config);
   struct Case {
     std::wstring name;
@@ -63,6 +68,8 @@ TEST_F(OptionsFile, LinesAreTrimmedAndNamesFoldedToLowerCase) {
       {L"eq", L"=x"},
       {L"", L"empty key"},
       {L"blank", L""},
+      {L"N\u00e4ME", L"w\u00e9rt \u20ac"},
+      {L"O/", L"overlong"},
   };
   for (const Case& c : cases) {
     std::wstring value = L"unchanged";
@@ -117,6 +124,66 @@ TEST_F(OptionsFile, MissingFileIsEmptyAndWhatCannotBeReadFailsAsAFailedRead) {
               lines.With("|"))
         << c.path;
   }
+}
+
+// A file the size limit allows costs the text and its values: a line is neither widened nor copied
+// whole on its way to the map, nor into the error text of a file that is refused.
+TEST_F(OptionsFile, AFileAtTheSizeLimitTakesAtMostTwiceItsSizeToRead) {
+  const size_t size = 64u << 20;
+  struct Case {
+    std::string what;
+    std::string head;
+    char filler;
+    std::string tail;
+    bool opens;
+  } const cases[] = {
+      {"a long value", "LongOption = ", 'v', "\n", true},
+      {"a long name", "", 'N', "=1\n", true},
+      {"a long line without '='", "", 'x', "\n", false},
+      {"a long line ending in a byte that is not UTF-8", "k=", 'x', "\xFF", false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = write(c.head);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      const std::string block(64 * 1024, c.filler);
+      size_t left = size - c.head.size() - c.tail.size();
+      for (; left > block.size(); left -= block.size()) out << block;
+      out << block.substr(0, left) << c.tail;
+    }
+    ASSERT_EQ(size, std::filesystem::file_size(path)) << c.what;
+    crypto_test::allocation_watch_t watch;
+    {
+      const lin::registry_key_t key(path);
+      EXPECT_EQ(c.opens, key.IsOpen()) << c.what;
+    }
+    const size_t peak = watch.peak_bytes();
+    // Beyond twice the size: the allocator's rounding of the two large blocks, and the small ones.
+    EXPECT_LE(peak, 2 * size + 64 * 1024) << c.what;
+    EXPECT_GE(peak, size) << c.what;
+  }
+}
+
+// Error texts quote the start of a long line, cut before a whole character.
+TEST_F(OptionsFile, ErrorTextsQuoteTheStartOfALongLine) {
+  const std::string start = std::string(2046, 'x');
+  const std::string trace = "\n--tr:Failed to parse configuration file";
+  struct Case {
+    std::string text;
+    std::string error;
+  } const cases[] = {
+      {start + "x\n", "Incorrect string at line 1: '" + start + "x'"},
+      {start + "\xC3\xA9zz\n", "Incorrect string at line 1: '" + start + "[... 4 bytes cut ...]'"},
+      {"K=1\nk=" + std::string(4000, 'y') + "\n",
+       "Option is duplicated at line 2: 'k=" + std::string(2045, 'y') + "[... 1,955 bytes cut ...]'"},
+      {start + "\xC3\xFF", "Multibyte UTF8 string cannot be converted to unicode string. Source string: [" +
+                               start + "\xC3[... 1 bytes cut ...]]."},
+      // A secret line is quoted by its name, and that only in part when it is long.
+      {std::string(3000, 'x') + "PassWord\n", "Incorrect string at line 1: '***'"},
+      {start + "passw=1\n" + std::string(3000, ' ') + start + "PASSW  =secret\n",
+       "Option is duplicated at line 2: '" + start + "P[... 4 bytes cut ...]'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.error + trace, failure_of(c.text)) << c.error;
 }
 
 TEST_F(OptionsFile, RegistryKeyReadsOrLeavesTheDefault) {

@@ -22,6 +22,10 @@ class allocation_watch_t {
   std::size_t freed_nonzero() const;
   // The largest single request: shows that a reader refused a forged length before allocating.
   std::size_t largest_request() const;
+  // The most bytes held at once in blocks since the watch began, beyond what was held when it began:
+  // what a step costs at its peak. Blocks count by the allocator's usable size, a little above the
+  // request.
+  std::size_t peak_bytes() const;
 };
 
 }  // namespace crypto_test
