@@ -99,10 +99,12 @@ struct SChildPipes {
   std::vector<int> childEnds;
 };
 
-// The child's side between fork and exec. Never returns: a failure before exec is told on standard
-// error and in the exit code (the exec error number, or 1).
+// The child's side between fork and exec, started with every signal held back. Never returns: a
+// failure before exec is told on standard error and in the exit code (the exec error number, or 1).
 [[noreturn]] void RunChild(const std::string& path, const SChildProcessParams& params,
-                           const SChildPipes& pipes, char** argv, char** envp) {
+                           const SChildPipes& pipes, char** argv, char** envp, const sigset_t& parentMask) {
+  // No handler of the parent may run here: the handlers go before any signal is let through.
+  DefaultCaughtSignals();
   try {
     if (envp != nullptr) environ = envp;
     if (params.closeOtherDescriptors) {
@@ -121,7 +123,11 @@ struct SChildPipes {
     }
     if (params.runAsUser) throw exc::runtime_exc_t("Dropping privileges is not supported.");
     if (params.umask) umask(static_cast<mode_t>(*params.umask));
-    if (params.resetSignals) ResetSignalHandlers();
+    if (params.resetSignals) {
+      ResetSignalHandlers();
+    } else {
+      pthread_sigmask(SIG_SETMASK, &parentMask, nullptr);
+    }
     execvp(path.c_str(), argv);
     const int error = errno;
     WriteToStdErr(util::format_text("Failed to execute [%1] in child process (errno: %2): %3.", path,
@@ -178,12 +184,17 @@ pid_t StartChild(const std::string& path, const SChildProcessParams& params, con
     steps.resetSignals = params.resetSignals;
     return StartSharedMemoryChild(steps);
   }
+  // Every signal is held back across the fork, as for the child in the parent's memory: the child
+  // lets them through only once it has no handler of the parent left.
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t parentMask;
+  pthread_sigmask(SIG_SETMASK, &all, &parentMask);
   const pid_t pid = fork();
-  if (pid == -1) {
-    const int error = errno;
-    throw errno_exc_t("Failed to fork child process.", error);
-  }
-  if (pid == 0) RunChild(path, params, pipes, argv, envp);
+  const int error = errno;
+  if (pid == 0) RunChild(path, params, pipes, argv, envp, parentMask);
+  pthread_sigmask(SIG_SETMASK, &parentMask, nullptr);
+  if (pid == -1) throw errno_exc_t("Failed to fork child process.", error);
   return pid;
 }
 

@@ -37,6 +37,20 @@ void ResetSignalHandlers() {
   }
 }
 
+void DefaultCaughtSignals() {
+  // Numbers the C library keeps for itself are refused and skipped.
+  for (int number = 1; number < NSIG; ++number) {
+    struct sigaction current;
+    if (sigaction(number, nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) != 0 ||
+        (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)) {
+      struct sigaction fallback = {};
+      fallback.sa_handler = SIG_DFL;
+      sigaction(number, &fallback, nullptr);
+    }
+  }
+}
+
 void CloseOtherDescriptors(const std::vector<int>& keep) {
   for (int fd = 3; fd <= kLastClosedDescriptor; ++fd) {
     if (std::find(keep.begin(), keep.end(), fd) == keep.end()) close(fd);

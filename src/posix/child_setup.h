@@ -10,6 +10,11 @@ namespace posix {
 // with the trace entry "Failed to clear signal handlers.".
 void ResetSignalHandlers();
 
+// Gives every signal that has a handler its default disposition; ignored signals stay ignored, as
+// exec would leave them. Async-signal-safe: a child that shares its parent's memory calls it. Run
+// while every signal is held back, so that no handler of the parent runs in the child.
+void DefaultCaughtSignals();
+
 // Closes every descriptor from 3 to 1023 that is not in `keep`; results are ignored. Descriptors 0 to
 // 2 and 1024 and above are never touched.
 void CloseOtherDescriptors(const std::vector<int>& keep);

@@ -87,18 +87,8 @@ int RunChild(void* argument) {
   SChildStart& start = *static_cast<SChildStart*>(argument);
   const SSharedMemoryChildSteps& steps = *start.steps;
 
-  // Still with every signal blocked: no handler of the parent may run here. Numbers the C library
-  // keeps for itself are refused and skipped.
-  for (int number = 1; number < NSIG; ++number) {
-    struct sigaction current;
-    if (sigaction(number, nullptr, &current) != 0) continue;
-    if ((current.sa_flags & SA_SIGINFO) != 0 ||
-        (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)) {
-      struct sigaction fallback = {};
-      fallback.sa_handler = SIG_DFL;
-      sigaction(number, &fallback, nullptr);
-    }
-  }
+  // Still with every signal blocked: no handler of the parent may run here.
+  DefaultCaughtSignals();
 
   if (steps.closeOtherDescriptors) CloseOtherDescriptors(*steps.keptDescriptors);
   if (steps.redirectStdio) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -42,6 +43,13 @@ struct SRun {
 };
 
 void IgnoreSignal(int) {}
+
+// Where the handler below tells the process it ran in.
+int g_handlerReport = -1;
+void ReportHandlerProcess(int) {
+  const pid_t self = getpid();
+  (void)!write(g_handlerReport, &self, sizeof self);
+}
 
 class ChildProcess : public ::testing::Test {
  protected:
@@ -310,6 +318,60 @@ TEST_F(ChildProcess, KeptSignalStateIsTheParentsMaskWithHandlersBackToDefault) {
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   signal(SIGUSR2, SIG_DFL);
+}
+
+// A child started by fork (a PATH of its own takes that path in every build) holds every signal back
+// until no handler of the parent is left in it: a termination signal aimed at it before exec never
+// runs the parent's handler there. Here the child stays before exec as long as the test wants: its
+// failure text waits in a write to a full standard error.
+TEST_F(ChildProcess, ForkedChildNeverRunsTheParentsHandlers) {
+  int report[2];
+  ASSERT_EQ(0, pipe2(report, O_CLOEXEC | O_NONBLOCK));
+  g_handlerReport = report[1];
+  struct sigaction handler;
+  std::memset(&handler, 0, sizeof handler);
+  handler.sa_handler = ReportHandlerProcess;
+  struct sigaction before;
+  ASSERT_EQ(0, sigaction(SIGTERM, &handler, &before));
+
+  int full[2];
+  ASSERT_EQ(0, pipe2(full, O_CLOEXEC | O_NONBLOCK));
+  const std::string filler(4096, 'x');
+  size_t filled = 0;
+  for (ssize_t put; (put = write(full[1], filler.data(), filler.size())) > 0;)
+    filled += static_cast<size_t>(put);
+  ASSERT_EQ(EAGAIN, errno);
+  ASSERT_EQ(0, fcntl(full[1], F_SETFL, 0));
+  ASSERT_EQ(0, fcntl(full[0], F_SETFL, 0));
+
+  posix::SChildProcessParams params = Params({"-c", "exit 0"});
+  params.env["PATH"] = getenv("PATH");
+  params.redirectStdio = false;
+  params.SetRunAsUser("nobody");
+  const int savedStdErr = dup(STDERR_FILENO);
+  dup2(full[1], STDERR_FILENO);
+  auto child = std::make_unique<posix::CChildProcess>("/bin/sh", params);
+  dup2(savedStdErr, STDERR_FILENO);
+  close(savedStdErr);
+  close(full[1]);
+
+  ASSERT_EQ(0, kill(child->GetPid(), SIGTERM));
+  std::string text;
+  char block[4096];
+  for (ssize_t got; (got = read(full[0], block, sizeof block)) > 0;)
+    text.append(block, static_cast<size_t>(got));
+  close(full[0]);
+  EXPECT_EQ(1, child->Wait());
+  pid_t ranIn = 0;
+  const ssize_t reported = read(report[0], &ranIn, sizeof ranIn);
+  sigaction(SIGTERM, &before, nullptr);
+  close(report[0]);
+  close(report[1]);
+
+  EXPECT_EQ(-1, reported) << "the parent's handler ran in process " << ranIn << ", the child "
+                          << child->GetPid();
+  ASSERT_GE(text.size(), filled);
+  EXPECT_EQ("Dropping privileges is not supported.\n", text.substr(filled));
 }
 
 // Each program is looked up as execvp does, through the parent's PATH or through a PATH the child
