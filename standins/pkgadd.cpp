@@ -1,7 +1,7 @@
 // pkgadd: installs packages of a datastream file (or package directory) under the system root and
 // records them in <root>/var/sadm/pkg/<pkginst>. A package either installs completely or leaves
-// nothing behind: every change on disk is journalled and undone when a later step fails or a signal
-// ends the command.
+// nothing behind: every change on disk is journalled and undone when a later step fails, a signal
+// ends the command or its output pipe breaks.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 
+#include "journal.h"
 #include "package.h"
 
 namespace standin {
@@ -26,56 +27,6 @@ namespace standin {
 namespace {
 
 std::string ErrnoText() { return std::strerror(errno); }
-
-// Changes on disk, undone in reverse order on failure. An entry with a backup restores the path
-// that was there before.
-class Journal {
- public:
-  explicit Journal(std::string backupDir) : backupDir_(std::move(backupDir)) {}
-
-  void Created(const std::string& path) { actions_.push_back({path, ""}); }
-
-  // Takes an existing non-directory out of the way (moved, or copied when a class-action script
-  // must still see it) so that it can be put back. The path is recorded only once its backup is
-  // whole, and until then it stays in place: a move between file systems copies first.
-  void Save(const std::string& path, bool keepInPlace) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) {
-      Created(path);
-      return;
-    }
-    if (S_ISDIR(info.st_mode)) throw Failure(1, "cannot replace the directory " + path);
-    std::string backup = backupDir_ + "/" + std::to_string(++counter_);
-    std::string reason;
-    if (keepInPlace && S_ISREG(info.st_mode)) {
-      if (!CopyPath(path, backup, reason)) throw Failure(1, "cannot copy " + path + " aside: " + reason);
-    } else if (!MovePath(path, backup, reason)) {
-      throw Failure(1, "cannot move " + path + " aside: " + reason);
-    }
-    actions_.push_back({path, backup});
-  }
-
-  void Rollback() {
-    for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
-      struct stat info;
-      if (lstat(it->first.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-          rmdir(it->first.c_str());
-        else
-          unlink(it->first.c_str());
-      }
-      std::string reason;
-      if (!it->second.empty() && !MovePath(it->second, it->first, reason))
-        std::cerr << "pkgadd: WARNING: cannot put back " << it->first << ": " << reason << "\n";
-    }
-    actions_.clear();
-  }
-
- private:
-  std::string backupDir_;
-  int counter_ = 0;
-  std::vector<std::pair<std::string, std::string>> actions_;
-};
 
 struct Admin {
   KeyValues values;
@@ -87,12 +38,6 @@ struct Admin {
 // A question the admin file leaves open: the stand-ins never read standard input.
 Failure NeedsInteraction(const std::string& what) {
   return Failure(5, what + "; the admin file asks for an answer that cannot be given");
-}
-
-// Called between the steps that can still be undone; the failure it raises is replaced once the
-// installation has been undone.
-void StopIfInterrupted() {
-  if (PendingInterrupt() != 0) throw Failure(1, "interrupted");
 }
 
 void ApplyOwnerAndMode(const std::string& real, const PkgmapEntry& entry) {
@@ -204,9 +149,7 @@ std::string PackageInstall::Run() {
   } catch (...) {
     journal_->Rollback();
     RemoveTree(stage_);
-    if (int number = PendingInterrupt())
-      throw Failure(
-          1, std::string("interrupted by a signal (") + strsignal(number) + "); its changes were undone");
+    if (int number = PendingInterrupt()) throw InterruptedAndUndone(number);
     throw;
   }
   RemoveTree(stage_);

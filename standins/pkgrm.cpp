@@ -1,11 +1,17 @@
 // pkgrm: removes installed packages: their scripts run, their files go unless another installed
-// package lists them too, and their record under <root>/var/sadm/pkg disappears.
+// package lists them too, and their record under <root>/var/sadm/pkg disappears. A package either
+// goes completely or stays: what went is put back when a later step fails, a signal ends the command
+// or its output pipe breaks.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
+#include "journal.h"
 #include "package.h"
 
 namespace standin {
@@ -37,66 +43,104 @@ void CheckDependents(const InstalledPackage& package, const KeyValues& admin) {
   }
 }
 
+void RunScript(const std::string& what, const std::string& path, const Args& environment,
+               const std::string* input) {
+  StopIfInterrupted();
+  RunPackageScript(what, path, environment, input);
+  StopIfInterrupted();
+}
+
+// A package either goes completely or stays as it was: up to the removal of its record, every path
+// that goes is moved aside into the staging folder (or copied there, for a class-action script to
+// remove), and a failure or an interruption puts it all back. Only postremove runs after the record
+// has gone.
 void RemovePackage(const std::string& inst, const KeyValues& admin) {
   auto package = LoadInstalled(inst);
   CheckDependents(package, admin);
   std::string record = PackageRecordsDir() + "/" + inst;
   std::string basedir = Lookup(package.info, "BASEDIR", "/");
   Args environment = ScriptEnvironment(package.info, inst, basedir, false);
-  std::string preremove = record + "/install/preremove";
-  if (access(preremove.c_str(), R_OK) == 0)
-    RunPackageScript("preremove of " + inst, preremove, environment, nullptr);
+  std::string stage = PackageRecordsDir() + "/.stage-" + inst + "-" + std::to_string(getpid());
+  RemoveTree(stage);
+  MakeDirs(stage + "/backup");
+  Journal journal(stage + "/backup");
+  try {
+    std::string preremove = record + "/install/preremove";
+    if (access(preremove.c_str(), R_OK) == 0)
+      RunScript("preremove of " + inst, preremove, environment, nullptr);
 
-  auto shared = PathsOfOtherPackages(inst);
-  auto isShared = [&shared](const std::string& client) {
-    return std::binary_search(shared.begin(), shared.end(), client);
-  };
-  std::vector<std::string> classes = SplitWords(Lookup(package.info, "CLASSES", ""));
-  for (const auto& entry : package.map.entries)
-    if (entry.type != 'i' && std::find(classes.begin(), classes.end(), entry.cls) == classes.end())
-      classes.push_back(entry.cls);
+    auto shared = PathsOfOtherPackages(inst);
+    auto isShared = [&shared](const std::string& client) {
+      return std::binary_search(shared.begin(), shared.end(), client);
+    };
+    std::vector<std::string> classes = SplitWords(Lookup(package.info, "CLASSES", ""));
+    for (const auto& entry : package.map.entries)
+      if (entry.type != 'i' && std::find(classes.begin(), classes.end(), entry.cls) == classes.end())
+        classes.push_back(entry.cls);
 
-  std::vector<bool> handed(package.map.entries.size(), false);
-  for (auto cls = classes.rbegin(); cls != classes.rend(); ++cls) {
-    std::string script = *cls == "none" ? "" : RemovalScript(record, *cls);
-    if (script.empty()) continue;
-    std::string paths;
+    std::vector<bool> handed(package.map.entries.size(), false);
+    for (auto cls = classes.rbegin(); cls != classes.rend(); ++cls) {
+      std::string script = *cls == "none" ? "" : RemovalScript(record, *cls);
+      if (script.empty()) continue;
+      std::string paths;
+      for (size_t i = package.map.entries.size(); i-- > 0;) {
+        const auto& entry = package.map.entries[i];
+        std::string client = ClientPath(entry, basedir);
+        if (entry.cls != *cls || !IsContentType(entry.type) || isShared(client)) continue;
+        std::string real = RootPath(client);
+        EnsureParentInsideRoot(real);
+        journal.Save(real, true);
+        paths += real + "\n";
+        handed[i] = true;
+      }
+      if (!paths.empty())
+        RunScript("class action script r." + *cls + " of " + inst, script, environment, &paths);
+    }
     for (size_t i = package.map.entries.size(); i-- > 0;) {
       const auto& entry = package.map.entries[i];
+      if (entry.type == 'i' || handed[i]) continue;
       std::string client = ClientPath(entry, basedir);
-      if (entry.cls != *cls || !IsContentType(entry.type) || isShared(client)) continue;
+      if (isShared(client)) continue;
+      StopIfInterrupted();
       std::string real = RootPath(client);
-      EnsureParentInsideRoot(real);
-      paths += real + "\n";
-      handed[i] = true;
+      struct stat info;
+      if (lstat(real.c_str(), &info) != 0) continue;
+      try {
+        EnsureParentInsideRoot(real);
+      } catch (const Failure&) {
+        // Reached through a link that leads out of the root: not this package's to remove.
+        continue;
+      }
+      // A directory goes only when it is empty and listed as one, and never through a link.
+      if (S_ISDIR(info.st_mode)) {
+        if (entry.type == 'd' || entry.type == 'x') journal.RemoveDirectory(real);
+      } else {
+        journal.Save(real, false);
+      }
     }
-    if (!paths.empty())
-      RunPackageScript("class action script r." + *cls + " of " + inst, script, environment, &paths);
-  }
-  for (size_t i = package.map.entries.size(); i-- > 0;) {
-    const auto& entry = package.map.entries[i];
-    if (entry.type == 'i' || handed[i]) continue;
-    std::string client = ClientPath(entry, basedir);
-    if (!isShared(client)) RemoveInstalledPath(client, entry.type);
+
+    // The record goes last and at once: from then on the package is removed, whatever follows.
+    StopIfInterrupted();
+    if (rename(record.c_str(), (stage + "/record").c_str()) != 0)
+      throw Failure(1, "cannot remove the record " + record + ": " + std::strerror(errno));
+  } catch (...) {
+    journal.Rollback();
+    RemoveTree(stage);
+    if (int number = PendingInterrupt()) throw InterruptedAndUndone(number);
+    throw;
   }
 
-  std::string postremove = record + "/install/postremove";
-  std::string postremoveCopy;
-  bool hasPostremove = ReadFile(postremove, postremoveCopy);
-  // The record goes before postremove runs: the files are gone, so the package is no longer
-  // installed whatever the script reports.
-  std::string kept = PackageRecordsDir() + "/.postremove-" + inst + "-" + std::to_string(getpid());
-  if (hasPostremove) WriteFileAtomic(kept, postremoveCopy, 0644);
-  RemoveTree(record);
-  if (hasPostremove) {
-    try {
-      RunPackageScript("postremove of " + inst, kept, environment, nullptr);
-    } catch (...) {
-      unlink(kept.c_str());
-      throw;
-    }
-    unlink(kept.c_str());
+  // postremove runs from the record in the staging folder, which goes afterwards, or with the next
+  // operation should this one be killed.
+  std::string postremove = stage + "/record/install/postremove";
+  try {
+    if (access(postremove.c_str(), R_OK) == 0)
+      RunPackageScript("postremove of " + inst, postremove, environment, nullptr);
+  } catch (...) {
+    RemoveTree(stage);
+    throw;
   }
+  RemoveTree(stage);
 }
 
 }  // namespace
@@ -122,6 +166,7 @@ int PkgrmMain(const Args& args) {
   if (names.empty()) throw Failure(5, "no package was named; it would have to be asked for");
 
   FileLock lock = LockPackageDatabase(FileLock::kExclusive);
+  InterruptCatcher catcher;
   RemoveStaleStaging();
   auto installed = InstalledInstances();
   std::vector<std::string> selected;
@@ -146,9 +191,12 @@ int PkgrmMain(const Args& args) {
       std::cout.flush();
       std::cerr << "pkgrm: ERROR: " << failure.what() << "\n";
       std::cerr << "Removal of <" << inst << "> failed.\n";
+      if (int number = PendingInterrupt()) EndBySignal(number);
       return failure.status;
     }
     std::cout << "Removal of <" << inst << "> was successful.\n";
+    // A package removed whole stays removed; the next one is not begun.
+    if (int number = PendingInterrupt()) EndBySignal(number);
   }
   return 0;
 }

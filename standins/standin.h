@@ -140,8 +140,9 @@ class FileLock {
 
 // While an object of this class lives, SIGHUP, SIGINT, SIGQUIT and SIGTERM no longer end the
 // command at once: the first one is recorded and passed on to the program that RunProgram runs,
-// so that the command can undo its changes and then end by that signal (EndBySignal). One object
-// at a time.
+// so that the command can undo its changes and then end by that signal (EndBySignal). A broken
+// output pipe (standard output or error) is recorded as SIGPIPE, whether it shows as that signal or
+// is found by PendingInterrupt; it is not passed on. One object at a time.
 class InterruptCatcher {
  public:
   InterruptCatcher();
@@ -150,9 +151,15 @@ class InterruptCatcher {
   InterruptCatcher& operator=(const InterruptCatcher&) = delete;
 };
 
-// The signal recorded by the InterruptCatcher, or 0.
+// The signal recorded by the InterruptCatcher, or 0; a broken output pipe is recorded here when
+// no signal told of it.
 int PendingInterrupt();
-// Ends the process by `number` with its default action.
+// Called between the steps that can still be undone: raises a failure when an interruption is
+// pending, which InterruptedAndUndone replaces once the changes have been undone.
+void StopIfInterrupted();
+Failure InterruptedAndUndone(int number);
+// Ends the process by `number` with its default action; a signal the command was started with
+// ignored stays ignored, and the exit status is then 128 + `number`.
 [[noreturn]] void EndBySignal(int number);
 
 // RunProgram's part: the caught signals stay blocked (BlockInterrupts returns the mask before)

@@ -54,11 +54,12 @@ void WriteAll(const std::string& path, const std::string& content) {
 }
 
 // A stand-in started as `env -i` would start it (no environment at all), in a process group of its
-// own so that a test can signal it together with the scripts it runs.
+// own so that a test can signal it together with the scripts it runs. Its standard output goes to a
+// file, or to `output` when one is given.
 class RunningTool {
  public:
   // With a file size limit, a write past it fails (EFBIG) as a full disk would fail it.
-  RunningTool(const std::string& program, const std::vector<std::string>& args,
+  RunningTool(const std::string& program, const std::vector<std::string>& args, int output = -1,
               rlim_t fileSizeLimit = RLIM_INFINITY) {
     int out = mkstemp(outName_), err = mkstemp(errName_);
     pid_ = fork();
@@ -69,7 +70,7 @@ class RunningTool {
         const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
-      dup2(out, 1);
+      dup2(output >= 0 ? output : out, 1);
       dup2(err, 2);
       int in = open("/dev/null", O_RDONLY);
       dup2(in, 0);
@@ -944,6 +945,81 @@ TEST_F(PackageOperations, ASignalThatEndsPkgaddUndoesWhatItPlaced) {
   ExpectWholeOrAbsent(SecondVersion(), "the update run again");
 }
 
+// The test package with etc.conf in a class of its own, installed and removed by class-action
+// scripts that, while the FIFO "go" is at the top of the root, show that they run (a file "running")
+// once they have done their work and wait for a line from the FIFO; the tool comes in a class after
+// it, so that pkgadd goes on installing (and printing) after the pause.
+PackageSpec WithPausingClass(PackageSpec spec) {
+  spec.classes = "none conf late";
+  for (auto& item : spec.items) {
+    if (item.path == "etc.conf") item.cls = "conf";
+    if (item.path == "bin/tool") item.cls = "late";
+  }
+  const std::string pause =
+      "if [ -p \"$PKG_INSTALL_ROOT/go\" ]; then\n  touch \"$PKG_INSTALL_ROOT/running\"\n"
+      "  read line < \"$PKG_INSTALL_ROOT/go\"\nfi\nexit 0\n";
+  spec.scripts["i.conf"] = "while read source target; do cp \"$source\" \"$target\"; done\n" + pause;
+  spec.scripts["r.conf"] = "while read path; do rm -f \"$path\"; done\n" + pause;
+  return spec;
+}
+
+// pkgadd and pkgrm stopped halfway through a package, once part of its files went in or out: whoever
+// reads their output goes away, or a signal comes. They put everything back and end by the signal,
+// SIGPIPE for the closed output.
+TEST_F(PackageOperations, AClosedOutputOrASignalHalfwayLeavesThePackageAsItWas) {
+  const std::string first = MakeDatastream(WithPausingClass(DefaultPackage()));
+  const std::string update = MakeDatastream(WithPausingClass(SecondVersion()));
+  const std::string undone =
+      "interrupted by a signal (" + std::string(strsignal(SIGPIPE)) + "); its changes were undone\n";
+  struct Case {
+    std::string name;
+    std::string command;
+    std::vector<std::string> args;
+    int signal;  // 0: the output is closed
+    std::string err;
+  } cases[] = {
+      // As the installer runs it: printing every path it installs.
+      {"pkgadd whose output is closed",
+       "usr/sbin/pkgadd",
+       {"-a", root_ + "/admin", "-d", update, "all"},
+       0,
+       "pkgadd: ERROR: " + undone + "Installation of <oskeltest> failed.\n"},
+      {"pkgrm whose output is closed", "usr/sbin/pkgrm", RemoveArgs("oskeltest"), 0,
+       "pkgrm: ERROR: " + undone + "Removal of <oskeltest> failed.\n"},
+      {"SIGTERM to pkgrm alone", "usr/sbin/pkgrm", RemoveArgs("oskeltest"), SIGTERM,
+       "pkgrm: ERROR: interrupted by a signal (" + std::string(strsignal(SIGTERM)) +
+           "); its changes were undone\nRemoval of <oskeltest> failed.\n"},
+  };
+  const std::string go = root_ + "/go";
+  for (const auto& c : cases) {
+    if (RecordedVersion() != "1.0") ASSERT_EQ(Add(first).status, 0) << c.name;
+    fs::remove(root_ + "/running");
+    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+    // Held open for reading and writing: the script's open never waits, its read waits for a line.
+    const int release = open(go.c_str(), O_RDWR | O_CLOEXEC);
+    int output[2];
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    RunningTool tool(root_ + "/" + c.command, c.args, output[1]);
+    close(output[1]);
+    ASSERT_TRUE(AppearsWithin10s(root_ + "/running")) << c.name;
+    if (c.signal != 0) {
+      kill(tool.pid(), c.signal);
+    } else {
+      close(output[0]);
+    }
+    EXPECT_EQ(write(release, "\n", 1), 1) << c.name;
+    Result ended = tool.Wait();
+    if (c.signal != 0) close(output[0]);
+    close(release);
+    fs::remove(go);
+    EXPECT_EQ(ended.status, 128 + (c.signal != 0 ? c.signal : SIGPIPE)) << c.name;
+    EXPECT_EQ(ended.err, c.err) << c.name;
+    ExpectWholeOrAbsent(DefaultPackage(), c.name);
+    EXPECT_EQ(ModeOf(root_ + "/opt/oskeltest/etc.conf"), S_IFREG | 0640) << c.name;
+    EXPECT_EQ(Staging(), std::vector<std::string>{}) << c.name;
+  }
+}
+
 TEST_F(PackageOperations, TheNextOperationClearsWhatAKilledPkgaddStaged) {
   PackageSpec stopping = DefaultPackage();
   stopping.scripts["postinstall"] = kStoppingPostinstall;
@@ -1056,7 +1132,7 @@ TEST_F(CrossDevicePackageOperations, AMoveAsideThatFailsMidCopyLeavesTheOriginal
   const std::string base = root_ + "/opt/oskeltest";
   const std::set<std::string> placed = {"bin", "data.bin", "etc.conf"};
   // The copy of data.bin aside fails after its first MiB, as on a full file system.
-  Result failed = RunningTool(root_ + "/usr/sbin/pkgadd", AddArgs(MakeDatastream(second)), 1 << 20).Wait();
+  Result failed = RunningTool(root_ + "/usr/sbin/pkgadd", AddArgs(MakeDatastream(second)), -1, 1 << 20).Wait();
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err, "pkgadd: ERROR: cannot move " + base +
                             "/data.bin aside: Invalid cross-device link, and copying failed: File too large\n"
