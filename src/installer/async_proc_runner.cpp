@@ -1,15 +1,16 @@
 #include "installer/async_proc_runner.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <boost/make_shared.hpp>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
 
 #include "exc/errno_exc.h"
 #include "exc/runtime_exc.h"
-#include "exc/time_is_out_exc.h"
 #include "installer/installer_lib_section.h"
 #include "installer/line_gatherer.h"
 #include "installer/tool_output_tail.h"
@@ -94,7 +95,9 @@ void CAsyncProcRunner::Start(const std::string& path, const posix::SChildProcess
                              bool logOutput) {
   m_commandLine = path + " " + util::join(params.args, ", ");
   try {
+    m_passedToTool.Starting();
     m_child = boost::make_shared<posix::CChildProcess>(path, params);
+    m_passedToTool.Started(m_child->GetPid());
     m_child->CloseStdIn();
     const int32_t depth = logging::get_thread_depth(installer_lib_section().depth_counter()) + 1;
     m_stdoutParams = std::make_shared<CReaderParams>(m_child->GetStdIoDevice(), logOutput, depth);
@@ -116,21 +119,30 @@ void CAsyncProcRunner::Start(const std::string& path, const posix::SChildProcess
   }
 }
 
-bool CAsyncProcRunner::IsChildRunning() {
+bool CAsyncProcRunner::IsChildRunning() const {
   if (!m_child->IsRunning()) return false;
-  // The process table still lists a child that has exited but was not reaped yet; a wait that does
-  // not block reaps it, so only a child that really runs gets the signal.
-  try {
-    m_child->WaitWithTimeout(0, 1);
+  // The process table still lists a child that has exited but was not reaped yet.
+  siginfo_t info;
+  std::memset(&info, 0, sizeof info);
+  if (waitid(P_PID, static_cast<id_t>(m_child->GetPid()), &info, WEXITED | WNOHANG | WNOWAIT) == -1) {
     return false;
-  } catch (const exc::CTimeIsOutExc&) {
-    return true;
+  }
+  return info.si_pid == 0;
+}
+
+void CAsyncProcRunner::WaitForChildExit() const {
+  if (!m_child->IsRunning()) return;
+  siginfo_t info;
+  // A failure is the child's own wait's to report.
+  while (waitid(P_PID, static_cast<id_t>(m_child->GetPid()), &info, WEXITED | WNOWAIT) == -1 &&
+         errno == EINTR) {
   }
 }
 
 int32_t CAsyncProcRunner::Finish(bool kill) {
   logging::log_section_t& section = installer_lib_section();
   int32_t exitCode = -1;
+  int passedSignal = 0;
   std::exception_ptr failure;
   if (m_child) {
     try {
@@ -146,6 +158,10 @@ int32_t CAsyncProcRunner::Finish(bool kill) {
           }
         }
       }
+      // Reaped only once no signal can be passed on to it any more (below), so that its process id
+      // cannot have gone to another process meanwhile.
+      WaitForChildExit();
+      passedSignal = m_passedToTool.Ended();
       exitCode = m_child->Wait();
     } catch (const std::exception& e) {
       section.error_with_exception(
@@ -165,9 +181,19 @@ int32_t CAsyncProcRunner::Finish(bool kill) {
     }
   }
 
+  // Also when there is no child (its start failed) or its wait failed.
+  if (passedSignal == 0) passedSignal = m_passedToTool.Ended();
+
   bool readersEnded = true;
   if (m_stdoutReader && !m_stdoutReader->Wait(m_readerWaitMs)) readersEnded = false;
   if (m_stderrReader && !m_stderrReader->Wait(m_readerWaitMs)) readersEnded = false;
+
+  if (passedSignal != 0) {
+    section.info(util::format_text(
+        "Command [%1] has ended after signal [%2] was passed on to it; ending by that signal.", m_commandLine,
+        util::to_string(passedSignal)));
+    EndByTerminationSignal(passedSignal);
+  }
 
   if (failure) std::rethrow_exception(failure);
   if (!readersEnded) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/termination_cleanup.h"
 #include "io/io_dev.h"
 #include "posix/child_process.h"
 #include "posix/child_process_params.h"
@@ -37,6 +38,10 @@ struct CReaderParams {
 //
 // A text is read only once Finish has returned, that is once the child has been reaped and both
 // readers have ended; Finish never returns while a reader may still change a text.
+//
+// A termination signal that reaches the process while the child runs is passed on to the child (see
+// CTerminationPassedToTool), and its output is read on until it has ended; then Finish, instead of
+// returning, ends the process by that signal.
 class CAsyncProcRunner {
  public:
   // The child gets `args` (without the program), the default log section for its command line and
@@ -80,8 +85,9 @@ class CAsyncProcRunner {
   void WaitAndTakeTexts(std::string* stdoutText, std::string* stderrText);
   void Deliver(std::string* stdoutText, std::string* stderrText, bool moveTexts);
   void Start(const std::string& path, const posix::SChildProcessParams& params, bool logOutput);
-  // Whether the child still runs; an exited child is reaped on the way, so it is never killed.
-  bool IsChildRunning();
+  // Whether the child still runs. Neither this nor WaitForChildExit reaps the child.
+  bool IsChildRunning() const;
+  void WaitForChildExit() const;
 
   boost::shared_ptr<posix::CChildProcess> m_child;
   boost::shared_ptr<synch::thread_t> m_stdoutReader;
@@ -90,6 +96,8 @@ class CAsyncProcRunner {
   std::shared_ptr<CReaderParams> m_stderrParams;
   std::string m_commandLine;
   int32_t m_readerWaitMs;
+  // Declared after the child: given up before the child is released, which may reap it.
+  CTerminationPassedToTool m_passedToTool;
 };
 
 // Runs the program to its end with the first constructor and Wait.

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_UNBLOCK, &all, nullptr);
-    // An interrupted run removes the admin file it has made.
+    // A termination signal is passed on to the package tool that runs, so that it can undo its
+    // package; an interrupted run removes the admin file it has made.
     oskelinstaller::InstallTerminationCleanup();
     // Not 0: root's files and those of its children (package scripts, svcadm, the configurator) would
     // be world-writable. Files that need another mode set it themselves.

@@ -1,7 +1,7 @@
 #include "installer/sun_svr4_package_deployer.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "exc/errno_exc.h"
 #include "exc/not_impl_exc.h"
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
@@ -29,9 +30,12 @@ namespace {
 
 const char kClassName[] = "CSunSvr4PackageDeployer";
 const char kLauncher[] = "/usr/bin/env";
-// The admin file's name in its folder; mkostemps replaces the X's.
+// The admin file's name in its folder; the X's are replaced by random letters and digits.
 const char kAdminFileTemplate[] = ".oskel-installation-settings-XXXXXX.cfg";
 const int kAdminFileSuffixLength = 4;
+const int kAdminFileRandomLength = 6;
+// Names already taken are drawn again, as mkstemp does, a bounded number of times.
+const int kAdminFileAttempts = 100;
 // Everything pkgadd and pkgrm would ask about is answered in advance: nothing may wait for input.
 const char kAdminFileContent[] =
     "mail=\n"
@@ -106,6 +110,26 @@ void RethrowHeldException(const SDeployerOperationStatus& status) {
   if (status.exception) std::rethrow_exception(status.exception);
 }
 
+// `pattern` with its X's (before the suffix) replaced by letters and digits drawn from the kernel's
+// random source.
+std::string AdminFileName(const std::string& pattern) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[kAdminFileRandomLength];
+  size_t got = 0;
+  while (got < sizeof random) {
+    const ssize_t count = getrandom(random + got, sizeof random - got, 0);
+    if (count == -1 && errno == EINTR) continue;
+    if (count <= 0) throw posix::errno_exc_t("Failed to draw random bytes.", errno);
+    got += static_cast<size_t>(count);
+  }
+  std::string name = pattern;
+  const size_t start = name.size() - kAdminFileSuffixLength - kAdminFileRandomLength;
+  for (size_t index = 0; index < sizeof random; ++index) {
+    name[start + index] = kAlphabet[random[index] % (sizeof kAlphabet - 1)];
+  }
+  return name;
+}
+
 }  // namespace
 
 CSunSvr4PackageDeployer::CSunSvr4PackageDeployer() : m_launcher(kLauncher) {
@@ -129,9 +153,8 @@ CSunSvr4PackageDeployer::CSunSvr4PackageDeployer(const std::string& pkgrmPath, c
 }
 
 CSunSvr4PackageDeployer::~CSunSvr4PackageDeployer() {
-  // The file goes before its cover, and no termination signal comes in between.
-  const CTerminationSignalsHeld held;
   try {
+    // The file goes before its cover.
     if (std::filesystem::exists(m_adminFile)) std::filesystem::remove(m_adminFile);
     m_adminFileCleanup.Forget();
   } catch (const std::exception& e) {
@@ -143,17 +166,26 @@ CSunSvr4PackageDeployer::~CSunSvr4PackageDeployer() {
 void CSunSvr4PackageDeployer::EnableNonInteractiveMode(const std::string& adminFolder) {
   try {
     const std::string pattern = adminFolder + "/" + kAdminFileTemplate;
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    // The file and its cover come into being together, with no termination signal in between.
-    const CTerminationSignalsHeld held;
-    // A new file of our own: never one that someone placed there, nor a link to elsewhere.
-    const int fd = mkostemps(name.data(), kAdminFileSuffixLength, O_NOFOLLOW | O_CLOEXEC);
+    std::string path;
+    int fd = -1;
+    for (int attempt = 0; attempt < kAdminFileAttempts && fd == -1; ++attempt) {
+      path = AdminFileName(pattern);
+      // Covered before the file exists, so that a termination signal handled on any thread from here
+      // on removes it. A name taken by a file of someone else is covered only until the open below
+      // refuses it; that file would have to bear the random part just drawn.
+      m_adminFileCleanup.Cover(path);
+      // A new file of our own: never one that someone placed there, nor a link to elsewhere.
+      fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd == -1) {
+        const int error = errno;
+        m_adminFileCleanup.Forget();
+        if (error != EEXIST) break;
+      }
+    }
     if (fd == -1) {
       throw exc::runtime_exc_t(
           util::format_text("%1: Failed to open file [%2] for writing.", kClassName, pattern));
     }
-    const std::string path(name.data());
     const size_t size = sizeof(kAdminFileContent) - 1;
     size_t written = 0;
     while (written < size) {
@@ -165,10 +197,10 @@ void CSunSvr4PackageDeployer::EnableNonInteractiveMode(const std::string& adminF
     close(fd);
     if (written != size) {
       unlink(path.c_str());
+      m_adminFileCleanup.Forget();
       throw exc::runtime_exc_t(util::format_text("%1: Failed to save file [%2].", kClassName, path));
     }
     m_adminFile = path;
-    m_adminFileCleanup.Cover(path);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt1("%1: Failed to enable non-interactive installation mode.", kClassName, e);
   }

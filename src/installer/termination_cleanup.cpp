@@ -1,17 +1,20 @@
 #include "installer/termination_cleanup.h"
 
 #include <limits.h>
+#include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace oskelinstaller {
 
 namespace {
 
-const int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // A process has one or two admin files at a time; tests make a few more.
 constexpr int kSlotCount = 16;
@@ -26,24 +29,65 @@ struct SSlot {
 
 SSlot g_slots[kSlotCount];
 
-static_assert(std::atomic<int>::is_always_lock_free, "the handlers read the slot states");
+// The tool's place and the signal passed on to it, in one word so that the handler and the thread
+// that starts and ends the tool each see the other's change whole: the low half is the tool (kNoTool,
+// kToolStarting or its process id), the high half the signal passed on (0 for none). The handler
+// only ever sets the signal of a held place; the place is taken, filled and given up by its holder.
+constexpr int32_t kNoTool = 0;
+constexpr int32_t kToolStarting = -1;
 
-extern "C" void RemoveCoveredFilesAndEnd(int signal) {
-  const int savedErrno = errno;
+std::atomic<uint64_t> g_tool{0};
+// Handlers between their look at the tool's place and their kill: the holder reaps the tool only once
+// none is left, so that a signal is never passed on to a process id that has gone to another process.
+std::atomic<int> g_passing{0};
+
+static_assert(std::atomic<int>::is_always_lock_free, "the handlers read the slot states");
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the handlers read and change the tool's place");
+
+uint64_t ToolState(int32_t tool, int signal) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(signal)) << 32 | static_cast<uint32_t>(tool);
+}
+int32_t ToolOf(uint64_t state) { return static_cast<int32_t>(static_cast<uint32_t>(state)); }
+int SignalOf(uint64_t state) { return static_cast<int>(state >> 32); }
+
+void RemoveCoveredFiles() {
   for (SSlot& slot : g_slots) {
     if (slot.state.load(std::memory_order_acquire) == kCovered) unlink(slot.path);
   }
-  // Installed with SA_RESETHAND: the disposition is the default again, and the signal raised here is
-  // delivered as soon as the handler returns.
-  raise(signal);
-  errno = savedErrno;
 }
 
-sigset_t TerminationSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kTerminationSignals) sigaddset(&set, signal);
-  return set;
+void RestoreDefaultAction(int signal) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+extern "C" void OnTerminationSignal(int signal) {
+  const int savedErrno = errno;
+  g_passing.fetch_add(1);
+  uint64_t state = g_tool.load();
+  for (;;) {
+    const int32_t tool = ToolOf(state);
+    if (tool == kNoTool || SignalOf(state) != 0) {
+      // No tool to wait for, or the second signal: the end comes now. The handler runs with every
+      // signal held back, so the signal raised here is delivered with its default action as soon as
+      // the handler returns.
+      g_passing.fetch_sub(1);
+      RemoveCoveredFiles();
+      RestoreDefaultAction(signal);
+      raise(signal);
+      break;
+    }
+    if (g_tool.compare_exchange_weak(state, ToolState(tool, signal))) {
+      // A tool still being started gets the signal from Started.
+      if (tool > 0) kill(tool, signal);
+      g_passing.fetch_sub(1);
+      break;
+    }
+  }
+  errno = savedErrno;
 }
 
 }  // namespace
@@ -54,19 +98,13 @@ void InstallTerminationCleanup() {
     if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    action.sa_handler = &RemoveCoveredFilesAndEnd;
+    action.sa_handler = &OnTerminationSignal;
     sigfillset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    // Reads of the tool's pipes and the wait for it go on after a signal was passed on.
+    action.sa_flags = SA_RESTART;
     sigaction(signal, &action, nullptr);
   }
 }
-
-CTerminationSignalsHeld::CTerminationSignalsHeld() {
-  const sigset_t set = TerminationSignalSet();
-  pthread_sigmask(SIG_BLOCK, &set, &m_previous);
-}
-
-CTerminationSignalsHeld::~CTerminationSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
 
 CTerminationCleanupFile::~CTerminationCleanupFile() { Forget(); }
 
@@ -89,6 +127,52 @@ void CTerminationCleanupFile::Forget() {
   if (m_slot < 0) return;
   g_slots[m_slot].state.store(kFree, std::memory_order_release);
   m_slot = -1;
+}
+
+CTerminationPassedToTool::~CTerminationPassedToTool() {
+  if (!m_holds) return;
+  const int signal = Ended();
+  if (signal != 0) EndByTerminationSignal(signal);
+}
+
+bool CTerminationPassedToTool::Starting() {
+  if (m_holds) return true;
+  // The handler never leaves a signal behind in a free place: with no tool it ends the process.
+  uint64_t free = ToolState(kNoTool, 0);
+  m_holds = g_tool.compare_exchange_strong(free, ToolState(kToolStarting, 0));
+  return m_holds;
+}
+
+void CTerminationPassedToTool::Started(pid_t tool) {
+  if (!m_holds || tool <= 0) return;
+  uint64_t state = g_tool.load();
+  while (!g_tool.compare_exchange_weak(state, ToolState(tool, SignalOf(state)))) {
+  }
+  // Passed on here or by the handler, never by both: the handler passes on only what finds the tool's
+  // process id in place.
+  if (SignalOf(state) != 0) kill(tool, SignalOf(state));
+}
+
+int CTerminationPassedToTool::Ended() {
+  if (!m_holds) return 0;
+  m_holds = false;
+  const int signal = SignalOf(g_tool.exchange(ToolState(kNoTool, 0)));
+  // A handler that found the tool's process id in place may not have passed the signal on yet; the
+  // ones that come from now on find no tool.
+  while (g_passing.load() != 0) sched_yield();
+  return signal;
+}
+
+void EndByTerminationSignal(int signal) {
+  RemoveCoveredFiles();
+  RestoreDefaultAction(signal);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  // Not reached: the signal's default action ends the process.
+  _exit(128 + signal);
 }
 
 }  // namespace oskelinstaller

@@ -1,34 +1,34 @@
 #pragma once
 
-#include <signal.h>
+#include <sys/types.h>
 
 #include <string>
 
 namespace oskelinstaller {
 
-// Files that this process removes when SIGINT, SIGTERM or SIGHUP ends it. The handlers unlink each
-// file covered at that moment, from paths prepared in fixed slots beforehand (nothing but unlink runs
-// in the handler), and then let the signal take its default action, so that the exit status still
-// names the signal.
+// What SIGINT, SIGTERM, SIGHUP and SIGQUIT do to this process.
+//
+// With no tool running, the handler unlinks each file covered at that moment, from paths prepared in
+// fixed slots beforehand (the handler only unlinks, passes signals on and restores a signal's default
+// action), and then lets the signal take its default action, so that the exit status still names the
+// signal.
+//
+// While a tool runs (CTerminationPassedToTool), the first such signal is passed on to the tool
+// instead: the tool gets the chance to undo what it has begun while this process goes on reading its
+// output, and once the tool has ended this process removes the covered files and ends by that signal
+// (EndByTerminationSignal), starting no further tool. A second signal meanwhile ends the process at
+// once, as with no tool running.
 
 // Installs the handlers. A signal that the program was started with ignored stays ignored (nohup, a
 // background job of a shell): the handlers never end a program that would not have ended.
 void InstallTerminationCleanup();
 
-// Holds SIGINT, SIGTERM and SIGHUP back on the calling thread for the scope, so that a file and its
-// cover come and go together; a signal that arrives meanwhile takes effect when the scope ends.
-class CTerminationSignalsHeld {
- public:
-  CTerminationSignalsHeld();
-  ~CTerminationSignalsHeld();
-  CTerminationSignalsHeld(const CTerminationSignalsHeld&) = delete;
-  CTerminationSignalsHeld& operator=(const CTerminationSignalsHeld&) = delete;
-
- private:
-  sigset_t m_previous;
-};
-
 // One file covered by the handlers, from Cover to Forget (or the end of the object).
+//
+// A signal may be handled on any thread of the process, so the cover cannot rely on signals held
+// back on one thread. It holds for every thread because of the order of the steps instead: a path is
+// covered before its file is made and forgotten only after the file has gone, and the handler's
+// unlink of a covered path that has no file (not yet, or no longer) does nothing.
 class CTerminationCleanupFile {
  public:
   CTerminationCleanupFile() = default;
@@ -36,7 +36,7 @@ class CTerminationCleanupFile {
   CTerminationCleanupFile(const CTerminationCleanupFile&) = delete;
   CTerminationCleanupFile& operator=(const CTerminationCleanupFile&) = delete;
 
-  // Covers the path in place of any earlier one. False, and the file is not covered, when every slot
+  // Covers the path in place of any earlier one. False, and the path is not covered, when every slot
   // is taken or the path is too long for one.
   bool Cover(const std::string& path);
   void Forget();
@@ -44,5 +44,33 @@ class CTerminationCleanupFile {
  private:
   int m_slot = -1;
 };
+
+// The tool that termination signals are passed on to. One tool at a time holds that place, from
+// before it is started until it has ended and before it is reaped, so that the process id a signal
+// is passed on to never belongs to another process.
+class CTerminationPassedToTool {
+ public:
+  CTerminationPassedToTool() = default;
+  // Ended, when it was not: a signal that came while the place was held ends the process here.
+  ~CTerminationPassedToTool();
+  CTerminationPassedToTool(const CTerminationPassedToTool&) = delete;
+  CTerminationPassedToTool& operator=(const CTerminationPassedToTool&) = delete;
+
+  // Takes the place before the tool is started; from now on a termination signal waits for the tool.
+  // False when another object holds it: this one then passes nothing on.
+  bool Starting();
+  // The started tool's process id; a signal that came while it was being started is passed on now.
+  void Started(pid_t tool);
+  // Gives the place up, once the tool has ended and before it is reaped: a termination signal from
+  // now on ends the process at once. Returns the signal that was passed on to the tool, 0 for none;
+  // the caller then ends the process by it with EndByTerminationSignal.
+  int Ended();
+
+ private:
+  bool m_holds = false;
+};
+
+// Removes the covered files and ends the process by `signal` with its default action.
+[[noreturn]] void EndByTerminationSignal(int signal);
 
 }  // namespace oskelinstaller
