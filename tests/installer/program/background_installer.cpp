@@ -37,7 +37,8 @@ void ReapGroup(pid_t group) {
 }  // namespace
 
 background_installer_t::background_installer_t(const std::vector<std::string>& args,
-                                               const std::vector<int>& closed) {
+                                               const std::vector<int>& closed,
+                                               const std::vector<int>& ignored) {
   // Tools the program leaves behind become this process's children, so that they can be reaped and
   // their group seen to end.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -68,6 +69,7 @@ background_installer_t::background_installer_t(const std::vector<std::string>& a
     for (int descriptor = 0; descriptor <= 2; ++descriptor) {
       if (Contains(closed, descriptor)) close(descriptor);
     }
+    for (int signal : ignored) ::signal(signal, SIG_IGN);
     execv(words[0], words.data());
     _exit(127);
   }

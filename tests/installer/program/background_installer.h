@@ -11,11 +11,14 @@ namespace installer_test {
 
 // The built program started without waiting for it, in a process group of its own (so that the
 // tools it leaves behind can be found), for tests that signal it, bound its run time or start it
-// with standard descriptors closed. Outputs go to temporary files; standard input is /dev/null.
+// with standard descriptors closed or signals ignored. Outputs go to temporary files; standard input is
+// /dev/null.
 class background_installer_t {
  public:
-  // `closed`: descriptors among 0, 1 and 2 that the program starts without.
-  explicit background_installer_t(const std::vector<std::string>& args, const std::vector<int>& closed = {});
+  // `closed`: descriptors among 0, 1 and 2 that the program starts without; `ignored`: signals it
+  // starts with ignored.
+  explicit background_installer_t(const std::vector<std::string>& args, const std::vector<int>& closed = {},
+                                  const std::vector<int>& ignored = {});
   // A program still running is killed with its group.
   ~background_installer_t();
   background_installer_t(const background_installer_t&) = delete;

@@ -241,4 +241,23 @@ TEST_F(InterruptedRun, ASecondSignalEndsTheProgramWithoutWaitingForTheTool) {
   ExpectWhole("1.0", "after the second signal");
 }
 
+// A signal the program was started with ignored (nohup, a background job of a shell) is neither
+// passed on nor ends the program.
+TEST_F(InterruptedRun, ASignalIgnoredAtStartStaysIgnored) {
+  Reset({});
+  const std::string fifo = m_dir.file("moment");
+  std::vector<std::string> args{"update-packages", "--packages",
+                                Datastream({Version("2.0", {{"postinstall", WaitAt(fifo) + "exit 0\n"}})})};
+  for (const std::string& word : NextLogArguments()) args.push_back(word);
+  moment_t moment(fifo);
+  background_installer_t installer(args, {}, {SIGHUP});
+  ASSERT_TRUE(moment.Reached(60));
+  ASSERT_EQ(0, kill(installer.pid(), SIGHUP));
+  moment.Release();
+  ASSERT_TRUE(installer.Wait(60));
+  EXPECT_EQ(0, installer.Result().status) << installer.Result().out;
+  EXPECT_EQ(std::vector<std::string>{}, AdminFilesLeft());
+  ExpectWhole("2.0", "with SIGHUP ignored");
+}
+
 }  // namespace
