@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -448,12 +450,21 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
   }
   // The child is reaped only once no signal can be passed on to it any more, so that its process id
   // cannot have gone to another process by then.
-  // With a time limit the child is looked at every 20 ms until it ends or is killed.
+  // With a time limit the child is looked at every 20 ms until it ends or is killed. Without one its
+  // end is awaited in poll first, where a caught signal is handled (and passed on) at once in every
+  // build: ThreadSanitizer holds a handler back while its thread is in waitid.
+  const int watched = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);
   bool killed = false;
   siginfo_t ended{};
   for (;;) {
-    const int flags = WEXITED | WNOWAIT | (timeLimitSeconds > 0 && !killed ? WNOHANG : 0);
+    const bool limited = timeLimitSeconds > 0 && !killed;
+    if (!limited && watched != -1) {
+      pollfd exited{watched, POLLIN, 0};
+      while (poll(&exited, 1, -1) == -1 && errno == EINTR) {
+      }
+    }
+    const int flags = WEXITED | WNOWAIT | (limited ? WNOHANG : 0);
     ended.si_pid = 0;
     if (waitid(P_PID, static_cast<id_t>(child), &ended, flags) == 0) {
       if (ended.si_pid != 0) break;
@@ -467,9 +478,11 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
     } else if (errno != EINTR) {
       std::string reason = ErrnoText();
       PassInterruptsTo(0);
+      if (watched != -1) close(watched);
       throw Failure(1, "cannot wait for " + argv[0] + ": " + reason);
     }
   }
+  if (watched != -1) close(watched);
   PassInterruptsTo(0);
   int status = 0;
   while (waitpid(child, &status, 0) < 0)

@@ -1,7 +1,10 @@
 #include "installer/async_proc_runner.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/make_shared.hpp>
 
@@ -132,10 +135,22 @@ bool CAsyncProcRunner::IsChildRunning() const {
 
 void CAsyncProcRunner::WaitForChildExit() const {
   if (!m_child->IsRunning()) return;
+  const pid_t pid = m_child->GetPid();
+#ifdef SYS_pidfd_open
+  // Waiting in poll, where a signal handler runs at once in every build: ThreadSanitizer holds a
+  // handler back while its thread is in waitid, and a termination signal must reach the tool while
+  // it runs.
+  const int watched = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (watched != -1) {
+    pollfd ended{watched, POLLIN, 0};
+    while (poll(&ended, 1, -1) == -1 && errno == EINTR) {
+    }
+    close(watched);
+  }
+#endif
   siginfo_t info;
   // A failure is the child's own wait's to report.
-  while (waitid(P_PID, static_cast<id_t>(m_child->GetPid()), &info, WEXITED | WNOWAIT) == -1 &&
-         errno == EINTR) {
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
   }
 }
 
