@@ -113,6 +113,19 @@ class InterruptedRun : public installer_test::package_test_base_t {
  protected:
   InterruptedRun() : package_test_base_t({kName}) {}
 
+  // Also after a failed assertion: the tools would wait for the blocker, the other tests would find
+  // the other admin file.
+  void TearDown() override {
+    fs::remove_all(m_blocker);
+    fs::remove(m_otherAdminFile);
+    package_test_base_t::TearDown();
+  }
+
+  // A record whose pkginfo file is a FIFO holds pkginfo while it reads the installed packages.
+  const std::string m_blocker = util::system_path("/var/sadm/pkg/PRBzblocker");
+  // Another program's admin file.
+  const std::string m_otherAdminFile = util::system_path("/tmp/.oskel-installation-settings-0ther0.cfg");
+
   // A script's lines that wait at the moment while its FIFO exists.
   std::string WaitAt(const std::string& fifo) const {
     return "[ -p " + fifo + " ] && read line < " + fifo + "\n";
@@ -156,11 +169,8 @@ class InterruptedRun : public installer_test::package_test_base_t {
 
 TEST_F(InterruptedRun, EveryMomentOfAToolEndsWithThePackageWholeAndNoAdminFile) {
   const std::string fifo = m_dir.file("moment");
-  // A record whose pkginfo file is the FIFO holds pkginfo while it reads the installed packages.
-  const std::string blocker = util::system_path("/var/sadm/pkg/PRBzblocker");
-  // Another program's admin file, which must stay.
-  const std::string other = util::system_path("/tmp/.oskel-installation-settings-0ther0.cfg");
-  svr4_package::WriteFile(other, "mail=\n");
+  // It must stay.
+  svr4_package::WriteFile(m_otherAdminFile, "mail=\n");
 
   struct Case {
     std::string moment;
@@ -190,8 +200,8 @@ TEST_F(InterruptedRun, EveryMomentOfAToolEndsWithThePackageWholeAndNoAdminFile) 
       std::vector<std::string> args{"remove-packages", "--packages", kName};
       if (!c.remove) args = {"update-packages", "--packages", Datastream({Version("2.0", c.update)})};
       for (const std::string& word : NextLogArguments()) args.push_back(word);
-      if (c.moment == "pkginfo") fs::create_directories(blocker);
-      moment_t moment(c.moment == "pkginfo" ? blocker + "/pkginfo" : fifo);
+      if (c.moment == "pkginfo") fs::create_directories(m_blocker);
+      moment_t moment(c.moment == "pkginfo" ? m_blocker + "/pkginfo" : fifo);
 
       background_installer_t installer(args);
       ASSERT_TRUE(moment.Reached(60)) << context;
@@ -199,18 +209,18 @@ TEST_F(InterruptedRun, EveryMomentOfAToolEndsWithThePackageWholeAndNoAdminFile) 
       ASSERT_TRUE(installer.Wait(60)) << context;
       EXPECT_TRUE(WIFSIGNALED(installer.WaitStatus()) && WTERMSIG(installer.WaitStatus()) == signal)
           << context << ": wait status " << installer.WaitStatus();
-      EXPECT_EQ(std::vector<std::string>{fs::path(other).filename().string()}, AdminFilesLeft()) << context;
+      EXPECT_EQ(std::vector<std::string>{fs::path(m_otherAdminFile).filename().string()}, AdminFilesLeft())
+          << context;
       // The tool ended before the program.
       EXPECT_TRUE(installer.WaitForGroup(0)) << context;
 
       moment.Release();
       EXPECT_TRUE(installer.WaitForGroup(60)) << context;
-      fs::remove_all(blocker);
+      fs::remove_all(m_blocker);
       const std::string now = InstalledVersion(kName);
       ExpectWhole(now == "1.0" ? now : c.remove ? "" : "2.0", context);
     }
   }
-  fs::remove(other);
 }
 
 // While the program waits for a tool that goes on after the signal passed on to it, a second signal
