@@ -62,7 +62,8 @@ void Journal::Rollback() {
     }
     std::string reason;
     if (!it->backup.empty() && !MovePath(it->backup, it->path, reason))
-      std::cerr << program_invocation_short_name << ": WARNING: cannot put back " << it->path << ": " << reason << "\n";
+      std::cerr << program_invocation_short_name << ": WARNING: cannot put back " << it->path << ": "
+                << reason << "\n";
     if (it->directory && mkdir(it->path.c_str(), it->mode) == 0) {
       // Owners only change as root; elsewhere the directories stay the caller's.
       if (geteuid() == 0) lchown(it->path.c_str(), it->uid, it->gid);

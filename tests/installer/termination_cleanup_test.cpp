@@ -45,7 +45,7 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   sigaddset(&termination, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &termination, nullptr);
   try {
-    oskelinstaller::CSunSvr4PackageDeployer deployer("pkgrm", "pkginfo", "pkgadd", folder);
+    oskelinstaller::CSunSvr4PackageDeployer deployer("pkgrm", "pkginfo", "pkgadd", "pkgparam", folder);
     _exit(0);
   } catch (...) {
     _exit(2);

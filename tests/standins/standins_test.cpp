@@ -992,7 +992,9 @@ TEST_F(PackageOperations, AClosedOutputOrASignalHalfwayLeavesThePackageAsItWas) 
   };
   const std::string go = root_ + "/go";
   for (const auto& c : cases) {
-    if (RecordedVersion() != "1.0") ASSERT_EQ(Add(first).status, 0) << c.name;
+    if (RecordedVersion() != "1.0") {
+      ASSERT_EQ(Add(first).status, 0) << c.name;
+    }
     fs::remove(root_ + "/running");
     ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
     // Held open for reading and writing: the script's open never waits, its read waits for a line.
@@ -1132,7 +1134,8 @@ TEST_F(CrossDevicePackageOperations, AMoveAsideThatFailsMidCopyLeavesTheOriginal
   const std::string base = root_ + "/opt/oskeltest";
   const std::set<std::string> placed = {"bin", "data.bin", "etc.conf"};
   // The copy of data.bin aside fails after its first MiB, as on a full file system.
-  Result failed = RunningTool(root_ + "/usr/sbin/pkgadd", AddArgs(MakeDatastream(second)), -1, 1 << 20).Wait();
+  Result failed =
+      RunningTool(root_ + "/usr/sbin/pkgadd", AddArgs(MakeDatastream(second)), -1, 1 << 20).Wait();
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err, "pkgadd: ERROR: cannot move " + base +
                             "/data.bin aside: Invalid cross-device link, and copying failed: File too large\n"
