@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -37,37 +38,41 @@ class flag_scope_t {
   bool m_saved;
 };
 
-// Marks the thread that writes a log's queue for as long as it does, so that a record it logs meanwhile
-// (from the size check or the receiver) does not wait for the writer, which is itself.
+// A broken invariant of the writer loop would make it write past its records or never end: the
+// process stops at once instead, saying which.
+[[noreturn]] void broken_invariant(const char* what) {
+  std::fprintf(stderr, "process log: broken invariant: %s\n", what);
+  std::abort();
+}
+
+void check_invariant(bool holds, const char* what) {
+  if (!holds) broken_invariant(what);
+}
+
+// One per thread; its address tells the thread that runs a log's writer loop.
+thread_local char t_thread_marker;
+
+// Marks the calling thread as the one that runs a log's writer loop, under the log lock, for as long as
+// it does: a record that thread logs meanwhile (from the size check or the receiver) is set aside for
+// the loop instead of starting another one.
 class writer_scope_t {
  public:
-  writer_scope_t(const log_t* log, std::atomic<bool>& writing)
-      : m_outer(t_writing_log), m_writing(writing), m_outermost(t_writing_log != log) {
-    if (m_outermost) {
-      t_writing_log = log;
-      m_writing.store(true, std::memory_order_relaxed);
-    }
+  explicit writer_scope_t(std::atomic<const void*>& writer) : m_writer(writer) {
+    check_invariant(m_writer.load(std::memory_order_relaxed) == nullptr, "a second writer loop");
+    m_writer.store(&t_thread_marker, std::memory_order_relaxed);
   }
-  ~writer_scope_t() {
-    if (m_outermost) {
-      m_writing.store(false, std::memory_order_relaxed);
-      t_writing_log = m_outer;
-    }
-  }
+  ~writer_scope_t() { m_writer.store(nullptr, std::memory_order_relaxed); }
   writer_scope_t(const writer_scope_t&) = delete;
   writer_scope_t& operator=(const writer_scope_t&) = delete;
 
-  static bool is_writing(const log_t* log) { return t_writing_log == log; }
+  // Only the thread itself ever stores its own marker, so a relaxed load sees it.
+  static bool is_writing(const std::atomic<const void*>& writer) {
+    return writer.load(std::memory_order_relaxed) == &t_thread_marker;
+  }
 
  private:
-  static thread_local const log_t* t_writing_log;
-
-  const log_t* m_outer;
-  std::atomic<bool>& m_writing;
-  bool m_outermost;
+  std::atomic<const void*>& m_writer;
 };
-
-thread_local const log_t* writer_scope_t::t_writing_log = nullptr;
 
 // How long a thread waits, spinning, for the writing thread to take its record along before it sleeps
 // on the log lock: several writes of a group, far less than a rotation.
@@ -137,24 +142,46 @@ log_t::log_t(const receiver_ptr_t& receiver)
       m_record_bytes(0),
       m_size_at_check(kSizeUnknown),
       m_rotation(false),
+      m_check_due(false),
       m_masking(false),
       m_max_size(0xF00000),
       m_max_count(10),
-      m_flushing(false),
-      m_batch_next(0),
-      m_in_receiver(false),
-      m_unawaited(0),
+      m_block_own(false),
+      m_block_in_own(false),
+      m_writing_own(false),
       m_last_group(0),
       m_stopped(false),
       m_line_mode(0),
       m_format(nullptr),
       m_handled(0),
-      m_writing(false),
+      m_writer(nullptr),
       m_queued(0) {
   publish_format(receiver, log_filter_ptr_t());
 }
 
 log_t::~log_t() = default;
+
+std::string& log_t::record_run_t::at(std::size_t index) {
+  check_invariant(index < left(), "a record past the end of its run");
+  return m_records[m_next + index];
+}
+
+void log_t::record_run_t::advance(std::size_t count) {
+  check_invariant(count <= left(), "the next record of a run past its end");
+  m_next += count;
+  if (done()) {
+    m_records.clear();
+    m_next = 0;
+  }
+}
+
+void log_t::record_run_t::push(std::string&& record) { m_records.push_back(std::move(record)); }
+
+void log_t::record_run_t::take(std::vector<std::string>& incoming) {
+  check_invariant(done(), "records taken into a run still in progress");
+  // A done run holds no records: `incoming` gets its room back, empty.
+  m_records.swap(incoming);
+}
 
 void log_t::write(int32_t level, int32_t depth, const line_format_ptr_t& line_format,
                   const std::string& text) {
@@ -166,6 +193,12 @@ void log_t::write(int32_t level, int32_t depth, const line_format_ptr_t& line_fo
     std::string record;
     record.reserve(text.size() + kLineLayoutSize);
     line_format->append_record(record, m_line_mode, level, depth, format.terminator, text, format.filter);
+    if (writer_scope_t::is_writing(m_writer)) {
+      // Logged by the receiver or the size check of this thread's own writer loop, which holds the
+      // log lock: the loop writes it next.
+      set_aside(std::move(record));
+      return;
+    }
     uint64_t ticket = 0;
     {
       std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
@@ -179,68 +212,93 @@ void log_t::write(int32_t level, int32_t depth, const line_format_ptr_t& line_fo
   }
 }
 
+void log_t::set_aside(std::string&& record) {
+  if (m_writing_own) {
+    // Logged while the loop writes what was set aside or checks the size after it.
+    return;
+  }
+  m_own_in.push_back(std::move(record));
+}
+
 void log_t::wait_until_written(uint64_t ticket) {
   if (m_handled.load(std::memory_order_acquire) >= ticket) {
     return;
   }
-  if (!writer_scope_t::is_writing(this)) {
-    // The thread that writes at the moment normally takes this record along with its group, within
-    // a write call; when none writes, this thread becomes the writer.
-    std::chrono::steady_clock::time_point deadline;
-    for (unsigned round = 0;; ++round) {
-      if (!m_writing.load(std::memory_order_relaxed) && m_lock.try_lock()) {
-        boost::recursive_mutex::scoped_lock guard(m_lock, boost::adopt_lock);
-        write_queued(ticket);
-        return;
-      }
-      cpu_relax();
-      if (m_handled.load(std::memory_order_acquire) >= ticket) {
-        return;
-      }
-      if (round % kSpinRoundsPerClockRead == 0) {
-        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-        if (round == 0) {
-          deadline = now + kSpinWait;
-        } else if (now >= deadline) {
-          break;
-        }
+  // The thread that writes at the moment normally takes this record along with its group, within a
+  // write call; when none writes, this thread becomes the writer.
+  std::chrono::steady_clock::time_point deadline;
+  for (unsigned round = 0;; ++round) {
+    if (m_writer.load(std::memory_order_relaxed) == nullptr && m_lock.try_lock()) {
+      boost::recursive_mutex::scoped_lock guard(m_lock, boost::adopt_lock);
+      const writer_scope_t writer(m_writer);
+      write_waiting(ticket, false);
+      return;
+    }
+    cpu_relax();
+    if (m_handled.load(std::memory_order_acquire) >= ticket) {
+      return;
+    }
+    if (round % kSpinRoundsPerClockRead == 0) {
+      const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+      if (round == 0) {
+        deadline = now + kSpinWait;
+      } else if (now >= deadline) {
+        break;
       }
     }
   }
-  // A long write (a rotation), or a record logged while this thread writes: the lock's next holder
-  // writes it, and this thread is that holder or waits for it like any other.
+  // A long write (a rotation): the lock's next holder writes this record, and this thread is that
+  // holder or waits for it like any other.
   boost::recursive_mutex::scoped_lock guard(m_lock);
-  write_queued(ticket);
+  const writer_scope_t writer(m_writer);
+  write_waiting(ticket, false);
 }
 
-void log_t::write_queued(uint64_t ticket) {
-  if (m_in_receiver) {
-    // Logged from inside the receiver: the loop that called the receiver writes it next.
-    m_unawaited = std::max(m_unawaited, ticket);
-    return;
-  }
-  const writer_scope_t writer(this, m_writing);
+void log_t::write_waiting(uint64_t ticket, bool pending_due) {
   for (;;) {
-    if (m_batch_next == m_batch.size()) {
-      // Once its own record is written this thread hands the writing on: the records queued since
-      // belong to threads that wait for them and write them themselves.
-      const uint64_t handled = m_handled.load(std::memory_order_relaxed);
-      if (handled >= ticket && handled >= m_unawaited) {
-        return;
-      }
-      gather_group();
-      m_batch.clear();
-      {
-        std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
-        m_batch.swap(m_queue);
-      }
-      m_last_group = m_batch.size();
-      m_batch_next = 0;
-      if (m_batch.empty()) {
-        return;
-      }
+    // What a stretch or a check has just added goes out first: the resume block right where the
+    // rotation happened, then what was logged meanwhile.
+    if (!m_block.done()) {
+      write_stretch(m_block, run_kind_t::block);
+      continue;
     }
-    write_batch_part();
+    if (!m_block_in.empty()) {
+      m_block.take(m_block_in);
+      m_block_own = m_block_in_own;
+      m_block_in_own = false;
+      continue;
+    }
+    if (!m_own.done()) {
+      write_stretch(m_own, run_kind_t::own);
+      continue;
+    }
+    if (!m_own_in.empty()) {
+      m_own.take(m_own_in);
+      continue;
+    }
+    const bool batch_left = !m_batch.done();
+    if ((batch_left || pending_due) && !m_pending.done() && m_receiver && !m_stopped) {
+      write_stretch(m_pending, run_kind_t::pending);
+      continue;
+    }
+    if (batch_left) {
+      write_stretch(m_batch, run_kind_t::queued);
+      continue;
+    }
+    // Once its own record is written this thread hands the writing on: the records queued since
+    // belong to threads that wait for them and write them themselves.
+    if (m_handled.load(std::memory_order_relaxed) >= ticket) {
+      return;
+    }
+    gather_group();
+    {
+      std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
+      m_batch.take(m_queue);
+    }
+    m_last_group = m_batch.left();
+    // A record that is not handed on is still queued or in the batch, which only the lock's holder
+    // takes and finishes.
+    check_invariant(!m_batch.done(), "a record waited for is neither queued nor handed on");
   }
 }
 
@@ -262,60 +320,57 @@ void log_t::gather_group() {
   }
 }
 
-void log_t::write_batch_part() {
-  const std::size_t left = m_batch.size() - m_batch_next;
+void log_t::write_stretch(record_run_t& run, run_kind_t kind) {
+  const std::size_t left = run.left();
+  check_invariant(left > 0, "a stretch of no records");
   if (m_stopped) {
-    m_batch_next = m_batch.size();
-    mark_handled(left);
+    run.advance(left);
+    if (kind == run_kind_t::queued) mark_handled(left);
     return;
   }
   if (!m_receiver) {
-    for (; m_batch_next < m_batch.size(); ++m_batch_next) {
-      m_pending.push_back(std::move(m_batch[m_batch_next]));
+    check_invariant(&run != &m_pending, "pending records written without a receiver");
+    for (std::size_t i = 0; i < left; ++i) {
+      m_pending.push(std::move(run.at(i)));
     }
-    mark_handled(left);
+    run.advance(left);
+    if (kind == run_kind_t::queued) mark_handled(left);
     return;
   }
-  try {
-    if (!m_flushing && !m_pending.empty()) {
-      flush_pending();
-    }
-  } catch (const std::exception&) {
-    // As when a record's own write found the pending records failing: that record is lost with it.
-    ++m_batch_next;
-    mark_handled(1);
-    return;
-  }
-  // Up to the next size check, which comes right after the record that reaches the count or the
-  // bytes: a group is written as its records would be one by one.
-  std::size_t count = left;
-  if (m_rotation) {
-    count = std::min<std::size_t>(count, kRecordsPerSizeCheck - m_record_count);
-    count = records_before_byte_check(m_batch.data() + m_batch_next, count);
-  }
+  const bool counted = kind != run_kind_t::block;
+  const std::size_t count = counted ? records_before_size_check(run) : left;
+  const flag_scope_t writing_own(m_writing_own,
+                                 kind == run_kind_t::own || (kind == run_kind_t::block && m_block_own));
   const receiver_ptr_t receiver = m_receiver;
   std::size_t written = 0;
-  std::size_t lost = 0;
-  {
-    flag_scope_t in_receiver(m_in_receiver, true);
-    try {
-      receiver->write_records(m_batch.data() + m_batch_next, count, written);
-    } catch (const std::exception&) {
-      // The record the receiver failed on is lost; the ones after it are written normally.
-      lost = 1;
-    }
+  try {
+    receiver->write_records(run.next(), count, written);
+  } catch (const std::exception&) {
+    // Reported by `written`: the record where the receiver stopped.
   }
+  check_invariant(written <= count, "a receiver wrote past its records");
+  // The record the receiver stopped at, failing or not, is lost: part of it may be written already.
+  // The ones after it go on in the next stretch.
+  const std::size_t gone = written < count ? written + 1 : written;
   uint64_t bytes = 0;
   for (std::size_t i = 0; i < written; ++i) {
-    bytes += m_batch[m_batch_next + i].size();
+    bytes += run.next()[i].size();
   }
-  m_batch_next += written + lost;
-  mark_handled(written + lost);
-  count_records(written, bytes);
+  // Every index into the run ends here, before the size check, which may log.
+  run.advance(gone);
+  if (kind == run_kind_t::queued) mark_handled(gone);
+  if (counted) count_records(written, bytes);
 }
 
-std::size_t log_t::records_before_byte_check(const std::string* records, std::size_t count) const {
+std::size_t log_t::records_before_size_check(const record_run_t& run) const {
+  const std::size_t left = run.left();
+  if (!m_rotation) {
+    return left;
+  }
+  check_invariant(m_record_count < kRecordsPerSizeCheck, "records counted past their size check");
+  const std::size_t count = std::min<std::size_t>(left, kRecordsPerSizeCheck - m_record_count);
   const uint64_t bytes_to_check = bytes_before_size_check();
+  const std::string* records = run.next();
   uint64_t bytes = m_record_bytes;
   for (std::size_t i = 0; i < count; ++i) {
     bytes += records[i].size();
@@ -359,81 +414,68 @@ void log_t::note_size() {
 }
 
 void log_t::mark_handled(uint64_t count) {
-  m_handled.store(m_handled.load(std::memory_order_relaxed) + count, std::memory_order_release);
-}
-
-void log_t::write_now(int32_t level, int32_t depth, const line_format_ptr_t& line_format,
-                      const std::string& text) {
-  if (m_stopped || !line_format) {
-    return;
-  }
-  std::string record;
-  line_format->append_record(record, m_line_mode, level, depth,
-                             m_receiver ? m_receiver->terminator() : std::string("\n"), text, m_filter);
-  if (!m_receiver) {
-    m_pending.push_back(std::move(record));
-    return;
-  }
-  if (!m_flushing) {
-    flush_pending();
-  }
-  write_line(record);
-}
-
-void log_t::flush_pending() {
-  flag_scope_t flushing(m_flushing, true);
-  while (!m_pending.empty()) {
-    const receiver_ptr_t receiver = m_receiver;
-    {
-      flag_scope_t in_receiver(m_in_receiver, true);
-      receiver->write(m_pending.front());
-    }
-    // Only a record the receiver has taken leaves the list: after a failure the unwritten ones stay,
-    // in order, and none is written twice.
-    const uint64_t bytes = m_pending.front().size();
-    m_pending.pop_front();
-    count_records(1, bytes);
-  }
-}
-
-void log_t::write_line(const std::string& record) {
-  const receiver_ptr_t receiver = m_receiver;
-  {
-    flag_scope_t in_receiver(m_in_receiver, true);
-    receiver->write(record);
-  }
-  count_records(1, record.size());
+  const uint64_t handled = m_handled.load(std::memory_order_relaxed) + count;
+  check_invariant(handled <= m_queued.load(std::memory_order_relaxed), "more records handed on than queued");
+  m_handled.store(handled, std::memory_order_release);
 }
 
 void log_t::count_records(uint64_t count, uint64_t bytes) {
-  if (!m_rotation || count == 0) {
-    return;
+  if (m_rotation) {
+    m_record_count += count;
+    m_record_bytes += bytes;
   }
-  m_record_count += count;
-  m_record_bytes += bytes;
-  if (m_record_count < kRecordsPerSizeCheck && m_record_bytes < bytes_before_size_check()) {
+  const bool due = m_check_due ||
+                   (m_rotation && count > 0 &&
+                    (m_record_count >= kRecordsPerSizeCheck || m_record_bytes >= bytes_before_size_check()));
+  if (!due) {
     return;
   }
   // Reset before the check: a failing check is tried again 1000 records (or a tenth of the limit)
   // later, not after every record.
   m_record_count = 0;
   m_record_bytes = 0;
+  m_check_due = false;
   try {
-    check_rotation();
+    run_size_check();
   } catch (const std::exception&) {
-    // The record itself has been written; the size check is retried later.
+    // The records themselves have been written; the size check is retried later.
   }
 }
 
 void log_t::check_rotation() {
   boost::recursive_mutex::scoped_lock guard(m_lock);
+  if (writer_scope_t::is_writing(m_writer)) {
+    m_check_due = true;
+    return;
+  }
+  const writer_scope_t writer(m_writer);
+  std::exception_ptr failure;
+  try {
+    run_size_check();
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  // What the check logged (a failure of the archive step) and the resume block.
+  write_waiting(0, false);
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+}
+
+void log_t::run_size_check() {
   if (!m_receiver) {
     return;
   }
   const receiver_ptr_t receiver = m_receiver;
   const size_check_t size_check = g_size_check.get();
-  if (size_check != nullptr && size_check(receiver)) {
-    write_header(false);
+  try {
+    if (size_check != nullptr && size_check(receiver)) {
+      add_header_block(false);
+    }
+  } catch (const std::exception&) {
+    // From the size the failed check left, so that it is tried again a tenth of the limit later.
+    note_size();
+    throw;
   }
   note_size();
 }
@@ -442,30 +484,32 @@ void log_t::set_size_check(size_check_t check) { g_size_check.set(check); }
 
 void log_t::set_size_limit(size_limit_t limit) { g_size_limit.set(limit); }
 
-void log_t::write_header(bool header_only) {
-  // The block is neither counted nor able to start another size check.
-  flag_scope_t rotation(m_rotation, false);
+void log_t::add_header_block(bool header_only) {
+  // A block made after records set aside is theirs: what its writing logs is dropped like theirs.
+  m_block_in_own = m_block_in_own || m_writing_own;
   const line_format_ptr_t line_format(new format::line_format_t());
+  const std::string terminator = m_receiver ? m_receiver->terminator() : std::string("\n");
+  const auto add_line = [&](int32_t depth, const std::string& text) {
+    try {
+      std::string record;
+      line_format->append_record(record, m_line_mode, level_info, depth, terminator, text, m_filter);
+      m_block_in.push_back(std::move(record));
+    } catch (const std::exception&) {
+      // Like any record: a line that cannot be formatted is lost, and the block goes on.
+    }
+  };
   if (!header_only) {
-    write_block_line(0, line_format, kResumeLine);
-    write_block_line(0, line_format, std::string(kResumeRuleWidth, '='));
+    add_line(0, kResumeLine);
+    add_line(0, std::string(kResumeRuleWidth, '='));
   }
   if (m_header_lines.empty()) {
     return;
   }
-  write_block_line(0, line_format, "{");
+  add_line(0, "{");
   for (const std::string& line : m_header_lines) {
-    write_block_line(1, line_format, line);
+    add_line(1, line);
   }
-  write_block_line(0, line_format, "}");
-}
-
-void log_t::write_block_line(int32_t depth, const line_format_ptr_t& line_format, const std::string& text) {
-  try {
-    write_now(level_info, depth, line_format, text);
-  } catch (const std::exception&) {
-    // Like any record: a line that cannot be written is lost, and the block goes on.
-  }
+  add_line(0, "}");
 }
 
 void log_t::set_receiver(const receiver_ptr_t& receiver) {
@@ -527,7 +571,18 @@ void log_t::set_line_mode(int32_t mode) { m_line_mode = mode; }
 void log_t::add_header_line(const std::string& text) {
   boost::recursive_mutex::scoped_lock guard(m_lock);
   m_header_lines.push_back(text);
-  write_header(true);
+  if (m_stopped) {
+    return;
+  }
+  if (writer_scope_t::is_writing(m_writer)) {
+    add_header_block(true);
+    return;
+  }
+  const writer_scope_t writer(m_writer);
+  // As for any line written: the pending records first.
+  write_waiting(0, true);
+  add_header_block(true);
+  write_waiting(0, false);
 }
 
 std::string log_t::get_log_path() {
@@ -540,7 +595,12 @@ std::string log_t::get_log_path() {
 
 void log_t::add_pending(const std::string& record) {
   boost::recursive_mutex::scoped_lock guard(m_lock);
-  m_pending.push_back(record);
+  if (writer_scope_t::is_writing(m_writer)) {
+    // The pending records may be with the receiver right now.
+    set_aside(std::string(record));
+    return;
+  }
+  m_pending.push(std::string(record));
 }
 
 thread_depth_t& log_t::depth_counter() { return m_depth; }

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,25 +40,35 @@ void increment_thread_depth(thread_depth_t& counter);
 void decrement_thread_depth(thread_depth_t& counter);
 
 // The one log of the process. Every record of every section passes through `write`, which formats
-// it on the calling thread and hands it to the receiver in one piece under one recursive lock. Until
-// a receiver is attached (static initialisation, the first steps of main) the formatted records are
-// kept and written, in order and with their original time stamps, ahead of the first record written
-// once one exists. With rotation on, the receiver's size is checked every 1000 records, and also once
-// the records written since the last check reach a tenth of the size limit or what the file then
-// lacked of the limit, whichever is less: the record that reaches the limit is the last one written
-// before the check, so the live file passes its limit by at most that record. A rotation writes a
-// resume block at the top of the new file.
+// it on the calling thread and hands it to the receiver in one piece. Until a receiver is attached
+// (static initialisation, the first steps of main) the formatted records are kept and written, in
+// order and with their original time stamps, ahead of the first record written once one exists. With
+// rotation on, the receiver's size is checked every 1000 records, and also once the records written
+// since the last check reach a tenth of the size limit or what the file then lacked of the limit,
+// whichever is less: the record that reaches the limit is the last one written before the check, so
+// the live file passes its limit by at most that record. A rotation writes a resume block at the top
+// of the new file.
 //
-// Formatting takes no lock: a finished record joins a queue, and the thread that holds the log lock
-// writes every record queued at that moment, in queue order, with one receiver call per stretch
-// between two size checks (group commit). `write` returns only once its record has been handed to
-// the receiver (or pended, or dropped), so a crash loses no line already logged. Threads that log at
+// Formatting takes no lock: a finished record joins a queue, and one writer loop, run under the log
+// lock by the thread that holds it, writes everything waiting, in order: pending records first, then
+// the records taken from the queue, in stretches that end where a size check is due, with one
+// receiver call per stretch (group commit); it runs the check and goes round until nothing it must
+// write is left. `write` returns only once its record has been handed to the receiver (or pended, or
+// dropped, or lost by a failed write), so a crash loses no line already logged. Threads that log at
 // the same time share the receiver's write calls: the writing thread waits a moment for as many
 // records as its last group had, and those that find their record queued behind a write wait a few
 // microseconds for it to go out, spinning instead of queueing on the log lock one by one; they sleep
 // on the lock only when a write takes longer (a rotation). Once its own record is written the
 // writing thread returns, and a thread whose record is still queued takes over. The size check runs
 // right after the record that calls for it, also in the middle of a group.
+//
+// The receiver and the size check may log themselves (a failing write, an archive that cannot be
+// closed). Such a record, logged on the writing thread while it writes, is only set aside and written
+// by the loop right after the stretch or check that logged it: nothing but the loop writes, and a
+// run of records is never added to while the receiver has it. A record that the writing of such
+// records logs in turn is dropped, so a receiver or a size check that logs on every call cannot keep
+// the loop going. A record the receiver fails on is lost and never handed to it again (part of it may
+// be in the file); the records after it go on.
 //
 // The log lock is always the innermost lock of a thread: components log while holding their own
 // locks, and under it the log calls only its receiver, the line format and the size check. The
@@ -103,7 +112,8 @@ class log_t {
   int32_t line_mode() const;
   void set_line_mode(int32_t mode);
 
-  // The size check now; its failure reaches the caller.
+  // The size check now; its failure reaches the caller, once what the check logged is written. Asked
+  // for by the receiver or the size check itself, it runs after the stretch being written instead.
   void check_rotation();
 
   // The size check and rotation are the log file back-end's (logfile/log_rotation.h), a layer above
@@ -115,7 +125,7 @@ class log_t {
   // only the record count starts a check.
   using size_limit_t = uint64_t (*)();
   static void set_size_limit(size_limit_t limit);
-  // Kept for every later rotation and written at once, inside "{" and "}".
+  // Kept for every later rotation and written at once, inside "{" and "}", behind the pending records.
   void add_header_line(const std::string& text);
   // Throws while no receiver is attached.
   std::string get_log_path();
@@ -124,33 +134,63 @@ class log_t {
   thread_depth_t& depth_counter();
 
  private:
+  // Records in the order they go out, and how many of them are gone (written, pended, dropped or
+  // lost). The next index never passes the end; a run that is done lets go of its records.
+  class record_run_t {
+   public:
+    bool done() const { return m_next == m_records.size(); }
+    std::size_t left() const { return m_records.size() - m_next; }
+    // The first record not yet gone; valid until the run changes.
+    const std::string* next() const { return m_records.data() + m_next; }
+    std::string& at(std::size_t index);
+    void advance(std::size_t count);
+    void push(std::string&& record);
+    // A done run takes every record of `incoming`, which is left empty.
+    void take(std::vector<std::string>& incoming);
+
+   private:
+    std::vector<std::string> m_records;
+    std::size_t m_next = 0;
+  };
+
+  enum class run_kind_t {
+    // The resume block and the header lines: not counted, so they cannot start a size check. What the
+    // receiver logs while it writes them is set aside like what it logs for any record.
+    block,
+    // Records logged on the writing thread by the receiver or the size check.
+    own,
+    pending,
+    // Records taken from the queue, whose log calls wait for them.
+    queued,
+  };
+
   // Returns once the record with this queue number has been handed on: by the thread that writes at
   // the moment, or by this thread when it gets the lock.
   void wait_until_written(uint64_t ticket);
-  // Under the log lock: writes the queued records up to the one with this queue number and to every
-  // record whose log call did not wait for it.
-  void write_queued(uint64_t ticket);
+  // The writer loop, under the log lock on the thread marked as this log's writer: writes until
+  // nothing set aside is left, no run is in progress, and the records up to this queue number are
+  // handed on. With `pending_due` the pending records go out even without a record behind them.
+  void write_waiting(uint64_t ticket, bool pending_due);
   // Waits a moment, before the queue is taken, until it holds as many records as the last group had.
   void gather_group();
-  // Under the log lock: the next records taken from the queue, up to the next size check.
-  void write_batch_part();
-  // How many of the `count` records at `records` go out before the size check that the byte count
-  // calls for: up to the one that reaches what bytes_before_size_check allows.
-  std::size_t records_before_byte_check(const std::string* records, std::size_t count) const;
+  // Under the log lock: the next records of the run, up to the next size check, to the receiver;
+  // then the size check when it is due. At least one record of the run is gone afterwards.
+  void write_stretch(record_run_t& run, run_kind_t kind);
+  // How many of the run's next records go out before the size check that the record count or the
+  // byte count calls for: up to the one that reaches either.
+  std::size_t records_before_size_check(const record_run_t& run) const;
   // How many bytes of records are written before the next size check: a tenth of the size limit, or
   // what the file lacks of the limit at the last check when that is less. Unbounded without a limit.
   uint64_t bytes_before_size_check() const;
   // Under the log lock: notes the receiver's size, from which the records count up to the limit.
   void note_size();
   void mark_handled(uint64_t count);
-  // Under the log lock: formats and writes one record at once, past the queue: the resume block and
-  // the header lines, which belong exactly where the rotation happened.
-  void write_now(int32_t level, int32_t depth, const line_format_ptr_t& line_format, const std::string& text);
-  void flush_pending();
-  void write_line(const std::string& record);
+  // A record logged on the writing thread: set aside for the loop, or dropped (see the class).
+  void set_aside(std::string&& record);
   void count_records(uint64_t count, uint64_t bytes);
-  void write_header(bool header_only);
-  void write_block_line(int32_t depth, const line_format_ptr_t& line_format, const std::string& text);
+  // Under the log lock: the size check; a rotation adds the resume block to what the loop writes next.
+  void run_size_check();
+  void add_header_block(bool header_only);
 
   struct format_t {
     std::string terminator;
@@ -174,25 +214,27 @@ class log_t {
   uint64_t m_size_at_check;
   static constexpr uint64_t kSizeUnknown = UINT64_MAX;
   bool m_rotation;
+  // A size check asked for from inside the loop, run after the stretch being written.
+  bool m_check_due;
   std::atomic<bool> m_masking;
   log_filter_ptr_t m_filter;
   std::atomic<uint64_t> m_max_size;
   std::atomic<uint32_t> m_max_count;
-  std::deque<std::string> m_pending;
   std::vector<std::string> m_header_lines;
-  // Set while pending records are flushed, so that a resume block written by a rotation in the middle
-  // of the flush goes straight to the receiver instead of starting the flush again.
-  bool m_flushing;
-  // Records taken from the queue and not yet written. A size check in the middle of them may log,
-  // re-entering the log on this thread, which then goes on from `m_batch_next`.
-  std::vector<std::string> m_batch;
-  std::size_t m_batch_next;
-  // Set while the receiver writes; a record logged from inside the receiver waits in the queue until
-  // the receiver has returned.
-  bool m_in_receiver;
-  // The highest queue number of a record whose log call returned before it was written (logged from
-  // inside the receiver): the thread that writes goes on at least up to it.
-  uint64_t m_unawaited;
+  // What the loop writes, in this order. Records logged meanwhile on the writing thread are set aside
+  // in the `_in` lists, never in a run the receiver may be holding; a done run takes them.
+  record_run_t m_block;
+  std::vector<std::string> m_block_in;
+  // Whether the block, and what is set aside for it, was made by a size check after records set aside.
+  bool m_block_own;
+  bool m_block_in_own;
+  record_run_t m_own;
+  std::vector<std::string> m_own_in;
+  record_run_t m_pending;
+  record_run_t m_batch;
+  // Set while the loop writes records set aside (or a block that a size check after them made) and
+  // runs the size check after them: what is logged then is dropped.
+  bool m_writing_own;
   // How many records the last group had: threads that logged together then are likely to log together
   // again, and the writing thread waits a moment for as many.
   std::size_t m_last_group;
@@ -206,14 +248,15 @@ class log_t {
   std::atomic<const format_t*> m_format;
   std::vector<std::unique_ptr<const format_t>> m_formats;
 
-  // How many records have been handed on (written, pended, dropped or lost), in queue order; written
-  // under the log lock, read by the threads that wait for their record. It and the writing flag have
-  // a cache line of their own, which the waiting threads read without disturbing the queue's.
+  // How many records have been handed on (written, pended, dropped or lost), in queue order; never
+  // more than have been queued. Written under the log lock, read by the threads that wait for their
+  // record. It and the writer have a cache line of their own, which the waiting threads read
+  // without disturbing the queue's.
   alignas(kCacheLine) std::atomic<uint64_t> m_handled;
 
-  // Set while a thread writes the queue; the others then wait for their record instead of trying the
-  // log lock.
-  std::atomic<bool> m_writing;
+  // The thread that runs the writer loop (the address of a marker of its own), or none; set and
+  // cleared under the log lock. The others then wait for their record instead of trying the lock.
+  std::atomic<const void*> m_writer;
 
   // Taken alone, or inside the log lock, never the other way round; held for a few instructions.
   alignas(kCacheLine) spin_lock_t m_queue_lock;

@@ -11,8 +11,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,19 +88,20 @@ TEST(ProcessLog, PendingRecordsComeOutInOrderAheadOfTheFirstLaterRecord) {
   EXPECT_NE(time_stamp(p.receiver->records[1]), time_stamp(p.receiver->records[2]));
 }
 
-TEST(ProcessLog, ReceiverFailingDuringTheFlushWritesEachPendingRecordOnce) {
+TEST(ProcessLog, ReceiverFailingDuringTheFlushLosesOnlyThePendingRecordItFailedOn) {
   private_log_t p;
   for (const char* text : {"1", "2", "3", "4", "5"}) {
     p.info(text);
   }
-  // Records 1 and 2 are taken, 3 fails; the record that started the flush is lost with it.
+  // Record 3 fails: part of it may be in the file, so it is never handed over again; the pending
+  // records after it and the record that started the flush follow.
   p.receiver->fail_at_write = 3;
   p.log->set_receiver(p.receiver);
-  p.info("lost");
+  p.info("6");
   p.info("7");
 
-  EXPECT_EQ((std::vector<std::string>{"t        | 1", "t        | 2", "t        | 3", "t        | 4",
-                                      "t        | 5", "t        | 7"}),
+  EXPECT_EQ((std::vector<std::string>{"t        | 1", "t        | 2", "t        | 4", "t        | 5",
+                                      "t        | 6", "t        | 7"}),
             record_bodies(*p.receiver));
 }
 
@@ -560,6 +567,312 @@ TEST(ProcessLog, FourThreadsAcrossRotationsKeepEveryRecordOnceAndStartEachNewFil
     }
   }
   EXPECT_EQ(std::vector<int>(kThreads, kRecords), next);
+}
+
+// Runs `body` on a thread of its own and waits for it up to `limit`; false when it has not ended by
+// then. The thread is then left running, so that a log that hangs fails the test instead of hanging
+// it: what the body uses must be its own.
+bool ends_within(std::chrono::seconds limit, std::function<void()> body) {
+  auto ended = std::make_shared<std::promise<void>>();
+  std::future<void> end = ended->get_future();
+  std::thread([body = std::move(body), ended] {
+    body();
+    ended->set_value();
+  }).detach();
+  return end.wait_for(limit) == std::future_status::ready;
+}
+
+enum class size_check_fault_t { none, logs_one, logs_many, archive_fails_and_logs, rotates_and_logs };
+
+// One row of the fault table: a record the receiver fails on, and what the size check does.
+struct fault_case_t {
+  std::string name;
+  // The receiver fails on the record with this text ("" none), and on so many writes after it: a full
+  // disk that gets room again.
+  std::string fail_at;
+  int fail_after = 0;
+  // The receiver logs each failure, as a file whose write returns 0 does.
+  bool logs_failures = false;
+  size_check_fault_t size_check = size_check_fault_t::none;
+  // While it writes the record with this text the receiver logs a group of records of its own.
+  std::string group_at = "t0 n50";
+};
+
+struct fault_log_t;
+
+// Keeps the records it accepts and counts their bytes as the file's size; fails and logs as the row says.
+class fault_receiver_t : public memory_receiver_t {
+ public:
+  explicit fault_receiver_t(fault_log_t& log) : m_log(log) {}
+
+  void write(const std::string& text) override;
+  uint64_t size() const override {
+    const std::lock_guard<std::mutex> guard(state_lock);
+    return bytes;
+  }
+
+  mutable std::mutex state_lock;
+  // The record texts it failed on.
+  std::vector<std::string> refused;
+  uint64_t bytes = 0;
+  int fail_more = 0;
+
+ private:
+  fault_log_t& m_log;
+};
+
+// What a row runs against: a private log, its receiver, and the number of the size check's next record.
+struct fault_log_t {
+  explicit fault_log_t(const fault_case_t& row) : fault(row) {}
+
+  void info(const std::string& text) { log->write(logging::log_t::level_info, 0, format, text); }
+
+  fault_case_t fault;
+  boost::shared_ptr<logging::log_t> log = boost::make_shared<logging::log_t>();
+  logging::line_format_ptr_t format = boost::make_shared<logging::format::line_format_t>("t");
+  boost::shared_ptr<fault_receiver_t> receiver = boost::make_shared<fault_receiver_t>(*this);
+  std::atomic<int> check_records{0};
+};
+
+// The text of a record: its line without time stamp, thread column and prefix.
+std::string record_text(const std::string& record) {
+  const std::string line = body(record.substr(0, record.find('\n')));
+  return line.substr(line.find("| ") + 2);
+}
+
+const int kGroupSize = 5;
+
+void fault_receiver_t::write(const std::string& text) {
+  const std::string record = record_text(text);
+  if (record == m_log.fault.group_at) {
+    for (int i = 0; i < kGroupSize; ++i) m_log.info("inner " + std::to_string(i));
+  }
+  bool fail = false;
+  {
+    const std::lock_guard<std::mutex> guard(state_lock);
+    if (fail_more > 0) {
+      --fail_more;
+      fail = true;
+    } else if (record == m_log.fault.fail_at) {
+      fail_more = m_log.fault.fail_after;
+      fail = true;
+    }
+    if (fail) {
+      refused.push_back(record);
+    } else {
+      bytes += text.size();
+    }
+  }
+  if (fail) {
+    if (m_log.fault.logs_failures) m_log.info("write failed on " + record);
+    throw std::runtime_error("No space left on device");
+  }
+  memory_receiver_t::write(text);
+}
+
+fault_log_t* g_fault_log = nullptr;
+
+// A size limit of 1000 bytes: records of about 50 bytes, a size check after every second one.
+uint64_t fault_size_limit() { return 1000; }
+
+bool fault_size_check(const logging::receiver_ptr_t&) {
+  fault_log_t& f = *g_fault_log;
+  const auto log_check = [&f] { f.info("check " + std::to_string(f.check_records++)); };
+  switch (f.fault.size_check) {
+    case size_check_fault_t::none:
+      return false;
+    case size_check_fault_t::logs_one:
+      log_check();
+      return false;
+    case size_check_fault_t::logs_many:
+      for (int i = 0; i < 20; ++i) log_check();
+      return false;
+    case size_check_fault_t::archive_fails_and_logs:
+      if (f.receiver->size() < fault_size_limit()) return false;
+      // As the archive writer does when it cannot close its archive.
+      f.info("Cannot close GZ archive [x.log.gz.tmp].");
+      log_check();
+      throw std::runtime_error("Unable to validate log size limit. Log path: [x.log].");
+    case size_check_fault_t::rotates_and_logs: {
+      if (f.receiver->size() < fault_size_limit()) return false;
+      {
+        const std::lock_guard<std::mutex> guard(f.receiver->state_lock);
+        f.receiver->bytes = 0;
+      }
+      log_check();
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the texts of one kind ("pending ", "t0 n", "check ", ...) come with rising numbers, none
+// twice; and the numbers seen.
+bool rising(const std::vector<std::string>& texts, const std::string& kind, std::set<int>& seen) {
+  int last = -1;
+  for (const std::string& text : texts) {
+    if (text.compare(0, kind.size(), kind) != 0) continue;
+    const int number = std::stoi(text.substr(kind.size()));
+    if (number <= last) return false;
+    last = number;
+    seen.insert(number);
+  }
+  return true;
+}
+
+// Logs 10 records before the receiver is attached and 200 on each thread after, with the fault of the
+// row; returns what went wrong, "" for nothing.
+std::string run_fault_case(const std::shared_ptr<fault_log_t>& f, int threads) {
+  const int kPending = 10;
+  const int kRecords = 200;
+  for (int i = 0; i < kPending; ++i) f->info("pending " + std::to_string(i));
+  f->log->set_receiver(f->receiver);
+  f->log->set_rotation(true);
+  std::vector<std::thread> writers;
+  for (int t = 0; t < threads; ++t) {
+    writers.emplace_back([&f, t] {
+      for (int n = 0; n < kRecords; ++n) f->info("t" + std::to_string(t) + " n" + std::to_string(n));
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  // Through the log's direct size check too, as the log start-up runs it.
+  try {
+    f->log->check_rotation();
+  } catch (const std::exception&) {
+  }
+
+  std::vector<std::string> texts;
+  for (const std::string& record : f->receiver->snapshot()) {
+    const std::string text = record_text(record);
+    if (text.compare(0, 4, "LOG:") != 0 && text != std::string(84, '=')) texts.push_back(text);
+  }
+  std::set<std::string> refused;
+  {
+    const std::lock_guard<std::mutex> guard(f->receiver->state_lock);
+    refused.insert(f->receiver->refused.begin(), f->receiver->refused.end());
+  }
+  std::map<std::string, int> times;
+  for (const std::string& text : texts) {
+    if (++times[text] > 1 && text.compare(0, 13, "Cannot close ") != 0) return "twice: " + text;
+  }
+  // Every record the test logged is there, unless the receiver failed on it.
+  const auto expect_all = [&](const std::string& kind, int count) -> std::string {
+    std::set<int> seen;
+    if (!rising(texts, kind, seen)) return "out of order: " + kind;
+    for (int i = 0; i < count; ++i) {
+      const std::string text = kind + std::to_string(i);
+      if (seen.count(i) == 0 && refused.count(text) == 0) return "missing: " + text;
+    }
+    return "";
+  };
+  std::string wrong = expect_all("pending ", kPending);
+  for (int t = 0; t < threads && wrong.empty(); ++t)
+    wrong = expect_all("t" + std::to_string(t) + " n", kRecords);
+  if (wrong.empty()) wrong = expect_all("inner ", kGroupSize);
+  // What the size check logs is there at most once and in order; some of it may be dropped.
+  std::set<int> checks;
+  if (wrong.empty() && !rising(texts, "check ", checks)) wrong = "out of order: check";
+  if (wrong.empty() && f->fault.size_check != size_check_fault_t::none && checks.empty())
+    wrong = "no record of the size check";
+  return wrong;
+}
+
+TEST(ProcessLog, FaultsOfTheReceiverAndTheSizeCheckNeitherHangNorRepeatNorLoseOtherRecords) {
+  const fault_case_t kCases[] = {
+      {"receiver fails at the first record of a group", "inner 0"},
+      {"receiver fails at a middle record of a group", "inner 2"},
+      {"receiver fails at the last record of a group", "inner 4"},
+      {"receiver fails at the first pending record", "pending 0"},
+      {"receiver fails at a middle pending record", "pending 5"},
+      {"receiver fails at the last pending record", "pending 9"},
+      {"disk full for a while from a middle pending record, each failure logged", "pending 5", 20, true},
+      {"disk full for a while from a middle record of a group, each failure logged", "inner 2", 10, true},
+      {"disk full from a record on, each failure logged", "t0 n20", 1000000, true},
+      {"size check logs one record", "", 0, false, size_check_fault_t::logs_one},
+      {"size check logs many records", "", 0, false, size_check_fault_t::logs_many},
+      {"size check rotates, its archive step fails and logs", "", 0, false,
+       size_check_fault_t::archive_fails_and_logs},
+      {"size check rotates and logs", "", 0, false, size_check_fault_t::rotates_and_logs},
+      {"size check logs many records, receiver fails at a middle pending record", "pending 5", 0, false,
+       size_check_fault_t::logs_many},
+      {"size check's archive step fails and logs, disk full for a while", "pending 5", 20, true,
+       size_check_fault_t::archive_fails_and_logs},
+  };
+  for (const fault_case_t& fault : kCases) {
+    for (int threads : {1, 4}) {
+      const std::string name = fault.name + ", " + std::to_string(threads) + " thread(s)";
+      auto f = std::make_shared<fault_log_t>(fault);
+      g_fault_log = f.get();
+      auto wrong = std::make_shared<std::string>();
+      const size_check_scope_t check(&fault_size_limit, &fault_size_check);
+      const bool ended =
+          ends_within(std::chrono::seconds(10), [f, threads, wrong] { *wrong = run_fault_case(f, threads); });
+      ASSERT_TRUE(ended) << name << ": a log call has not returned";
+      EXPECT_EQ("", *wrong) << name;
+    }
+  }
+}
+
+TEST(ProcessLog, RecordsLoggedWhileTheLogWritesOutsideAGroupAreWrittenBeforeTheCallReturns) {
+  const size_check_scope_t check(&fault_size_limit, &fault_size_check);
+  const std::vector<std::string> kGroup = {"t        | inner 0", "t        | inner 1", "t        | inner 2",
+                                           "t        | inner 3", "t        | inner 4"};
+  const std::vector<std::string> kArchiveFailure = {"t        | Cannot close GZ archive [x.log.gz.tmp].",
+                                                    "t        | check 0"};
+  struct Case {
+    std::string name;
+    size_check_fault_t size_check;
+    // The receiver logs its group while it writes this record.
+    std::string group_at;
+    // Through the direct size check, else through a new header line.
+    bool direct_check;
+    std::vector<std::string> records;
+  } const kCases[] = {
+      {"a direct size check that rotates, the receiver logging as it writes the resume block",
+       size_check_fault_t::rotates_and_logs,
+       "LOG: Resuming log session",
+       true,
+       {}},
+      {"a header line, the receiver logging as it writes it", size_check_fault_t::none, "  h1", false, {}},
+      {"a direct size check whose archive step fails and logs", size_check_fault_t::archive_fails_and_logs,
+       "", true, kArchiveFailure},
+  };
+  for (const Case& c : kCases) {
+    fault_case_t fault;
+    fault.size_check = c.size_check;
+    fault.group_at = c.group_at;
+    auto f = std::make_shared<fault_log_t>(fault);
+    g_fault_log = f.get();
+    f->receiver->bytes = fault_size_limit();
+    f->log->set_receiver(f->receiver);
+    std::string failure;
+    try {
+      if (c.direct_check) {
+        f->log->check_rotation();
+      } else {
+        f->log->add_header_line("h1");
+      }
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    std::vector<std::string> written;
+    for (const std::string& line : record_bodies(*f->receiver)) {
+      if (line.find("| inner ") != std::string::npos || line.find("| check ") != std::string::npos ||
+          line.find("| Cannot ") != std::string::npos)
+        written.push_back(line);
+    }
+    if (c.size_check == size_check_fault_t::archive_fails_and_logs) {
+      EXPECT_EQ("Unable to validate log size limit. Log path: [x.log].", failure) << c.name;
+      EXPECT_EQ(c.records, written) << c.name;
+    } else {
+      EXPECT_EQ("", failure) << c.name;
+      std::vector<std::string> expected = kGroup;
+      if (c.size_check == size_check_fault_t::rotates_and_logs) expected.push_back("t        | check 0");
+      std::sort(expected.begin(), expected.end());
+      std::sort(written.begin(), written.end());
+      EXPECT_EQ(expected, written) << c.name;
+    }
+  }
 }
 
 TEST(ProcessLog, DepthNeverGoesBelowZeroAndStartsAtZeroOnEveryThread) {
