@@ -38,7 +38,7 @@ void ReapGroup(pid_t group) {
 
 background_installer_t::background_installer_t(const std::vector<std::string>& args,
                                                const std::vector<int>& closed,
-                                               const std::vector<int>& ignored) {
+                                               const std::vector<int>& ignored, uint64_t fileSizeLimit) {
   // Tools the program leaves behind become this process's children, so that they can be reaped and
   // their group seen to end.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -70,6 +70,12 @@ background_installer_t::background_installer_t(const std::vector<std::string>& a
       if (Contains(closed, descriptor)) close(descriptor);
     }
     for (int signal : ignored) ::signal(signal, SIG_IGN);
+    if (fileSizeLimit != 0) {
+      // An ignored signal stays ignored across exec.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     execv(words[0], words.data());
     _exit(127);
   }

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -16,9 +18,11 @@ namespace installer_test {
 class background_installer_t {
  public:
   // `closed`: descriptors among 0, 1 and 2 that the program starts without; `ignored`: signals it
-  // starts with ignored.
+  // starts with ignored. `fileSizeLimit`: when not 0, no file the program writes can grow past so many
+  // bytes (RLIMIT_FSIZE, with SIGXFSZ ignored, so that such a write fails with EFBIG as on a full file
+  // system).
   explicit background_installer_t(const std::vector<std::string>& args, const std::vector<int>& closed = {},
-                                  const std::vector<int>& ignored = {});
+                                  const std::vector<int>& ignored = {}, uint64_t fileSizeLimit = 0);
   // A program still running is killed with its group.
   ~background_installer_t();
   background_installer_t(const background_installer_t&) = delete;
