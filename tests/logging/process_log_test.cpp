@@ -324,6 +324,31 @@ TEST(ProcessLog, FailingSizeCheckIsTriedAgain1000RecordsLater) {
   EXPECT_EQ(2000u, p.receiver->records.size());
 }
 
+int g_failed_checks = 0;
+// An archive step that always fails, once the file has reached its limit.
+bool fail_at_file_limit(const logging::receiver_ptr_t& receiver) {
+  if (dynamic_cast<sized_receiver_t&>(*receiver).bytes < kFileLimit) return false;
+  ++g_failed_checks;
+  throw std::runtime_error("No space left on device");
+}
+
+TEST(ProcessLog, FailingSizeCheckAtTheLimitIsTriedAgainATenthOfTheLimitLater) {
+  private_log_t p;
+  const size_check_scope_t check(&file_limit, &fail_at_file_limit);
+  g_failed_checks = 0;
+  auto file = boost::make_shared<sized_receiver_t>();
+  file->bytes = kFileLimit - 1;
+  p.log->set_receiver(file);
+  p.log->set_rotation(true);
+  for (int i = 0; i < 100; ++i) p.info(std::to_string(i) + std::string(40, '.'));
+
+  // The first record reaches the limit; after that a check per tenth of the limit written, not one
+  // per record.
+  const uint64_t written = file->bytes - (kFileLimit - 1);
+  EXPECT_LE(g_failed_checks, static_cast<int>(1 + written / (kFileLimit / 10)));
+  EXPECT_EQ(100u, file->records.size());
+}
+
 TEST(ProcessLog, CheckRotationCalledDirectlyPassesTheFailureOn) {
   private_log_t p;
   p.log->check_rotation();  // no receiver: nothing to check
