@@ -386,35 +386,32 @@ std::vector<SLinuxQdPackageTargetStatus> CSunSvr4PackageDeployer::GetAllPackageD
 
 std::vector<SLinuxQdPackageTargetStatus> CSunSvr4PackageDeployer::GetInstalledPackageDetails(
     const std::string& name) {
-  CDeploymentUtils::EnsureValidPackageName(name);
-  logging::trace_t trace(installer_lib_section(),
-                         util::format_text("Requesting details of package [%1].", name));
-  std::string listing;
-  std::string errors;
-  try {
-    RunTool(m_pkginfo, {"-l", name}, &listing, &errors);
-    const SPkgInfoListing parsed = ParsePackageStatus(listing);
-    std::vector<SLinuxQdPackageTargetStatus> result;
-    if (parsed.installed) result.push_back(parsed.status);
-    trace.succeeded();
-    return result;
-  } catch (const std::exception& e) {
-    trace.failed();
-    if (IsPackageNotFoundOutput(errors)) return std::vector<SLinuxQdPackageTargetStatus>();
-    exc::rethrow_with_trace_fmt2("%1: Failed to get status of package [%2].", kClassName, name, e);
-  }
+  return QueryInstalled(name, name, util::format_text("Requesting details of package [%1].", name),
+                        [](const std::string& listing) {
+                          const SPkgInfoListing parsed = ParsePackageStatus(listing);
+                          std::vector<SLinuxQdPackageTargetStatus> result;
+                          if (parsed.installed) result.push_back(parsed.status);
+                          return result;
+                        });
 }
 
 std::vector<SLinuxQdPackageTargetStatus> CSunSvr4PackageDeployer::GetInstalledInstancesDetails(
     const std::string& name) {
+  return QueryInstalled(
+      name, name + ".*", util::format_text("Requesting details of the instances of package [%1].", name),
+      [&name](const std::string& listing) { return ParseInstalledInstances(name, listing); });
+}
+
+std::vector<SLinuxQdPackageTargetStatus> CSunSvr4PackageDeployer::QueryInstalled(
+    const std::string& name, const std::string& argument, const std::string& traceText,
+    const std::function<std::vector<SLinuxQdPackageTargetStatus>(const std::string&)>& parse) {
   CDeploymentUtils::EnsureValidPackageName(name);
-  logging::trace_t trace(installer_lib_section(),
-                         util::format_text("Requesting details of the instances of package [%1].", name));
+  logging::trace_t trace(installer_lib_section(), traceText);
   std::string listing;
   std::string errors;
   try {
-    RunTool(m_pkginfo, {"-l", name + ".*"}, &listing, &errors);
-    std::vector<SLinuxQdPackageTargetStatus> result = ParseInstalledInstances(name, listing);
+    RunTool(m_pkginfo, {"-l", argument}, &listing, &errors);
+    std::vector<SLinuxQdPackageTargetStatus> result = parse(listing);
     trace.succeeded();
     return result;
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,11 @@ class CSunSvr4PackageDeployer : public ILinuxQdPackageDeployer {
   std::string ListPackageFile(const std::string& path);
   // The PKG of the package instance `inst` of the package file, checked as a package name.
   std::string GetPackageOfFileInstance(const std::string& path, const std::string& inst);
+  // `pkginfo -l <argument>` for the package `name`, checked as a name first, its listing read by
+  // `parse`; a package the tool does not know gives none.
+  std::vector<SLinuxQdPackageTargetStatus> QueryInstalled(
+      const std::string& name, const std::string& argument, const std::string& traceText,
+      const std::function<std::vector<SLinuxQdPackageTargetStatus>(const std::string&)>& parse);
   void RunTool(const std::string& tool, const std::vector<std::string>& args, std::string* stdoutText,
                std::string* stderrText);
   SDeployerOperationStatus RunToolForStatus(const std::string& tool, const std::vector<std::string>& args);
