@@ -34,29 +34,6 @@ constexpr size_t kQuotedBytes = 2047;
 
 const char kBlanks[] = " \t\r\n";
 
-// Length of the sequence that starts with this lead byte, 0 for a byte that cannot lead.
-size_t sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
-}
-
-// The shape the UTF-8 decoder accepts: each sequence a lead byte with its continuation bytes, none cut
-// by the end. Overlong forms and values the standard excludes have it too.
-bool has_utf8_shape(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t length = sequence_length(static_cast<unsigned char>(text[pos]));
-    if (length == 0 || length > text.size() - pos) return false;
-    for (size_t i = 1; i < length; ++i) {
-      if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return false;
-    }
-    pos += length;
-  }
-  return true;
-}
-
 // Text of UTF-8 shape as the wide text it decodes to, written back as UTF-8 (so one form for each
 // wide text), and lower-cased per character when asked. Pieces end before a lead byte, so every piece
 // is whole sequences.
@@ -162,7 +139,8 @@ boost::shared_ptr<lin_etcconfig_t> lin_etcconfig_t::Parse(const std::string& pat
       ++line_number;
       const std::string_view raw(text.data() + begin, end - begin);
       begin = end;
-      if (!has_utf8_shape(raw)) throw_undecodable(raw);
+      // The shape the UTF-8 decoder accepts: overlong forms and values the standard excludes have it too.
+      if (util::utf8_character_count(raw) == std::string::npos) throw_undecodable(raw);
       // Blanks, tabs and line ends are single bytes in UTF-8: trimmed bytes are trimmed characters.
       const std::string_view line = trimmed(raw);
       if (line.empty() || line[0] == '#') continue;

@@ -27,27 +27,35 @@ int sequence_length(unsigned char lead) {
 
 }  // namespace
 
-std::wstring utf8_to_unicode(const std::string& text) {
-  if (text.empty()) {
-    return std::wstring();
-  }
+std::size_t utf8_character_count(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < size; ++count) {
     const int length = sequence_length(bytes[pos]);
     if (length == 0 || static_cast<std::size_t>(length) > size - pos) {
-      throw exc::runtime_exc_t(kDecodeFailed, text);
+      return std::string::npos;
     }
     for (int i = 1; i < length; ++i) {
       if ((bytes[pos + i] & 0xC0) != 0x80) {
-        throw exc::runtime_exc_t(kDecodeFailed, text);
+        return std::string::npos;
       }
     }
     pos += length;
   }
+  return count;
+}
 
+std::wstring utf8_to_unicode(const std::string& text) {
+  if (text.empty()) {
+    return std::wstring();
+  }
+  const std::size_t count = utf8_character_count(text);
+  if (count == std::string::npos) {
+    throw exc::runtime_exc_t(kDecodeFailed, text);
+  }
+
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::wstring out(count, L'\0');
   std::size_t pos = 0;
   for (wchar_t& ch : out) {

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <boost/shared_ptr.hpp>
 
 #include "base/byte_array.h"
 
 namespace util {
+
+// How many characters `text` holds when every sequence has the shape utf8_to_unicode accepts (a lead
+// byte with its continuation bytes, none cut by the end), else std::string::npos.
+std::size_t utf8_character_count(std::string_view text);
 
 // Validates the shape of every sequence (lead byte, continuation bytes, no sequence cut by the end)
 // and throws exc::runtime_exc_t naming the whole source otherwise. Only the shape is tested: overlong
