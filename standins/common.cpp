@@ -63,6 +63,11 @@ std::vector<std::string> SplitWords(const std::string& text) {
   return words;
 }
 
+bool IsDecimal(const std::string& text, size_t maxDigits) {
+  return !text.empty() && text.size() <= maxDigits &&
+         text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::string Trim(const std::string& text) {
   const char* blanks = " \t\r\n";
   auto first = text.find_first_not_of(blanks);
@@ -514,8 +519,7 @@ unsigned long long ProcessStatNumber(pid_t pid, size_t number) {
   std::vector<std::string> fields;
   if (!ReadProcessStat(pid, fields) || fields.size() <= number - 3) return 0;
   const std::string& field = fields[number - 3];
-  if (field.empty() || field.size() > 19 || field.find_first_not_of("0123456789") != std::string::npos)
-    return 0;
+  if (!IsDecimal(field, 19)) return 0;
   return std::stoull(field);
 }
 

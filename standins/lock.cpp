@@ -27,8 +27,7 @@ long WaitSeconds() {
   KeyValues settings = ParseKeyValues(content);
   if (!HasKey(settings, "wait")) return kDefaultWaitSeconds;
   std::string value = Lookup(settings, "wait");
-  if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos ||
-      std::stol(value) > kLongestWaitSeconds)
+  if (!IsDecimal(value, 5) || std::stol(value) > kLongestWaitSeconds)
     throw Failure(1, RootPath("/etc/standins/locks.conf") + ": wait \"" + value +
                          "\" is not a number of seconds (0 to " + std::to_string(kLongestWaitSeconds) + ")");
   return std::stol(value);
@@ -48,10 +47,7 @@ Holder ReadHolder(int fd) {
   if (got <= 0) return {};
   std::vector<std::string> words = SplitWords(std::string(text, static_cast<size_t>(got)));
   Holder holder;
-  if (words.size() != 2 || words[0].size() > 9 || words[1].size() > 19 ||
-      words[0].find_first_not_of("0123456789") != std::string::npos ||
-      words[1].find_first_not_of("0123456789") != std::string::npos)
-    return holder;
+  if (words.size() != 2 || !IsDecimal(words[0], 9) || !IsDecimal(words[1], 19)) return holder;
   holder.pid = static_cast<pid_t>(std::stol(words[0]));
   holder.started = std::stoull(words[1]);
   return holder;

@@ -545,8 +545,7 @@ void RemoveStaleStaging() {
       std::string name = entry->d_name;
       if (!StartsWith(name, ".stage-") && !StartsWith(name, ".postremove-")) continue;
       std::string owner = name.substr(name.rfind('-') + 1);
-      if (owner.empty() || owner.size() > 9 || owner.find_first_not_of("0123456789") != std::string::npos)
-        continue;
+      if (!IsDecimal(owner, 9)) continue;
       if (!IsSelfOrAncestor(static_cast<pid_t>(std::stol(owner)))) stale.push_back(name);
     }
     closedir(handle);

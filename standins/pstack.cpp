@@ -10,8 +10,7 @@
 namespace standin {
 
 int PstackMain(const Args& args) {
-  if (args.size() != 1 || args[0].empty() || args[0].size() > 9 ||
-      args[0].find_first_not_of("0123456789") != std::string::npos) {
+  if (args.size() != 1 || !IsDecimal(args[0], 9)) {
     std::cerr << "usage: pstack <pid>\n";
     return 2;
   }

@@ -49,6 +49,9 @@ std::vector<std::string> SplitWords(const std::string& text);
 std::string Trim(const std::string& text);
 bool StartsWith(const std::string& text, const std::string& prefix);
 bool EndsWith(const std::string& text, const std::string& suffix);
+// Whether `text` is 1 to `maxDigits` decimal digits and nothing else: a number that std::stol
+// (maxDigits up to 18) or std::stoull (up to 19) converts without failing.
+bool IsDecimal(const std::string& text, size_t maxDigits);
 
 // key=value text in file order; blank lines and '#' comments skipped, the last value of a key wins
 // on lookup. Values may be quoted with '"' as pkginfo files allow.
