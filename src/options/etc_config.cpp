@@ -51,6 +51,19 @@ std::string normalized(std::string_view text, bool lower) {
   return out;
 }
 
+// Whether text of UTF-8 shape holds an overlong form: a sequence longer than its character needs,
+// which the decoder reads as that character. Only such a form can stand for a blank, '=' or '#'.
+bool has_overlong_form(std::string_view text) {
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const auto next = pos + 1 < text.size() ? static_cast<unsigned char>(text[pos + 1]) : 0;
+    if (lead == 0xC0 || lead == 0xC1 || (lead == 0xE0 && next < 0xA0) || (lead == 0xF0 && next < 0x90)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string_view trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return std::string_view();
@@ -141,8 +154,12 @@ boost::shared_ptr<lin_etcconfig_t> lin_etcconfig_t::Parse(const std::string& pat
       begin = end;
       // The shape the UTF-8 decoder accepts: overlong forms and values the standard excludes have it too.
       if (util::utf8_character_count(raw) == std::string::npos) throw_undecodable(raw);
-      // Blanks, tabs and line ends are single bytes in UTF-8: trimmed bytes are trimmed characters.
-      const std::string_view line = trimmed(raw);
+      // Read as the characters the decoder makes of it. Without overlong forms, blanks, tabs, line ends,
+      // '=' and '#' are single bytes, each standing for that character alone: the line is read where it
+      // stands. A line with overlong forms is read in the form it decodes to, a copy of it.
+      std::string decoded;
+      if (has_overlong_form(raw)) decoded = normalized(raw, false);
+      const std::string_view line = trimmed(decoded.empty() ? raw : std::string_view(decoded));
       if (line.empty() || line[0] == '#') continue;
       const size_t equals = line.find('=');
       if (equals == std::string_view::npos) {

@@ -21,9 +21,10 @@ class lin_etcconfig_t {
   // "Failed to parse configuration file". Only a regular file (links followed) of at most 64 MiB is
   // read, and it is opened without blocking: a FIFO, a device, a directory or a huge file at the path
   // fails as a read does ("Error reading file", followed by the reason) instead of hanging or
-  // flooding the process. A file takes about twice its size in memory while it is parsed. A line
-  // whose name holds "passw" (any case) is quoted in error texts by its name alone, or as "***" when
-  // it has no '=', so a secret never reaches the log.
+  // flooding the process. A file takes about twice its size in memory while it is parsed, and a line
+  // with overlong UTF-8 forms, read in the form it decodes to, its own size more. A line whose name
+  // holds "passw" (any case) is quoted in error texts by its name alone, or as "***" when it has no
+  // '=', so a secret never reaches the log.
   static boost::shared_ptr<lin_etcconfig_t> Parse(const std::string& path);
 
   // Each lookup lower-cases the name, leaves `value` unchanged and returns false when the name is

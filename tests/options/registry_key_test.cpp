@@ -55,8 +55,14 @@ TEST_F(OptionsFile, LinesAreTrimmedAndNamesFoldedToLowerCase) {
                                         "=empty key\n"
                                         "blank =\n"
                                         "N\xC3\xA4me = w\xC3\xA9rt \xE2\x82\xAC\n"
-                                        // An overlong form of '/' in the name, as the decoder reads it.
-                                        "o\xC0\xAF = overlong\n"));
+                                        // Overlong forms, read as the characters the decoder makes of
+                                        // them: '/' in a name; a blank, a tab, a line feed, '=' and
+                                        // '#', which trim, split and comment as those characters do.
+                                        "o\xC0\xAF = overlong\n"
+                                        "\xE0\x80\xA0trimmed\xC0\x8A =\xC0\x89 value \xC0\xA0\n"
+                                        "split\xC0\xBD"
+                                        "at the overlong =\n"
+                                        "\xC0\xA3 a comment\n"));
   ASSERT_TRUE(config);
   struct Case {
     std::wstring name;
@@ -70,6 +76,8 @@ TEST_F(OptionsFile, LinesAreTrimmedAndNamesFoldedToLowerCase) {
       {L"blank", L""},
       {L"N\u00e4ME", L"w\u00e9rt \u20ac"},
       {L"O/", L"overlong"},
+      {L"trimmed", L"value"},
+      {L"split", L"at the overlong ="},
   };
   for (const Case& c : cases) {
     std::wstring value = L"unchanged";
