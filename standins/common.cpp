@@ -180,6 +180,13 @@ void WriteFileAtomic(const std::string& path, const std::string& content, mode_t
   }
 }
 
+void SyncToDisk(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 void MakeDirs(const std::string& path) {
   const std::string& root = SystemRoot();
   if (path.compare(0, root.size(), root) != 0) throw Failure(1, path + " is outside the system root");
@@ -226,7 +233,8 @@ bool CopyRegularFile(int source, const struct stat& info, int fd) {
   }
   if (geteuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0) return false;
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
-  return fchmod(fd, info.st_mode & 07777) == 0 && futimens(fd, times) == 0;
+  // On disk before it is renamed into place: a copy may become the only one.
+  return fchmod(fd, info.st_mode & 07777) == 0 && futimens(fd, times) == 0 && fsync(fd) == 0;
 }
 
 // Makes the copy of `from` under the new name `temporary`; false with errno set.
@@ -312,6 +320,8 @@ bool MovePath(const std::string& from, const std::string& to, std::string& reaso
     reason = std::string(std::strerror(EXDEV)) + ", and copying failed: " + copying;
     return false;
   }
+  // The copy's name is on disk before the original goes.
+  SyncToDisk(DirName(to));
   if (unlink(from.c_str()) != 0) {
     reason =
         std::string(std::strerror(EXDEV)) + ", and the copied original cannot be removed: " + ErrnoText();

@@ -99,9 +99,9 @@ void StopIfInterrupted() {
   if (PendingInterrupt() != 0) throw Failure(1, "interrupted");
 }
 
-Failure InterruptedAndUndone(int number) {
-  return Failure(1,
-                 std::string("interrupted by a signal (") + strsignal(number) + "); its changes were undone");
+Failure Interrupted(int number, bool undone) {
+  return Failure(1, std::string("interrupted by a signal (") + strsignal(number) + "); " +
+                        (undone ? "its changes were undone" : "not all of its changes could be undone"));
 }
 
 void EndBySignal(int number) {

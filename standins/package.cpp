@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "journal.h"
+
 namespace standin {
 
 namespace {
@@ -538,19 +540,37 @@ FileLock LockPackageDatabase(FileLock::Mode mode) {
   return FileLock(RootPath("/var/sadm/install/.lockfile"), mode, "the package database");
 }
 
-void RemoveStaleStaging() {
-  std::vector<std::string> stale;
+void UndoUnfinishedOperations() {
+  struct Leftover {
+    std::string path;
+    // When its journal was last written; 0 without one.
+    timespec written{};
+  };
+  std::vector<Leftover> leftovers;
   if (DIR* handle = opendir(PackageRecordsDir().c_str())) {
     while (dirent* entry = readdir(handle)) {
       std::string name = entry->d_name;
-      if (!StartsWith(name, ".stage-") && !StartsWith(name, ".postremove-")) continue;
+      const bool staging = StartsWith(name, ".stage-");
+      if (!staging && !StartsWith(name, ".postremove-")) continue;
       std::string owner = name.substr(name.rfind('-') + 1);
       if (!IsDecimal(owner, 9)) continue;
-      if (!IsSelfOrAncestor(static_cast<pid_t>(std::stol(owner)))) stale.push_back(name);
+      // A folder named after this process is another's, whose id it was given: it has none yet.
+      const pid_t pid = static_cast<pid_t>(std::stol(owner));
+      if (pid != getpid() && IsSelfOrAncestor(pid)) continue;
+      Leftover leftover;
+      leftover.path = PackageRecordsDir() + "/" + name;
+      struct stat info;
+      if (staging && stat((leftover.path + "/journal").c_str(), &info) == 0) leftover.written = info.st_mtim;
+      leftovers.push_back(leftover);
     }
     closedir(handle);
   }
-  for (const auto& name : stale) RemoveTree(PackageRecordsDir() + "/" + name);
+  // An operation started by another's package script ends before it.
+  std::sort(leftovers.begin(), leftovers.end(), [](const Leftover& a, const Leftover& b) {
+    return a.written.tv_sec != b.written.tv_sec ? a.written.tv_sec > b.written.tv_sec
+                                                : a.written.tv_nsec > b.written.tv_nsec;
+  });
+  for (const auto& leftover : leftovers) UndoLeftover(leftover.path);
 }
 
 std::vector<std::string> InstalledInstances() {
@@ -622,17 +642,19 @@ bool ResolveLexically(const std::string& absolute, std::string& resolved) {
   return true;
 }
 
-bool RemoveInstalledPath(const std::string& client, char type) {
+bool RemoveInstalledPath(Journal& journal, const std::string& client, char type) {
   std::string real = RootPath(client);
   struct stat info;
-  if (lstat(real.c_str(), &info) != 0) return errno == ENOENT;
+  if (lstat(real.c_str(), &info) != 0) return false;
   try {
     EnsureParentInsideRoot(real);
   } catch (const Failure&) {
+    // Reached through a link that leads out of the root: not the package's to remove.
     return false;
   }
-  if (S_ISDIR(info.st_mode)) return type == 'd' || type == 'x' ? rmdir(real.c_str()) == 0 : false;
-  return unlink(real.c_str()) == 0;
+  if (S_ISDIR(info.st_mode)) return (type == 'd' || type == 'x') && journal.RemoveDirectory(real);
+  journal.Save(real, false);
+  return true;
 }
 
 std::vector<std::string> PathsOfOtherPackages(const std::string& skip) {

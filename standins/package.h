@@ -13,6 +13,8 @@
 
 namespace standin {
 
+class Journal;
+
 // One line of a pkgmap. `path` is as written (absolute, or relative to BASEDIR); for 's' and 'l'
 // entries `target` is the part after '='.
 struct PkgmapEntry {
@@ -92,11 +94,13 @@ std::string PackageRecordsDir();  // <root>/var/sadm/pkg
 // The lock of the package database (<root>/var/sadm/install/.lockfile): pkgadd and pkgrm hold it
 // exclusively for their whole operation, pkginfo shares it to list what is installed.
 FileLock LockPackageDatabase(FileLock::Mode mode);
-// Removes what package operations that never finished left in the records folder: their staging
-// folders ".stage-<pkginst>-<pid>" and postremove copies ".postremove-<pkginst>-<pid>". Called with
-// the database locked exclusively, when every owner but this process and those it runs under has
-// ended.
-void RemoveStaleStaging();
+// Undoes what package operations that never finished left in the records folder, latest first: a
+// staging folder ".stage-<pkginst>-<pid>" is undone from its journal and then deleted (UndoLeftover);
+// postremove copies ".postremove-<pkginst>-<pid>" of earlier stand-ins are deleted. Called with the
+// database locked exclusively, before the operation makes a staging folder of its own, so that only
+// the operations this one runs within (its ancestors) can still own one. Throws when one cannot be
+// undone yet, naming its folder, which then stays.
+void UndoUnfinishedOperations();
 std::vector<std::string> InstalledInstances();
 struct InstalledPackage {
   std::string inst;
@@ -116,9 +120,11 @@ bool InsideRoot(const std::string& physical);
 void EnsureParentInsideRoot(const std::string& real);
 // Resolves "." and ".." of an absolute path lexically; false when it climbs above "/".
 bool ResolveLexically(const std::string& absolute, std::string& resolved);
-// Removes an installed path of type `type`: a directory only when empty, never through a link.
-// Returns false when the path could not be removed.
-bool RemoveInstalledPath(const std::string& client, char type);
+// Removes an installed path of type `type` through the journal, which keeps it until the operation
+// completes: a directory only when empty, never through a link. Returns false when the path stays (a
+// directory that is not empty or not listed as one, or one reached through a link that leads out of
+// the root); throws when it cannot be moved aside.
+bool RemoveInstalledPath(Journal& journal, const std::string& client, char type);
 // The installed paths of every installed package except `skip` (one instance name or empty).
 std::vector<std::string> PathsOfOtherPackages(const std::string& skip);
 

@@ -1,7 +1,8 @@
 // pkgadd: installs packages of a datastream file (or package directory) under the system root and
 // records them in <root>/var/sadm/pkg/<pkginst>. A package either installs completely or leaves
 // nothing behind: every change on disk is journalled and undone when a later step fails, a signal
-// ends the command or its output pipe breaks.
+// ends the command or its output pipe breaks, or, should the command be killed, by the next pkgadd or
+// pkgrm.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -127,9 +128,7 @@ std::string PackageInstall::Run() {
   CheckDependencies();
   CheckConflicts();
   stage_ = PackageRecordsDir() + "/.stage-" + inst_ + "-" + std::to_string(getpid());
-  RemoveTree(stage_);
-  MakeDirs(stage_ + "/backup");
-  journal_ = std::make_unique<Journal>(stage_ + "/backup");
+  journal_ = std::make_unique<Journal>(stage_);
   try {
     StopIfInterrupted();
     Stage();
@@ -141,15 +140,14 @@ std::string PackageInstall::Run() {
     InstallClasses();
     if (package_.members.count("install/postinstall"))
       RunScript("postinstall", stage_ + "/install/postinstall", nullptr);
-    // The files of the previous version that go from here on are not journalled: past this point
-    // the installation completes.
+    // Past this point the installation completes, unless a step fails.
     StopIfInterrupted();
     if (update_) RemoveObsolete();
     Record();
+    journal_->Commit();
   } catch (...) {
-    journal_->Rollback();
-    RemoveTree(stage_);
-    if (int number = PendingInterrupt()) throw InterruptedAndUndone(number);
+    const bool undone = journal_->Rollback();
+    if (int number = PendingInterrupt()) throw Interrupted(number, undone);
     throw;
   }
   RemoveTree(stage_);
@@ -343,8 +341,8 @@ void PackageInstall::MakeParents(const std::string& clientDir) {
     struct stat info;
     if (lstat(real.c_str(), &info) != 0) {
       EnsureParentInsideRoot(real);
-      if (mkdir(real.c_str(), 0755) != 0) throw Failure(1, "cannot create " + real + ": " + ErrnoText());
       journal_->Created(real);
+      if (mkdir(real.c_str(), 0755) != 0) throw Failure(1, "cannot create " + real + ": " + ErrnoText());
       continue;
     }
     if (S_ISLNK(info.st_mode)) {
@@ -371,9 +369,9 @@ void PackageInstall::InstallEntry(const PkgmapEntry& entry) {
     case 'd':
     case 'x':
       if (!exists) {
+        journal_->Created(real);
         if (mkdir(real.c_str(), entry.hasMode ? entry.mode : 0755) != 0)
           throw Failure(1, "cannot create " + real + ": " + ErrnoText());
-        journal_->Created(real);
         ApplyOwnerAndMode(real, entry);
       } else if (S_ISDIR(info.st_mode)) {
         ApplyOwnerAndMode(real, entry);
@@ -441,7 +439,8 @@ void PackageInstall::RunScript(const std::string& name, const std::string& path,
   StopIfInterrupted();
 }
 
-// After an update, the files of the previous version that the new one no longer lists.
+// After an update, the files of the previous version that the new one no longer lists; they wait in
+// the staging folder until the package is recorded.
 void PackageInstall::RemoveObsolete() {
   auto old = LoadInstalled(inst_);
   std::string oldBasedir = Lookup(old.info, "BASEDIR", "/");
@@ -450,7 +449,7 @@ void PackageInstall::RemoveObsolete() {
   for (auto it = old.map.entries.rbegin(); it != old.map.entries.rend(); ++it) {
     if (it->type == 'i') continue;
     std::string client = ClientPath(*it, oldBasedir);
-    if (!keep.count(client)) RemoveInstalledPath(client, it->type);
+    if (!keep.count(client)) RemoveInstalledPath(*journal_, client, it->type);
   }
 }
 
@@ -473,15 +472,7 @@ void PackageInstall::Record() {
     MakeDirs(DirName(record + "/" + member.first));
     WriteFileAtomic(record + "/" + member.first, *member.second, 0644);
   }
-  std::string target = PackageRecordsDir() + "/" + inst_;
-  struct stat info_;
-  if (lstat(target.c_str(), &info_) == 0 && rename(target.c_str(), (stage_ + "/previous").c_str()) != 0)
-    throw Failure(1, "cannot replace the record " + target + ": " + ErrnoText());
-  if (rename(record.c_str(), target.c_str()) != 0) {
-    std::string reason = ErrnoText();
-    rename((stage_ + "/previous").c_str(), target.c_str());
-    throw Failure(1, "cannot write the record " + target + ": " + reason);
-  }
+  journal_->ReplaceRecord(PackageRecordsDir() + "/" + inst_, record);
 }
 
 }  // namespace
@@ -528,7 +519,7 @@ int PkgaddMain(const Args& args) {
   }
   FileLock lock = LockPackageDatabase(FileLock::kExclusive);
   InterruptCatcher catcher;
-  RemoveStaleStaging();
+  UndoUnfinishedOperations();
   for (const auto* package : selected) {
     std::string inst = package->inst;
     try {

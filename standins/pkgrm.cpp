@@ -1,14 +1,11 @@
 // pkgrm: removes installed packages: their scripts run, their files go unless another installed
 // package lists them too, and their record under <root>/var/sadm/pkg disappears. A package either
 // goes completely or stays: what went is put back when a later step fails, a signal ends the command
-// or its output pipe breaks.
+// or its output pipe breaks, or, should the command be killed, by the next pkgadd or pkgrm.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "journal.h"
@@ -52,8 +49,8 @@ void RunScript(const std::string& what, const std::string& path, const Args& env
 
 // A package either goes completely or stays as it was: up to the removal of its record, every path
 // that goes is moved aside into the staging folder (or copied there, for a class-action script to
-// remove), and a failure or an interruption puts it all back. Only postremove runs after the record
-// has gone.
+// remove) through the journal, and a failure or an interruption puts it all back. Only postremove
+// runs after the record has gone.
 void RemovePackage(const std::string& inst, const KeyValues& admin) {
   auto package = LoadInstalled(inst);
   CheckDependents(package, admin);
@@ -61,9 +58,7 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
   std::string basedir = Lookup(package.info, "BASEDIR", "/");
   Args environment = ScriptEnvironment(package.info, inst, basedir, false);
   std::string stage = PackageRecordsDir() + "/.stage-" + inst + "-" + std::to_string(getpid());
-  RemoveTree(stage);
-  MakeDirs(stage + "/backup");
-  Journal journal(stage + "/backup");
+  Journal journal(stage);
   try {
     std::string preremove = record + "/install/preremove";
     if (access(preremove.c_str(), R_OK) == 0)
@@ -102,37 +97,22 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
       std::string client = ClientPath(entry, basedir);
       if (isShared(client)) continue;
       StopIfInterrupted();
-      std::string real = RootPath(client);
-      struct stat info;
-      if (lstat(real.c_str(), &info) != 0) continue;
-      try {
-        EnsureParentInsideRoot(real);
-      } catch (const Failure&) {
-        // Reached through a link that leads out of the root: not this package's to remove.
-        continue;
-      }
-      // A directory goes only when it is empty and listed as one, and never through a link.
-      if (S_ISDIR(info.st_mode)) {
-        if (entry.type == 'd' || entry.type == 'x') journal.RemoveDirectory(real);
-      } else {
-        journal.Save(real, false);
-      }
+      RemoveInstalledPath(journal, client, entry.type);
     }
 
     // The record goes last and at once: from then on the package is removed, whatever follows.
     StopIfInterrupted();
-    if (rename(record.c_str(), (stage + "/record").c_str()) != 0)
-      throw Failure(1, "cannot remove the record " + record + ": " + std::strerror(errno));
+    journal.ReplaceRecord(record, "");
+    journal.Commit();
   } catch (...) {
-    journal.Rollback();
-    RemoveTree(stage);
-    if (int number = PendingInterrupt()) throw InterruptedAndUndone(number);
+    const bool undone = journal.Rollback();
+    if (int number = PendingInterrupt()) throw Interrupted(number, undone);
     throw;
   }
 
   // postremove runs from the record in the staging folder, which goes afterwards, or with the next
   // operation should this one be killed.
-  std::string postremove = stage + "/record/install/postremove";
+  std::string postremove = journal.PreviousRecord() + "/install/postremove";
   try {
     if (access(postremove.c_str(), R_OK) == 0)
       RunPackageScript("postremove of " + inst, postremove, environment, nullptr);
@@ -167,7 +147,7 @@ int PkgrmMain(const Args& args) {
 
   FileLock lock = LockPackageDatabase(FileLock::kExclusive);
   InterruptCatcher catcher;
-  RemoveStaleStaging();
+  UndoUnfinishedOperations();
   auto installed = InstalledInstances();
   std::vector<std::string> selected;
   for (const auto& name : names) {

@@ -9,6 +9,24 @@
 
 namespace standin {
 
+namespace {
+
+const unsigned kDefaultTracerSeconds = 20;
+
+// "wait=<seconds>" in <root>/etc/standins/pstack.conf, which tests on a busy machine may set in a
+// root of their own; the default otherwise.
+unsigned TracerSeconds() {
+  const std::string path = RootPath("/etc/standins/pstack.conf");
+  std::string content;
+  if (!ReadFile(path, content)) return kDefaultTracerSeconds;
+  const std::string value = Lookup(ParseKeyValues(content), "wait", std::to_string(kDefaultTracerSeconds));
+  if (!IsDecimal(value, 4) || std::stoul(value) == 0)
+    throw Failure(1, path + ": wait \"" + value + "\" is not a number of seconds (1 to 9999)");
+  return static_cast<unsigned>(std::stoul(value));
+}
+
+}  // namespace
+
 int PstackMain(const Args& args) {
   if (args.size() != 1 || !IsDecimal(args[0], 9)) {
     std::cerr << "usage: pstack <pid>\n";
@@ -40,7 +58,7 @@ int PstackMain(const Args& args) {
   // runtime threads); it is then killed, which ends its hold on the process, and the stop that its
   // attach left pending is undone. The crash handler waits 30 seconds for this tool: gdb's limit is
   // well within that, so that the process's report says why it has no stacks.
-  const unsigned kTracerSeconds = 20;
+  const unsigned kTracerSeconds = TracerSeconds();
   bool timedOut = false;
   const int status = RunProgram({gdb, "-batch", "-nx", "-q", "-iex", "set debuginfod enabled off", "-p", pid,
                                  "-ex", "thread apply all bt"},

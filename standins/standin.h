@@ -71,17 +71,19 @@ bool WriteAll(int fd, const std::string& content);
 
 // Writes through a temporary file in the same directory and renames it into place.
 void WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode);
+// Flushes the file or directory `path` to disk (fsync), as far as it can.
+void SyncToDisk(const std::string& path);
 // Creates `path` and its missing parents (mode 0755); the path must be under the system root.
 void MakeDirs(const std::string& path);
 // Removes a file tree without following symbolic links; a missing path is not an error.
 void RemoveTree(const std::string& path);
 // Copies the file, symbolic link or FIFO `from` to `to` (replaced) with its mode, its times and, as
-// root, its owner. The copy is made under a new name beside `to` and renamed into place, so `to`
-// is never seen half written. False with `reason` set when it cannot.
+// root, its owner. The copy is made under a new name beside `to`, flushed to disk and renamed into
+// place, so `to` is never seen half written. False with `reason` set when it cannot.
 bool CopyPath(const std::string& from, const std::string& to, std::string& reason);
 // Renames `from` to `to`, or, when the two lie on different file systems, copies and then removes
-// `from`: whatever interrupts the move, `from` is whole until `to` is. False with `reason` set
-// when it cannot, `from` then in place.
+// `from`: whatever interrupts the move, `from` is whole until `to` is, on disk too. False with
+// `reason` set when it cannot, `from` then in place.
 bool MovePath(const std::string& from, const std::string& to, std::string& reason);
 
 // --- Paths -------------------------------------------------------------------------------------
@@ -158,9 +160,10 @@ class InterruptCatcher {
 // no signal told of it.
 int PendingInterrupt();
 // Called between the steps that can still be undone: raises a failure when an interruption is
-// pending, which InterruptedAndUndone replaces once the changes have been undone.
+// pending, which Interrupted replaces once the changes have been undone, or `undone` is false when
+// some could not be.
 void StopIfInterrupted();
-Failure InterruptedAndUndone(int number);
+Failure Interrupted(int number, bool undone);
 // Ends the process by `number` with its default action; a signal the command was started with
 // ignored stays ignored, and the exit status is then 128 + `number`.
 [[noreturn]] void EndBySignal(int number);

@@ -1,0 +1,40 @@
+// The stand-ins' journal reader, called directly: the journal a killed pkgadd or pkgrm leaves in its
+// staging folder is read by the next one, which undoes it. What reads is written again and reads back
+// to the same entries, also with a cut line after it; every path read is absolute and plain.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "journal.h"
+#include "standin.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<standin::JournalEntry> entries;
+  try {
+    entries = standin::ParseJournal(text);
+  } catch (const standin::Failure&) {
+    return 0;
+  }
+  std::string written;
+  for (const auto& entry : entries) {
+    fuzz::Check(entry.path.size() > 1 && entry.path[0] == '/' && !standin::HasDotDot(entry.path) &&
+                    standin::NormalizePath(entry.path) == entry.path,
+                "a path that is not absolute and plain", entry.path);
+    written += standin::FormatJournalEntry(entry) + "\n";
+  }
+  // A kill while the next line was written leaves part of it, which reads as absent.
+  for (const std::string& cut : {std::string(), std::string("save /opt/a backup/1")}) {
+    std::vector<standin::JournalEntry> again;
+    try {
+      again = standin::ParseJournal(written + cut);
+    } catch (const standin::Failure& failure) {
+      fuzz::Fail("a written journal is refused", failure.what());
+    }
+    fuzz::Check(again == entries, "journal entries after a round trip", written);
+  }
+  return 0;
+}

@@ -1,0 +1,86 @@
+// The reader of the stand-ins' journal, which the next package operation reads when one was killed
+// or could not undo what it had changed: called in-process.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "journal.h"
+#include "standin.h"
+
+namespace {
+
+using standin::JournalEntry;
+
+std::vector<JournalEntry> Entries() {
+  JournalEntry created, saved, removed, record;
+  created.path = "/opt/with blank/and%percent\n";
+  saved.kind = JournalEntry::kSave;
+  saved.path = "/opt/oskeltest/bin/tool";
+  saved.backup = "backup/12";
+  removed.kind = JournalEntry::kRemoveDirectory;
+  removed.path = "/opt/oskeltest/bin";
+  removed.mode = 02750;
+  removed.uid = 4294967294u;
+  removed.gid = 2;
+  record.kind = JournalEntry::kRecord;
+  record.path = "/var/sadm/pkg/oskeltest";
+  record.existed = true;
+  return {created, saved, removed, record};
+}
+
+TEST(JournalReader, EveryWholeLineReadsBackAndACutLastLineIsAbsent) {
+  std::string text;
+  for (const auto& entry : Entries()) text += standin::FormatJournalEntry(entry) + "\n";
+  EXPECT_EQ(standin::FormatJournalEntry(Entries()[0]), "create /opt/with%20blank/and%25percent%0A");
+  EXPECT_EQ(standin::FormatJournalEntry(Entries()[2]), "rmdir /opt/oskeltest/bin 2750 4294967294 2");
+  EXPECT_TRUE(standin::ParseJournal(text) == Entries());
+  // A kill while a line was written leaves it without its line feed: its change was never begun.
+  const std::string last = standin::FormatJournalEntry(Entries()[1]);
+  for (size_t cut = 0; cut < last.size(); ++cut)
+    EXPECT_TRUE(standin::ParseJournal(text + last.substr(0, cut + 1)) == Entries()) << cut;
+  EXPECT_TRUE(standin::ParseJournal("").empty());
+}
+
+TEST(JournalReader, AWholeLineItCannotReadIsRefusedNamingTheLine) {
+  const std::string first = "create /opt/a\n";
+  struct Case {
+    std::string line, error;
+  } cases[] = {
+      {"delete /opt/a", "unknown change \"delete\""},
+      {"", "unknown change \"\""},
+      {"create /opt/a extra", "a create entry takes 2 fields, not 3"},
+      {"create  /opt/a", "a create entry takes 2 fields, not 3"},
+      {"create opt/a", "bad path \"opt/a\""},
+      {"create /", "bad path \"/\""},
+      {"create /opt/../etc", "bad path \"/opt/../etc\""},
+      {"create /opt//a", "bad path \"/opt//a\""},
+      {"create /opt/a%2", "bad path \"/opt/a%2\""},
+      {"create /opt/a%00b", "bad path \"/opt/a%00b\""},
+      {"create /opt/a%2f", "bad path \"/opt/a%2f\""},
+      {"save /opt/a /etc/shadow", "bad backup \"/etc/shadow\""},
+      {"save /opt/a backup/../../x", "bad backup \"backup/../../x\""},
+      {"save /opt/a backup/", "bad backup \"backup/\""},
+      {"rmdir /opt/a 8755 0 0", "bad mode or owner of /opt/a"},
+      {"rmdir /opt/a 17555 0 0", "bad mode or owner of /opt/a"},
+      {"rmdir /opt/a 755 4294967296 0", "bad mode or owner of /opt/a"},
+      {"rmdir /opt/a 755 0 -1", "bad mode or owner of /opt/a"},
+      {"record /etc 1", "\"/etc\" is not a package record"},
+      {"record /var/sadm/pkg/.stage-a-1 1", "\"/var/sadm/pkg/.stage-a-1\" is not a package record"},
+      {"record /var/sadm/pkg/oskeltest/install 1",
+       "\"/var/sadm/pkg/oskeltest/install\" is not a package record"},
+      {"record /var/sadm/pkg/oskeltest yes", "bad record state \"yes\""},
+  };
+  for (const auto& c : cases) {
+    try {
+      standin::ParseJournal(first + c.line + "\n" + first);
+      ADD_FAILURE() << c.line << ": read";
+    } catch (const standin::Failure& failure) {
+      EXPECT_EQ(failure.what(), "line 2: " + c.error) << c.line;
+      EXPECT_EQ(failure.status, 1) << c.line;
+    }
+  }
+}
+
+}  // namespace

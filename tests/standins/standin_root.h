@@ -1,0 +1,297 @@
+#pragma once
+
+// A private system root for the stand-in tests: a copy of the installed program with its command
+// links, in which the tools run as the installer runs them (with an empty environment), so that the
+// tests that change state never disturb the build's root.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/read_file.h"
+#include "support/svr4_package.h"
+#include "text/system_root.h"
+
+namespace standin_test {
+
+namespace fs = std::filesystem;
+
+// Builds with AddressSanitizer or ThreadSanitizer, where every tool runs several times slower: a test
+// with a budget of rounds or seconds scales them by the build, as the thread tests do.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kSanitizerBuild = true;
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+
+inline constexpr const char* kCommands[] = {"usr/bin/pkginfo", "usr/bin/pkgparam", "usr/sbin/pkgadd",
+                                            "usr/sbin/pkgrm",  "usr/bin/pkgtrans", "usr/sbin/svcadm",
+                                            "usr/bin/uname",   "usr/bin/zonename", "usr/sbin/zoneadm",
+                                            "usr/sbin/smbios", "bin/pstack"};
+
+inline constexpr char kAdmin[] =
+    "mail=\ninstance=overwrite\npartial=quit\nrunlevel=quit\nidepend=quit\nrdepend=quit\nspace=quit\n"
+    "setuid=nocheck\nconflict=quit\naction=nocheck\nbasedir=default\n";
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+inline void WriteAll(const std::string& path, const std::string& content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// A stand-in started as `env -i` would start it (no environment at all), in a process group of its
+// own so that a test can signal it together with the scripts it runs. Its standard output goes to a
+// file, or to `output` when one is given.
+class RunningTool {
+ public:
+  // With a file size limit, a write past it fails (EFBIG) as a full disk would fail it.
+  RunningTool(const std::string& program, const std::vector<std::string>& args, int output = -1,
+              rlim_t fileSizeLimit = RLIM_INFINITY) {
+    int out = mkstemp(outName_), err = mkstemp(errName_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      if (fileSizeLimit != RLIM_INFINITY) {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      dup2(output >= 0 ? output : out, 1);
+      dup2(err, 2);
+      int in = open("/dev/null", O_RDONLY);
+      dup2(in, 0);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      char* environment[] = {nullptr};
+      execve(program.c_str(), argv.data(), environment);
+      _exit(127);
+    }
+    close(out);
+    close(err);
+  }
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+  // A test that stops early ends the tool and whatever it started.
+  ~RunningTool() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    Wait();
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // Whether the tool has ended within `seconds`; it is left to be waited for either way.
+  bool EndsWithin(int seconds) {
+    for (int tries = 0; tries < seconds * 100; ++tries) {
+      siginfo_t ended{};
+      if (waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          ended.si_pid == pid_)
+        return true;
+      usleep(10000);
+    }
+    return false;
+  }
+
+  // The exit status, or 128 + the number of the signal that ended the tool.
+  Result Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    Result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = read_file(outName_);
+    result.err = read_file(errName_);
+    unlink(outName_);
+    unlink(errName_);
+    return result;
+  }
+
+ private:
+  char outName_[32] = "/tmp/standins-out-XXXXXX";
+  char errName_[32] = "/tmp/standins-err-XXXXXX";
+  pid_t pid_ = -1;
+};
+
+inline Result RunEmptyEnvironment(const std::string& program, const std::vector<std::string>& args) {
+  return RunningTool(program, args).Wait();
+}
+
+using svr4_package::DefaultPackage;
+using svr4_package::Item;
+using svr4_package::PackageSpec;
+using svr4_package::WritePackageDirectory;
+
+inline mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+class StandinRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/standins-root-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    root_ = name;
+    fs::create_directories(root_ + "/usr/lib");
+    fs::copy_file(util::system_path("/usr/lib/oskel-standin"), root_ + "/usr/lib/oskel-standin");
+    for (const std::string command : kCommands) {
+      fs::path link = root_ + "/" + command;
+      fs::create_directories(link.parent_path());
+      fs::create_symlink(fs::relative(root_ + "/usr/lib/oskel-standin", link.parent_path()), link);
+    }
+    WriteAll(root_ + "/var/svc/services", read_file(util::system_path("/var/svc/services")));
+    WriteAll(root_ + "/admin", kAdmin);
+  }
+
+  void TearDown() override { fs::remove_all(root_); }
+
+  Result Tool(const std::string& command, const std::vector<std::string>& args) {
+    return RunEmptyEnvironment(root_ + "/" + command, args);
+  }
+
+  // Builds the package directory and its datastream file; returns the file's path.
+  std::string MakeDatastream(const PackageSpec& spec) {
+    return svr4_package::MakeDatastream(root_ + "/usr/bin/pkgtrans", root_ + "/build", spec);
+  }
+
+  std::vector<std::string> AddArgs(const std::string& file) {
+    return {"-n", "-a", root_ + "/admin", "-d", file, "all"};
+  }
+  std::vector<std::string> RemoveArgs(const std::string& name) {
+    return {"-n", "-a", root_ + "/admin", name};
+  }
+  // A tool that hangs is killed after 10 seconds, with its status -1.
+  Result ToolWithin10s(const std::string& command, const std::vector<std::string>& args) {
+    RunningTool tool(root_ + "/" + command, args);
+    if (!tool.EndsWithin(10)) return {-1, "", command + " was still running after 10 seconds"};
+    return tool.Wait();
+  }
+  Result Add(const std::string& file) { return Tool("usr/sbin/pkgadd", AddArgs(file)); }
+  Result Remove(const std::string& name) { return Tool("usr/sbin/pkgrm", RemoveArgs(name)); }
+
+  std::vector<std::string> Records() {
+    std::vector<std::string> names;
+    if (fs::exists(root_ + "/var/sadm/pkg"))
+      for (const auto& entry : fs::directory_iterator(root_ + "/var/sadm/pkg"))
+        names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  std::string root_;
+};
+
+inline bool AppearsWithin10s(const std::string& path) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (fs::exists(path)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// Version 2.0 of the test package: a changed tool and a new file.
+inline PackageSpec SecondVersion() {
+  PackageSpec spec = DefaultPackage();
+  spec.version = "2.0";
+  spec.items[1].content = "#!/bin/sh\necho tool 2\n";
+  spec.items.push_back({'f', "new.txt", "0644", "new\n"});
+  return spec;
+}
+
+// A postinstall that shows it runs, by a file at the top of the root, then waits to be ended.
+inline constexpr char kStoppingPostinstall[] = "touch \"$PKG_INSTALL_ROOT/running\"\nexec sleep 30\n";
+
+class PackageOperations : public StandinRoot {
+ protected:
+  std::vector<std::string> Staging() {
+    std::vector<std::string> names;
+    for (const auto& name : Records())
+      if (name.rfind(".stage-", 0) == 0) names.push_back(name);
+    return names;
+  }
+
+  std::string RecordedVersion() {
+    std::string info = root_ + "/var/sadm/pkg/oskeltest/pkginfo";
+    if (!fs::exists(info)) return "";
+    std::istringstream lines(read_file(info));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("VERSION=", 0) == 0) return line.substr(8);
+    return "?";
+  }
+
+  // Every path of `spec` is in place with its content and the record names its version, or (an
+  // empty `spec` version) none of the paths nor the record is there.
+  void ExpectWholeOrAbsent(const PackageSpec& spec, const std::string& context) {
+    const std::string base = root_ + "/opt/oskeltest/";
+    EXPECT_EQ(RecordedVersion(), spec.version) << context;
+    bool present = !spec.version.empty();
+    EXPECT_EQ(Records(), present ? std::vector<std::string>{"oskeltest"} : std::vector<std::string>{})
+        << context;
+    EXPECT_EQ(ModeOf(base + "bin"), present ? S_IFDIR | 0755 : 0u) << context;
+    EXPECT_EQ(ModeOf(base + "bin/link"), present ? S_IFLNK | 0777 : 0u) << context;
+    for (const auto& item : SecondVersion().items) {
+      if (item.type != 'f') continue;
+      auto listed = std::find_if(spec.items.begin(), spec.items.end(),
+                                 [&item](const Item& own) { return own.path == item.path; });
+      if (present && listed != spec.items.end())
+        EXPECT_EQ(read_file(base + item.path), listed->content) << context << ": " << item.path;
+      else
+        EXPECT_EQ(ModeOf(base + item.path), 0u) << context << ": " << item.path;
+    }
+  }
+};
+
+// A root whose package records (var/sadm/pkg, where pkgadd keeps what it moves aside) lie on
+// another file system than the packages' files: a folder of /dev/shm (a tmpfs) beside the root
+// under /tmp.
+class CrossDevicePackageOperations : public PackageOperations {
+ protected:
+  void SetUp() override {
+    PackageOperations::SetUp();
+    char name[] = "/dev/shm/standins-records-XXXXXX";
+    if (mkdtemp(name) == nullptr)
+      GTEST_SKIP() << "cannot make a folder in /dev/shm: " << std::strerror(errno);
+    records_ = name;
+    struct stat records {
+    }, root{};
+    ASSERT_EQ(stat(records_.c_str(), &records), 0);
+    ASSERT_EQ(stat(root_.c_str(), &root), 0);
+    if (records.st_dev == root.st_dev)
+      GTEST_SKIP() << "/dev/shm and " << root_ << " are on one file system: nothing crosses devices";
+    fs::create_directories(root_ + "/var/sadm");
+    fs::create_symlink(records_, root_ + "/var/sadm/pkg");
+  }
+
+  void TearDown() override {
+    if (!records_.empty()) fs::remove_all(records_);
+    PackageOperations::TearDown();
+  }
+
+  std::string records_;
+};
+
+}  // namespace standin_test
