@@ -3,8 +3,9 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace lin {
 
@@ -21,10 +22,12 @@ class lin_etcconfig_t {
   // "Failed to parse configuration file". Only a regular file (links followed) of at most 64 MiB is
   // read, and it is opened without blocking: a FIFO, a device, a directory or a huge file at the path
   // fails as a read does ("Error reading file", followed by the reason) instead of hanging or
-  // flooding the process. A file takes about twice its size in memory while it is parsed, and a line
-  // with overlong UTF-8 forms, read in the form it decodes to, its own size more. A line whose name
-  // holds "passw" (any case) is quoted in error texts by its name alone, or as "***" when it has no
-  // '=', so a secret never reaches the log.
+  // flooding the process. While it is parsed a file takes its text, its names and values once more,
+  // and four bytes an option: at most about three times its size, whatever the shape of its lines
+  // (about twice for long lines, two and a half for short "key=value" lines, the shortest that so
+  // many unique names allow); a line with overlong UTF-8 forms, read in the form it decodes to, takes
+  // its own size more. A line whose name holds "passw" (any case) is quoted in error texts by its name
+  // alone, or as "***" when it has no '=', so a secret never reaches the log.
   static boost::shared_ptr<lin_etcconfig_t> Parse(const std::string& path);
 
   // Each lookup lower-cases the name, leaves `value` unchanged and returns false when the name is
@@ -43,9 +46,19 @@ class lin_etcconfig_t {
  private:
   lin_etcconfig_t() = default;
 
+  // The name of the option at `offset` in m_options, and its value.
+  std::string_view NameAt(uint32_t offset) const;
+  std::string_view ValueAt(uint32_t offset) const;
+
   // Held as UTF-8, a quarter of the wide form: names lower-cased and written back from their wide
-  // form (one form per name), values as the file has them; lookups decode what they find.
-  std::map<std::string, std::string> m_values;
+  // form (one form per name), values as the file has them; lookups decode what they find. The options
+  // stand one after the other in one block, each as its name's length, its name, its value's length
+  // and its value (lengths in groups of seven bits, lowest first), so that an option costs its bytes
+  // and the four of its place in m_byName: a node and two strings each, as a map holds them, cost
+  // ten times a file of short lines.
+  std::string m_options;
+  // Where each option starts in m_options, ordered by name.
+  std::vector<uint32_t> m_byName;
 };
 
 }  // namespace lin

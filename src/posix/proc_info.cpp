@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 #include <exception>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "exc/rethrow.h"
@@ -115,36 +117,50 @@ std::vector<process_info_ptr_t> FindProcessesByExecutable(const std::string& pat
   return found;
 }
 
-std::vector<process_info_ptr_t> FindProcessesLockingFile(const std::string& path) {
-  std::vector<process_info_ptr_t> found;
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return found;
-  std::ifstream locks(util::fs_combine_path(kProcRoot, "locks"));
-  if (!locks) return found;
-  std::string line;
-  while (std::getline(locks, line)) {
+std::vector<int32_t> ReadLockHolders(const std::string& locks, dev_t device, uint64_t inode) {
+  std::vector<int32_t> holders;
+  std::vector<std::string> lines;
+  util::split(locks, '\n', lines, false);
+  for (const std::string& line : lines) {
     try {
       // "1: POSIX  ADVISORY  WRITE 4242 08:01:131090 0 EOF"; a blocked waiter adds "->".
       std::vector<std::string> tokens;
       util::split(line, " \t", tokens, false);
       if (tokens.size() != 8) continue;
       if (tokens[1] != "FLOCK" && tokens[1] != "POSIX") continue;
-      std::vector<std::string> device;
-      util::split(tokens[5], ":", device, true);
-      if (device.size() != 3) continue;
-      const dev_t file = makedev(util::parse_ulong(device[0], 16), util::parse_ulong(device[1], 16));
-      const uint64_t inode = util::parse_uint64(device[2], 10);
-      if (file != info.st_dev || inode != static_cast<uint64_t>(info.st_ino)) continue;
-      const int32_t pid = static_cast<int32_t>(util::parse_long(tokens[4], 10));
-      process_info_ptr_t record = GetProcessInfo(pid);
-      if (!record) {
-        record = std::make_shared<SProcessInfo>();
-        record->pid = pid;
+      std::vector<std::string> numbers;
+      util::split(tokens[5], ":", numbers, true);
+      if (numbers.size() != 3) continue;
+      if (makedev(util::parse_ulong(numbers[0], 16), util::parse_ulong(numbers[1], 16)) != device ||
+          util::parse_uint64(numbers[2], 10) != inode) {
+        continue;
       }
-      found.push_back(record);
+      const long number = util::parse_long(tokens[4], 10);
+      const auto pid = static_cast<int32_t>(number);
+      if (pid != number) continue;
+      if (std::find(holders.begin(), holders.end(), pid) == holders.end()) holders.push_back(pid);
     } catch (const std::exception&) {
       // A number the line cannot hold: not a lock this file can have.
     }
+  }
+  return holders;
+}
+
+std::vector<process_info_ptr_t> FindProcessesLockingFile(const std::string& path) {
+  std::vector<process_info_ptr_t> found;
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return found;
+  std::ifstream file(util::fs_combine_path(kProcRoot, "locks"));
+  if (!file) return found;
+  std::ostringstream locks;
+  locks << file.rdbuf();
+  for (const int32_t pid : ReadLockHolders(locks.str(), info.st_dev, static_cast<uint64_t>(info.st_ino))) {
+    process_info_ptr_t record = GetProcessInfo(pid);
+    if (!record) {
+      record = std::make_shared<SProcessInfo>();
+      record->pid = pid;
+    }
+    found.push_back(record);
   }
   return found;
 }

@@ -31,9 +31,14 @@ bool GetExecutablePath(const std::string& processFolder, std::string& out);
 // its file name. A process matched by its command line whose executable cannot be read is listed as a
 // null pointer.
 std::vector<process_info_ptr_t> FindProcessesByExecutable(const std::string& path);
-// Processes holding a FLOCK or POSIX lock on the file, in the order of /proc/locks; a holder whose
-// /proc entry is gone is a record with the pid alone.
+// Processes holding a FLOCK or POSIX lock on the file, each once, in the order of /proc/locks; a
+// holder whose /proc entry is gone is a record with the pid alone.
 std::vector<process_info_ptr_t> FindProcessesLockingFile(const std::string& path);
+// The pids that a text of /proc/locks shows holding a FLOCK or POSIX lock on the file of `device` and
+// `inode`, each once, in the order of its first line: a process has a line for each range it locks and
+// for each flock, and a line can show twice when the list changes while it is read. Lines of another
+// shape or with numbers out of range are skipped.
+std::vector<int32_t> ReadLockHolders(const std::string& locks, dev_t device, uint64_t inode);
 
 }  // namespace proc
 

@@ -24,6 +24,20 @@ const char kDefaultValueName[] = "value";
 
 TiXmlElement* AsElement(TiXmlNode* node) { return node != nullptr ? node->ToElement() : nullptr; }
 
+// The text of a text node; for a CDATA section, joined with the CDATA sections that follow it: a text
+// holding "]]>" is printed as several, and reads back as the one text.
+std::string TextFrom(const TiXmlText& first) {
+  std::string text = first.ValueStr();
+  if (first.CDATA()) {
+    for (const TiXmlNode* next = first.NextSibling();
+         next != nullptr && next->ToText() != nullptr && next->ToText()->CDATA();
+         next = next->NextSibling()) {
+      text += next->ValueStr();
+    }
+  }
+  return ToXmlCharacters(text);
+}
+
 [[noreturn]] void ThrowAttributeNotSpecified(const std::string& name) {
   throw exc::runtime_exc_t("Attribute value is not specified. Attribute: [%1].", name);
 }
@@ -134,14 +148,14 @@ void CXmlNode::RemoveChild(const std::string& name) {
 std::string CXmlNode::GetText() const {
   if (m_node == nullptr) return std::string();
   for (const TiXmlNode* child = m_node->FirstChild(); child != nullptr; child = child->NextSibling()) {
-    if (child->ToText() != nullptr) return ToXmlCharacters(child->ValueStr());
+    if (child->ToText() != nullptr) return TextFrom(*child->ToText());
   }
   return std::string();
 }
 
 std::string CXmlNode::GetElementText() const {
   const TiXmlNode* child = m_node != nullptr ? m_node->FirstChild() : nullptr;
-  return child != nullptr && child->ToText() != nullptr ? ToXmlCharacters(child->ValueStr()) : std::string();
+  return child != nullptr && child->ToText() != nullptr ? TextFrom(*child->ToText()) : std::string();
 }
 
 std::string CXmlNode::GetChildText(const std::string& name) const {
@@ -150,18 +164,7 @@ std::string CXmlNode::GetChildText(const std::string& name) const {
 
 void CXmlNode::AddText(const std::string& text) { InsertText(ToXmlCharacters(text), false); }
 
-void CXmlNode::AddCData(const std::string& text) {
-  // A CDATA section ends at the first "]]>": a text holding one goes into sections split between its
-  // "]]" and its ">", which every XML reader joins again.
-  const std::string held = ToXmlCharacters(text);
-  std::string::size_type start = 0;
-  for (std::string::size_type end = held.find("]]>"); end != std::string::npos;
-       end = held.find("]]>", end + 1)) {
-    InsertText(held.substr(start, end + 2 - start), true);
-    start = end + 2;
-  }
-  InsertText(held.substr(start), true);
-}
+void CXmlNode::AddCData(const std::string& text) { InsertText(ToXmlCharacters(text), true); }
 
 void CXmlNode::AddCData(const std::vector<char>& bytes) { AddCData(std::string(bytes.begin(), bytes.end())); }
 

@@ -59,15 +59,18 @@ class CXmlNode {
   // Removes the first child named `name`, if any.
   void RemoveChild(const std::string& name);
 
-  // The first text child (CDATA included) among all children; "" when there is none. A CDATA text
-  // holding "]]>" was added as several sections, of which this is the first.
+  // The first text child (CDATA included) among all children; "" when there is none. A CDATA text is
+  // read together with the CDATA texts that follow it: a text holding "]]>" is printed as several
+  // sections, and read back so as the one text.
   std::string GetText() const;
-  // The first child's text when the first child is a text node, else "".
+  // The first child's text when the first child is a text node, else "" (CDATA read as GetText
+  // reads it).
   std::string GetElementText() const;
   // GetFirstChild(name).GetElementText().
   std::string GetChildText(const std::string& name) const;
   void AddText(const std::string& text);
-  // A text holding "]]>", which would end the section, goes in as sections split between "]]" and ">".
+  // One CDATA text, whatever it holds: a text holding "]]>", which would end the section, is printed
+  // as several sections.
   void AddCData(const std::string& text);
   void AddCData(const std::vector<char>& bytes);
   std::vector<char> GetTextBytes() const;

@@ -1,15 +1,19 @@
 // The agent options file "/etc/OskelAgentConfig" and the option texts callers pass by name. The first
 // byte picks:
 // - a file: the rest is the file, loaded into a fresh options object (which never throws) and parsed
-//   by lin_etcconfig_t, whose lookups then read the name of the file's first key in every type; the
-//   first line's value is what the line holds.
+//   by lin_etcconfig_t, whose lookups then read the name of the file's first key in every type. The
+//   file is read as the plain way reads it (each line decoded whole, trimmed and split at its first
+//   '='): a file it takes gives each line's value under its name, and a file it refuses is refused
+//   at the same line for the same reason.
 // - a list: CAgentOptions::ParseUIntSet on the rest.
 // - a setting: a name and a value for CAgentOptions::SetOption, then the converting accessors.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "fuzz_support.h"
@@ -41,19 +45,42 @@ void ReadConverted(const CAgentOptions& options) {
   }
 }
 
-// The first line of a file that parsed, read the plain way (the line in wide text, trimmed and split
-// at its first '='), is what a lookup of its name gives.
-void CheckFirstLine(const lin::lin_etcconfig_t& config, const std::string& text) {
+// The plain reading of an options file: each line decoded whole to wide text, trimmed, skipped when
+// empty or a comment, and split at its first '='. What it refuses, it refuses with the start of the
+// reader's failure text; what it takes is each name (lower-cased) with its value.
+struct plain_reading_t {
+  std::string refusal;
+  std::map<std::wstring, std::wstring> values;
+};
+
+plain_reading_t ReadPlainly(const std::string& text) {
   const wchar_t kBlanks[] = L" \t\r\n";
-  const std::wstring line = util::trim(util::utf8_to_unicode(text.substr(0, text.find('\n'))), kBlanks);
-  if (line.empty() || line[0] == L'#') return;
-  const std::wstring::size_type equals = line.find(L'=');
-  fuzz::Check(equals != std::wstring::npos, "a line without '=' parses", text);
-  const std::wstring name = util::trim(line.substr(0, equals), kBlanks);
-  std::wstring value;
-  fuzz::Check(config.GetValue(name, value), "the first name is not found", text);
-  fuzz::Check(value == util::trim(line.substr(equals + 1), kBlanks), "the first value reads back changed",
-              text);
+  plain_reading_t reading;
+  unsigned number = 0;
+  for (size_t begin = 0; begin < text.size(); ++number) {
+    const size_t end = std::min(text.find('\n', begin), text.size() - 1) + 1;
+    const std::string raw = text.substr(begin, end - begin);
+    begin = end;
+    std::wstring line;
+    try {
+      line = util::trim(util::utf8_to_unicode(raw), kBlanks);
+    } catch (const std::exception&) {
+      reading.refusal = "Multibyte UTF8 string cannot be converted to unicode string.";
+      return reading;
+    }
+    if (line.empty() || line[0] == L'#') continue;
+    const std::wstring::size_type equals = line.find(L'=');
+    if (equals == std::wstring::npos) {
+      reading.refusal = "Incorrect string at line " + std::to_string(number + 1) + ": '";
+      return reading;
+    }
+    const std::wstring name = util::to_lower(util::trim(line.substr(0, equals), kBlanks));
+    if (!reading.values.emplace(name, util::trim(line.substr(equals + 1), kBlanks)).second) {
+      reading.refusal = "Option is duplicated at line " + std::to_string(number + 1) + ": '";
+      return reading;
+    }
+  }
+  return reading;
 }
 
 void LoadFile(const std::string& text) {
@@ -63,14 +90,24 @@ void LoadFile(const std::string& text) {
   options.Load(path);
   ReadConverted(options);
 
+  const plain_reading_t plain = ReadPlainly(text);
   boost::shared_ptr<lin::lin_etcconfig_t> config;
   try {
     config = lin::lin_etcconfig_t::Parse(path);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    fuzz::Check(
+        !plain.refusal.empty() && std::string(e.what()).compare(0, plain.refusal.size(), plain.refusal) == 0,
+        "a file is refused otherwise than the plain reading refuses it",
+        plain.refusal + "\n" + e.what() + "\n" + text);
     return;
   }
   fuzz::Check(config != nullptr, "an existing options file parses to nothing");
-  CheckFirstLine(*config, text);
+  fuzz::Check(plain.refusal.empty(), "a file the plain reading refuses parses", plain.refusal + "\n" + text);
+  for (const auto& option : plain.values) {
+    std::wstring value;
+    fuzz::Check(config->GetValue(option.first, value) && value == option.second,
+                "a name does not read its line's value", text);
+  }
   const std::string name = text.substr(0, text.find('='));
   std::wstring wide;
   try {

@@ -9,8 +9,8 @@
 //
 // Writing: the input, as an attribute value, a text and a CDATA text of a new document, gives a
 // document the strict reader accepts and that holds the input's XML characters, as the strict reader
-// and Parse read them. (A CDATA text holds its line ends raw, so they read as LF; one holding "]]>" is
-// written as several sections, which the strict reader joins and Parse reads as several texts.)
+// and Parse read them. (A CDATA text holds its line ends raw, so the strict reader reads them as LF;
+// one holding "]]>" is written as several sections, which both read back as the one text.)
 
 #include <cstddef>
 #include <cstdint>
@@ -82,13 +82,16 @@ void WriteText(const std::string& text) {
   xmlpp::CXmlNode root = document.AddChild("R");
   root.SetAttribute("v", text);
   root.AddChild("T", text);
-  root.AddChild("C").AddCData(text);
+  xmlpp::CXmlNode cdata = root.AddChild("C");
+  cdata.AddCData(text);
+  const std::string held = xmlpp::ToXmlCharacters(text);
+  fuzz::Check(cdata.GetText() == held && cdata.GetChildren().size() == 1u,
+              "a CDATA text is not one text of the characters added", text);
   const std::string written = document.Serialize(false);
   CheckWellFormed(document.Serialize(true), "a friendly written document is refused by the strict reader");
   const strict_xml::document_t strict = strict_xml::Read(written);
   fuzz::Check(strict.error.empty(), "a written document is refused by the strict reader",
               strict.error + "\n" + written);
-  const std::string held = xmlpp::ToXmlCharacters(text);
   fuzz::Check(strict.root.Attribute("v") == held && strict.root.children.size() == 2u &&
                   strict.root.children[0].text == held &&
                   strict.root.children[1].text == strict_xml::WithReadLineEnds(held),
@@ -97,9 +100,9 @@ void WriteText(const std::string& text) {
     const xmlpp::CXmlNode read = xmlpp::CXmlDocument::Parse(written).GetRootNode("R");
     fuzz::Check(read.GetAttribute("v") == held, "an attribute reads back other characters than were written",
                 written);
-    std::string sections;
-    for (const xmlpp::CXmlNode& section : read.GetChild("C").GetChildren()) sections += section.GetName();
-    fuzz::Check(sections == held, "CDATA sections read back other characters than were written", written);
+    const std::vector<char> bytes = read.GetChild("C").GetTextBytes();
+    fuzz::Check(std::string(bytes.begin(), bytes.end()) == held,
+                "a CDATA text reads back other characters than were written", written);
   } catch (const std::exception& e) {
     fuzz::Fail("a written document is refused", written + "\n" + e.what());
   }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,25 @@ TEST_F(OptionsFile, MalformedFilesAreRejectedWhole) {
   EXPECT_EQ("\n--tr:Failed to parse configuration file", bad_utf8.substr(bad_utf8.rfind('\n')));
 }
 
+// The file is refused for its first faulty line, whatever comes after it.
+TEST_F(OptionsFile, TheFirstFaultyLineIsTheOneReported) {
+  struct Case {
+    std::string text;
+    std::string error;
+  } const cases[] = {
+      {"a=1\nA=2\njusttext\n", "Option is duplicated at line 2: 'A=2'"},
+      {"a=1\njusttext\nA=2\n", "Incorrect string at line 2: 'justtext'"},
+      {"a=1\nA=2\nb=\xC3\n", "Option is duplicated at line 2: 'A=2'"},
+      {"a=1\nb=\xC3\nA=2\n",
+       "Multibyte UTF8 string cannot be converted to unicode string. Source string: [b=\xC3\n]."},
+      {"x=1\ny=1\nz=1\nY=2\nX=2\nx=3\ny=3\n", "Option is duplicated at line 4: 'Y=2'"},
+      {"x=1\nx=2\nx=3\ny=1\ny=2\n", "Option is duplicated at line 2: 'x=2'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error + "\n--tr:Failed to parse configuration file", failure_of(c.text)) << c.text;
+  }
+}
+
 TEST_F(OptionsFile, MissingFileIsEmptyAndWhatCannotBeReadFailsAsAFailedRead) {
   const std::string dangling = dir_.file("dangling");
   ASSERT_EQ(0, ::symlink(dir_.file("nowhere").c_str(), dangling.c_str()));
@@ -134,41 +154,78 @@ TEST_F(OptionsFile, MissingFileIsEmptyAndWhatCannotBeReadFailsAsAFailedRead) {
   }
 }
 
-// A file the size limit allows costs the text and its values: a line is neither widened nor copied
-// whole on its way to the map, nor into the error text of a file that is refused.
-TEST_F(OptionsFile, AFileAtTheSizeLimitTakesAtMostTwiceItsSizeToRead) {
-  const size_t size = 64u << 20;
+// A file of `size` bytes: `head`, `filler` up to the size, then `tail`.
+void write_long_line(const std::string& path, size_t size, const std::string& head, char filler,
+                     const std::string& tail) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << head;
+  const std::string block(64 * 1024, filler);
+  size_t left = size - head.size() - tail.size();
+  for (; left > block.size(); left -= block.size()) out << block;
+  out << block.substr(0, left) << tail;
+}
+
+// A file of `size` bytes of lines "<name>=<value>\n", each name `width` characters of a numbering in
+// digits and lower-case letters (names are read in lower case), each value `value` bytes; the last
+// line takes what is left over.
+void write_short_lines(const std::string& path, size_t size, size_t width, size_t value) {
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string text;
+  text.reserve(size);
+  const size_t line = width + value + 2;
+  for (size_t number = 0; text.size() + line + 16 <= size; ++number) {
+    size_t rest = number;
+    for (size_t i = 0; i < width; ++i, rest /= 36) text += kDigits[rest % 36];
+    text += '=';
+    text.append(value, 'v');
+    text += '\n';
+  }
+  text += "last-line=";
+  text.append(size - text.size() - 1, 'v');
+  text += '\n';
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A file costs its text, its names and values once more in one block, and a few bytes an option,
+// whatever the shape of its lines: a line is neither widened nor copied whole on its way to the
+// options, nor into the error text of a file that is refused, and an option costs no node or string
+// of its own (which for short lines cost ten times the file). Long lines at the size limit, where one
+// line is one large block; short lines cost the same share of any size, at a quarter of it.
+TEST_F(OptionsFile, AFileTakesAtMostThreeTimesItsSizeToReadWhateverItsLines) {
+  const size_t limit = 64u << 20;
+  const std::string path = dir_.file("OskelAgentConfig");
   struct Case {
     std::string what;
-    std::string head;
-    char filler;
-    std::string tail;
+    size_t size;
+    std::function<void(size_t)> write;
     bool opens;
+    double times;
   } const cases[] = {
-      {"a long value", "LongOption = ", 'v', "\n", true},
-      {"a long name", "", 'N', "=1\n", true},
-      {"a long line without '='", "", 'x', "\n", false},
-      {"a long line ending in a byte that is not UTF-8", "k=", 'x', "\xFF", false},
+      {"a long value", limit, [&](size_t size) { write_long_line(path, size, "LongOption = ", 'v', "\n"); },
+       true, 2},
+      {"a long name", limit, [&](size_t size) { write_long_line(path, size, "", 'N', "=1\n"); }, true, 2},
+      {"a long line without '='", limit, [&](size_t size) { write_long_line(path, size, "", 'x', "\n"); },
+       false, 1},
+      {"a long line ending in a byte that is not UTF-8", limit,
+       [&](size_t size) { write_long_line(path, size, "k=", 'x', "\xFF"); }, false, 1},
+      // Names of five letters are about the shortest that so many lines can have: names are unique.
+      {"short lines of five-letter names", limit / 4,
+       [&](size_t size) { write_short_lines(path, size, 5, 0); }, true, 3},
+      {"short lines of names and values", limit / 4,
+       [&](size_t size) { write_short_lines(path, size, 8, 8); }, true, 2.5},
   };
   for (const Case& c : cases) {
-    const std::string path = write(c.head);
-    {
-      std::ofstream out(path, std::ios::binary | std::ios::app);
-      const std::string block(64 * 1024, c.filler);
-      size_t left = size - c.head.size() - c.tail.size();
-      for (; left > block.size(); left -= block.size()) out << block;
-      out << block.substr(0, left) << c.tail;
-    }
-    ASSERT_EQ(size, std::filesystem::file_size(path)) << c.what;
+    c.write(c.size);
+    ASSERT_EQ(c.size, std::filesystem::file_size(path)) << c.what;
     crypto_test::allocation_watch_t watch;
     {
       const lin::registry_key_t key(path);
       EXPECT_EQ(c.opens, key.IsOpen()) << c.what;
     }
     const size_t peak = watch.peak_bytes();
-    // Beyond twice the size: the allocator's rounding of the two large blocks, and the small ones.
-    EXPECT_LE(peak, 2 * size + 64 * 1024) << c.what;
-    EXPECT_GE(peak, size) << c.what;
+    // Beyond the figure: the allocator's rounding of the large blocks, and the small ones.
+    EXPECT_LE(peak, static_cast<size_t>(c.times * c.size) + 64 * 1024) << c.what;
+    EXPECT_GE(peak, c.size) << c.what;
   }
 }
 

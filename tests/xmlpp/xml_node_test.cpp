@@ -78,30 +78,67 @@ TEST(XmlNode, TextsAndCData) {
   EXPECT_EQ(what_of([&] { empty.AddText("x"); }), "Not an XML node.");
 }
 
-TEST(XmlNode, CDataHoldingTheSectionEndGoesInAsSectionsSplitBeforeItsGreaterThanSign) {
+// A CDATA section ends at the first "]]>": a text holding one is one node, printed as adjacent sections
+// split between its "]]" and its ">", which read back as the one text.
+TEST(XmlNode, CDataHoldingTheSectionEndIsOneTextInMemoryAndAfterPrintingAndParsing) {
   struct Case {
     std::string text;
     std::string printed;
-    std::vector<std::string> sections;
   };
   const Case cases[] = {
-      {"a]]>b", "<![CDATA[a]]]]><![CDATA[>b]]>", {"a]]", ">b"}},
-      {"]]>", "<![CDATA[]]]]><![CDATA[>]]>", {"]]", ">"}},
-      {"]]]>]]>x", "<![CDATA[]]]]]><![CDATA[>]]]]><![CDATA[>x]]>", {"]]]", ">]]", ">x"}},
-      {"]]<>", "<![CDATA[]]<>]]>", {"]]<>"}},
+      {"]]>payload", "<![CDATA[]]]]><![CDATA[>payload]]>"},
+      {"payload]]>more", "<![CDATA[payload]]]]><![CDATA[>more]]>"},
+      {"payload]]>", "<![CDATA[payload]]]]><![CDATA[>]]>"},
+      {"a]]>b]]>c", "<![CDATA[a]]]]><![CDATA[>b]]]]><![CDATA[>c]]>"},
+      {"]]]>]]>", "<![CDATA[]]]]]><![CDATA[>]]]]><![CDATA[>]]>"},
+      {"]]<>", "<![CDATA[]]<>]]>"},
   };
   for (const Case& c : cases) {
     xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
-    document.AddChild("C").AddCData(c.text);
+    xmlpp::CXmlNode element = document.AddChild("C");
+    element.AddCData(c.text);
+    EXPECT_EQ(element.GetChildren().size(), 1u) << c.text;
+    EXPECT_EQ(element.GetText(), c.text) << c.text;
+    EXPECT_EQ(element.GetTextBytes(), std::vector<char>(c.text.begin(), c.text.end())) << c.text;
+
     const std::string printed = document.Serialize(false);
     EXPECT_EQ(printed, "<C>" + c.printed + "</C>") << c.text;
+    EXPECT_EQ(element.GetOuterText(), printed) << c.text;
     const strict_xml::document_t strict = strict_xml::Read(printed);
     EXPECT_EQ(strict.error, "") << printed;
     EXPECT_EQ(strict.root.text, c.text) << printed;
-    const xmlpp::CXmlNode read = xmlpp::CXmlDocument::Parse(printed).GetRootNode("C");
-    EXPECT_EQ(NamesOf(read.GetChildren()), c.sections) << printed;
-    EXPECT_EQ(read.GetText(), c.sections.front()) << printed;
+    for (const bool friendly : {false, true}) {
+      const std::string written = document.Serialize(friendly);
+      EXPECT_TRUE(strict_xml::IsWellFormed(written));
+      const xmlpp::CXmlNode read = xmlpp::CXmlDocument::Parse(written).GetRootNode("C");
+      EXPECT_EQ(read.GetText(), c.text) << written;
+      EXPECT_EQ(read.GetTextBytes(), std::vector<char>(c.text.begin(), c.text.end())) << written;
+      EXPECT_EQ(read.GetElementText(), c.text) << written;
+    }
   }
+}
+
+// Only CDATA sections that follow one another make one text: a plain text, an element or a comment
+// between them ends it.
+TEST(XmlNode, AdjacentCDataSectionsReadAsOneText) {
+  struct Case {
+    std::string document;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"<C><![CDATA[a]]><![CDATA[b]]></C>", "ab"},
+      {"<C><E/><![CDATA[a]]><![CDATA[]]><![CDATA[b]]>tail</C>", "ab"},
+      {"<C><![CDATA[a]]><!--x--><![CDATA[b]]></C>", "a"},
+      {"<C>plain<![CDATA[a]]></C>", "plain"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RootOf(c.document).GetText(), c.text) << c.document;
+
+  xmlpp::CXmlDocument document = xmlpp::CXmlDocument::Create();
+  xmlpp::CXmlNode element = document.AddChild("C");
+  element.AddCData("a]]");
+  element.AddCData(std::vector<char>{'>', 'b'});
+  EXPECT_EQ(element.GetText(), "a]]>b");
+  EXPECT_EQ(xmlpp::CXmlDocument::Parse(document.Serialize(false)).GetRootNode("C").GetText(), "a]]>b");
 }
 
 TEST(XmlNode, ValuesReadAreTheCharactersXmlCanHoldSoTheyWriteAndReadBackTheSame) {
