@@ -1,8 +1,6 @@
 #include "installer/async_proc_runner.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,8 +69,12 @@ CReaderParams::CReaderParams(const boost::shared_ptr<io::io_dev_t>& readDevice, 
 
 CAsyncProcRunner::CAsyncProcRunner(const std::string& path, const std::vector<std::string>& args,
                                    bool logOutput)
+    : CAsyncProcRunner(path, args, logOutput, 0) {}
+
+CAsyncProcRunner::CAsyncProcRunner(const std::string& path, const std::vector<std::string>& args,
+                                   bool logOutput, size_t outputBound)
     : m_readerWaitMs(kReaderWaitMs) {
-  Start(path, DefaultParams(args), logOutput);
+  Start(path, DefaultParams(args), logOutput, outputBound);
 }
 
 CAsyncProcRunner::CAsyncProcRunner(const std::string& path, const posix::SChildProcessParams& params,
@@ -82,7 +84,7 @@ CAsyncProcRunner::CAsyncProcRunner(const std::string& path, const posix::SChildP
 CAsyncProcRunner::CAsyncProcRunner(const std::string& path, const posix::SChildProcessParams& params,
                                    bool logOutput, int32_t readerWaitMs)
     : m_readerWaitMs(readerWaitMs) {
-  Start(path, params, logOutput);
+  Start(path, params, logOutput, 0);
 }
 
 CAsyncProcRunner::~CAsyncProcRunner() {
@@ -95,16 +97,18 @@ CAsyncProcRunner::~CAsyncProcRunner() {
 }
 
 void CAsyncProcRunner::Start(const std::string& path, const posix::SChildProcessParams& params,
-                             bool logOutput) {
+                             bool logOutput, size_t outputBound) {
   m_commandLine = path + " " + util::join(params.args, ", ");
   try {
     m_passedToTool.Starting();
     m_child = boost::make_shared<posix::CChildProcess>(path, params);
-    m_passedToTool.Started(m_child->GetPid());
+    m_passedToTool.Started(m_child->GetPid(), m_child->GetPidFd());
     m_child->CloseStdIn();
     const int32_t depth = logging::get_thread_depth(installer_lib_section().depth_counter()) + 1;
     m_stdoutParams = std::make_shared<CReaderParams>(m_child->GetStdIoDevice(), logOutput, depth);
     m_stderrParams = std::make_shared<CReaderParams>(m_child->GetStdErrDevice(), logOutput, depth);
+    m_stdoutParams->bound = outputBound;
+    m_stderrParams->bound = outputBound;
     const std::string pid = util::to_string(m_child->GetPid());
     m_stdoutReader = boost::make_shared<synch::thread_t>(MakeReaderProc(m_stdoutParams, "stdout"), nullptr,
                                                          util::format_text("Stdout reader, pid %1", pid));
@@ -133,27 +137,6 @@ bool CAsyncProcRunner::IsChildRunning() const {
   return info.si_pid == 0;
 }
 
-void CAsyncProcRunner::WaitForChildExit() const {
-  if (!m_child->IsRunning()) return;
-  const pid_t pid = m_child->GetPid();
-#ifdef SYS_pidfd_open
-  // Waiting in poll, where a signal handler runs at once in every build: ThreadSanitizer holds a
-  // handler back while its thread is in waitid, and a termination signal must reach the tool while
-  // it runs.
-  const int watched = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (watched != -1) {
-    pollfd ended{watched, POLLIN, 0};
-    while (poll(&ended, 1, -1) == -1 && errno == EINTR) {
-    }
-    close(watched);
-  }
-#endif
-  siginfo_t info;
-  // A failure is the child's own wait's to report.
-  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
-  }
-}
-
 int32_t CAsyncProcRunner::Finish(bool kill) {
   logging::log_section_t& section = installer_lib_section();
   int32_t exitCode = -1;
@@ -173,11 +156,8 @@ int32_t CAsyncProcRunner::Finish(bool kill) {
           }
         }
       }
-      // Reaped only once no signal can be passed on to it any more (below), so that its process id
-      // cannot have gone to another process meanwhile.
-      WaitForChildExit();
-      passedSignal = m_passedToTool.Ended();
       exitCode = m_child->Wait();
+      passedSignal = m_passedToTool.Ended();
     } catch (const std::exception& e) {
       section.error_with_exception(
           util::format_text("Command [%1] finished with exception. Waiting for readers threads.",
@@ -242,7 +222,15 @@ void CAsyncProcRunner::Deliver(std::string* stdoutText, std::string* stderrText,
   // Made before the texts may move away, since it carries the standard-error text; thrown after they
   // were delivered, so that a caller who catches it still has them.
   std::unique_ptr<exc::runtime_exc_t> failure;
-  if (exitCode != 0) {
+  for (const CReaderParams* stream : {m_stdoutParams.get(), m_stderrParams.get()}) {
+    if (failure || !stream->passedBound) continue;
+    // Before the exit code: what the tool said of its failure may be the text that was not read.
+    failure = std::make_unique<exc::runtime_exc_t>(
+        util::format_text("The %1 of command [%2] is longer than [%3] bytes.",
+                          stream == m_stdoutParams.get() ? "standard output" : "standard error",
+                          m_commandLine, util::to_string(stream->bound)));
+  }
+  if (!failure && exitCode != 0) {
     Finish(false);
     const std::string exitText =
         util::format_text("Child process has failed. Exit code: [%1].", util::to_string(exitCode));
@@ -271,6 +259,12 @@ void RunAndWait(const std::string& path, const std::vector<std::string>& args, s
 void RunAndWaitWithParams(const std::string& path, const posix::SChildProcessParams& params,
                           std::string* stdoutText, std::string* stderrText, bool logOutput) {
   CAsyncProcRunner runner(path, params, logOutput);
+  runner.WaitAndTakeTexts(stdoutText, stderrText);
+}
+
+void RunQueryAndWait(const std::string& path, const std::vector<std::string>& args, size_t outputBound,
+                     std::string* stdoutText, std::string* stderrText, bool logOutput) {
+  CAsyncProcRunner runner(path, args, logOutput, outputBound);
   runner.WaitAndTakeTexts(stdoutText, stderrText);
 }
 

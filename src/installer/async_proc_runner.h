@@ -30,6 +30,11 @@ struct CReaderParams {
   // and without a line end after the last one. Carriage returns are dropped wherever they occur, and
   // the text ends at the first zero byte (the stream is still read to its end).
   std::string output;
+  // The most bytes of the text (the stream up to its first zero byte) that are gathered, 0 for no
+  // bound. A text that passes it is gathered no further and leaves `output` empty; the stream is
+  // still read to its end.
+  size_t bound = 0;
+  bool passedBound = false;
 };
 
 // Runs one program as a child process whose standard output and standard error are gathered as text
@@ -53,6 +58,10 @@ class CAsyncProcRunner {
   // show what happens when a reader does not end.
   CAsyncProcRunner(const std::string& path, const posix::SChildProcessParams& params, bool logOutput,
                    int32_t readerWaitMs);
+  // As the first, for a tool's answer: at most `outputBound` bytes of each stream are gathered, and
+  // Wait fails for a stream that passes them.
+  CAsyncProcRunner(const std::string& path, const std::vector<std::string>& args, bool logOutput,
+                   size_t outputBound);
   // Kills a child that still runs; nothing escapes.
   ~CAsyncProcRunner();
   CAsyncProcRunner(const CAsyncProcRunner&) = delete;
@@ -66,10 +75,12 @@ class CAsyncProcRunner {
   // Finish without kill, then the gathered text.
   const std::string& GetStdout();
   const std::string& GetStderr();
-  // Finish without kill; copies the texts into the strings given (null: not wanted); then, for an exit
-  // code other than 0, throws exc::runtime_exc_t carrying the code: the end of the standard-error text
-  // (ToolOutputTail) as its message and "Child process has failed. Exit code: [N]." as a trace entry,
-  // or that text alone as the message when standard error is empty.
+  // Finish without kill; copies the texts into the strings given (null: not wanted); then, for a
+  // stream that passed its bound, throws exc::runtime_exc_t "The standard output (or error) of command
+  // [...] is longer than [N] bytes."; otherwise, for an exit code other than 0, throws
+  // exc::runtime_exc_t carrying the code: the end of the standard-error text (ToolOutputTail) as its
+  // message and "Child process has failed. Exit code: [N]." as a trace entry, or that text alone as
+  // the message when standard error is empty.
   void Wait(std::string* stdoutText, std::string* stderrText);
 
   // 21 days: in practice no limit.
@@ -80,14 +91,17 @@ class CAsyncProcRunner {
                          std::string* stdoutText, std::string* stderrText, bool logOutput);
   friend void RunAndWaitWithParams(const std::string& path, const posix::SChildProcessParams& params,
                                    std::string* stdoutText, std::string* stderrText, bool logOutput);
+  friend void RunQueryAndWait(const std::string& path, const std::vector<std::string>& args,
+                              size_t outputBound, std::string* stdoutText, std::string* stderrText,
+                              bool logOutput);
 
   // Wait, moving the texts out rather than copying them; for a runner that is destroyed right after.
   void WaitAndTakeTexts(std::string* stdoutText, std::string* stderrText);
   void Deliver(std::string* stdoutText, std::string* stderrText, bool moveTexts);
-  void Start(const std::string& path, const posix::SChildProcessParams& params, bool logOutput);
-  // Whether the child still runs. Neither this nor WaitForChildExit reaps the child.
+  void Start(const std::string& path, const posix::SChildProcessParams& params, bool logOutput,
+             size_t outputBound);
+  // Whether the child still runs; does not reap it.
   bool IsChildRunning() const;
-  void WaitForChildExit() const;
 
   boost::shared_ptr<posix::CChildProcess> m_child;
   boost::shared_ptr<synch::thread_t> m_stdoutReader;
@@ -96,7 +110,7 @@ class CAsyncProcRunner {
   std::shared_ptr<CReaderParams> m_stderrParams;
   std::string m_commandLine;
   int32_t m_readerWaitMs;
-  // Declared after the child: given up before the child is released, which may reap it.
+  // Declared after the child: given up before the child, and with it the pidfd, is released.
   CTerminationPassedToTool m_passedToTool;
 };
 
@@ -106,6 +120,9 @@ void RunAndWait(const std::string& path, const std::vector<std::string>& args, s
 // Runs the program to its end with the second constructor and Wait.
 void RunAndWaitWithParams(const std::string& path, const posix::SChildProcessParams& params,
                           std::string* stdoutText, std::string* stderrText, bool logOutput);
+// Runs a tool that answers a query to its end with the bounded constructor and Wait.
+void RunQueryAndWait(const std::string& path, const std::vector<std::string>& args, size_t outputBound,
+                     std::string* stdoutText, std::string* stderrText, bool logOutput);
 
 }  // namespace async_proc_runner
 }  // namespace oskelinstaller

@@ -21,6 +21,16 @@ void CLineGatherer::Take(const char* data, size_t size) {
     end = static_cast<const char*>(zero);
     m_ended = true;
   }
+  m_taken += static_cast<size_t>(end - data);
+  if (m_params.bound != 0 && m_taken > m_params.bound) {
+    // Counted before lines are cut and trimmed, so that the line being gathered never holds more
+    // either.
+    m_params.passedBound = true;
+    m_params.output = std::string();
+    m_line = std::string();
+    m_ended = true;
+    return;
+  }
   while (position < end) {
     const void* found = std::memchr(position, '\n', static_cast<size_t>(end - position));
     const char* lineFeed = static_cast<const char*>(found);

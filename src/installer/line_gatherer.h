@@ -10,12 +10,13 @@ namespace async_proc_runner {
 
 // Cuts a stream into lines as the reader hands it over block by block: carriage returns dropped, a
 // line feed ends a line, a zero byte ends the text. Each kept line is trimmed, logged when asked and
-// appended to the reader's output (see CReaderParams::output).
+// appended to the reader's output (see CReaderParams::output), until the text passes the reader's
+// bound.
 class CLineGatherer {
  public:
-  explicit CLineGatherer(CReaderParams& params) : m_params(params), m_ended(false) {}
+  explicit CLineGatherer(CReaderParams& params) : m_params(params), m_ended(false), m_taken(0) {}
 
-  // Whether a zero byte has ended the text; what follows it is not gathered.
+  // Whether a zero byte or the bound has ended the text; what follows is not gathered.
   bool Ended() const { return m_ended; }
 
   // One block of the stream, of any size; a line may run over several blocks.
@@ -32,6 +33,8 @@ class CLineGatherer {
   CReaderParams& m_params;
   std::string m_line;
   bool m_ended;
+  // Bytes of the text taken so far.
+  size_t m_taken;
 };
 
 }  // namespace async_proc_runner

@@ -16,6 +16,7 @@
 #include "installer/async_proc_runner.h"
 #include "installer/deployment_utils.h"
 #include "installer/installer_lib_section.h"
+#include "installer/tool_output_tail.h"
 #include "logging/trace.h"
 #include "posixsysteminfolib/system_info.h"
 #include "text/format_text.h"
@@ -168,6 +169,7 @@ void CSunSvr4PackageDeployer::EnableNonInteractiveMode(const std::string& adminF
     const std::string pattern = adminFolder + "/" + kAdminFileTemplate;
     std::string path;
     int fd = -1;
+    int error = 0;
     for (int attempt = 0; attempt < kAdminFileAttempts && fd == -1; ++attempt) {
       path = AdminFileName(pattern);
       // Covered before the file exists, so that a termination signal handled on any thread from here
@@ -177,14 +179,14 @@ void CSunSvr4PackageDeployer::EnableNonInteractiveMode(const std::string& adminF
       // A new file of our own: never one that someone placed there, nor a link to elsewhere.
       fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd == -1) {
-        const int error = errno;
+        error = errno;
         m_adminFileCleanup.Forget();
         if (error != EEXIST) break;
       }
     }
+    // The last path tried, with why it failed.
     if (fd == -1) {
-      throw exc::runtime_exc_t(
-          util::format_text("%1: Failed to open file [%2] for writing.", kClassName, pattern));
+      throw posix::errno_exc_t("%1: Failed to open file [%2] for writing.", kClassName, path, error);
     }
     const size_t size = sizeof(kAdminFileContent) - 1;
     size_t written = 0;
@@ -208,7 +210,9 @@ void CSunSvr4PackageDeployer::EnableNonInteractiveMode(const std::string& adminF
 
 void CSunSvr4PackageDeployer::RunTool(const std::string& tool, const std::vector<std::string>& args,
                                       std::string* stdoutText, std::string* stderrText) {
-  async_proc_runner::RunAndWait(m_launcher, WithArguments({"-i", tool}, args), stdoutText, stderrText, true);
+  // Every tool run here answers a query, and a package file's contents reach its answer.
+  async_proc_runner::RunQueryAndWait(m_launcher, WithArguments({"-i", tool}, args), kToolOutputTailBytes,
+                                     stdoutText, stderrText, true);
 }
 
 SDeployerOperationStatus CSunSvr4PackageDeployer::RunToolForStatus(const std::string& tool,

@@ -99,6 +99,7 @@ class CSunSvr4PackageDeployer : public ILinuxQdPackageDeployer {
   std::vector<SLinuxQdPackageTargetStatus> QueryInstalled(
       const std::string& name, const std::string& argument, const std::string& traceText,
       const std::function<std::vector<SLinuxQdPackageTargetStatus>(const std::string&)>& parse);
+  // Runs a query; an answer longer than kToolOutputTailBytes on either stream fails.
   void RunTool(const std::string& tool, const std::vector<std::string>& args, std::string* stdoutText,
                std::string* stderrText);
   SDeployerOperationStatus RunToolForStatus(const std::string& tool, const std::vector<std::string>& args);

@@ -1,14 +1,16 @@
 #include "installer/termination_cleanup.h"
 
 #include <limits.h>
-#include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "posix/child_process.h"
 
 namespace oskelinstaller {
 
@@ -31,24 +33,30 @@ SSlot g_slots[kSlotCount];
 
 // The tool's place and the signal passed on to it, in one word so that the handler and the thread
 // that starts and ends the tool each see the other's change whole: the low half is the tool (kNoTool,
-// kToolStarting or its process id), the high half the signal passed on (0 for none). The handler
-// only ever sets the signal of a held place; the place is taken, filled and given up by its holder.
-constexpr int32_t kNoTool = 0;
-constexpr int32_t kToolStarting = -1;
+// kToolStarting or its pidfd), the high half the signal passed on (0 for none). The handler only ever
+// sets the signal of a held place; the place is taken, filled and given up by its holder.
+//
+// A signal goes to the tool through its pidfd, which names the tool also once it has been reaped, so
+// the holder may reap the tool at any time. The pidfd itself stays open until the place is given up,
+// and for good when a signal was passed on: a handler may still be on its way to the pidfd then, and
+// the process ends instead.
+constexpr int32_t kNoTool = -1;
+constexpr int32_t kToolStarting = -2;
 
-std::atomic<uint64_t> g_tool{0};
-// Handlers between their look at the tool's place and their kill: the holder reaps the tool only once
-// none is left, so that a signal is never passed on to a process id that has gone to another process.
-std::atomic<int> g_passing{0};
-
-static_assert(std::atomic<int>::is_always_lock_free, "the handlers read the slot states");
-static_assert(std::atomic<uint64_t>::is_always_lock_free, "the handlers read and change the tool's place");
-
-uint64_t ToolState(int32_t tool, int signal) {
+constexpr uint64_t ToolState(int32_t tool, int signal) {
   return static_cast<uint64_t>(static_cast<uint32_t>(signal)) << 32 | static_cast<uint32_t>(tool);
 }
 int32_t ToolOf(uint64_t state) { return static_cast<int32_t>(static_cast<uint32_t>(state)); }
 int SignalOf(uint64_t state) { return static_cast<int>(state >> 32); }
+
+std::atomic<uint64_t> g_tool{ToolState(kNoTool, 0)};
+
+static_assert(std::atomic<int>::is_always_lock_free, "the handlers read the slot states");
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the handlers read and change the tool's place");
+
+// Glibc's <sys/pidfd.h> declares it without C linkage for C++ (before 2.37). A system call, safe in a
+// handler.
+void SendSignal(int pidfd, int signal) { syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0); }
 
 void RemoveCoveredFiles() {
   for (SSlot& slot : g_slots) {
@@ -66,7 +74,6 @@ void RestoreDefaultAction(int signal) {
 
 extern "C" void OnTerminationSignal(int signal) {
   const int savedErrno = errno;
-  g_passing.fetch_add(1);
   uint64_t state = g_tool.load();
   for (;;) {
     const int32_t tool = ToolOf(state);
@@ -74,20 +81,60 @@ extern "C" void OnTerminationSignal(int signal) {
       // No tool to wait for, or the second signal: the end comes now. The handler runs with every
       // signal held back, so the signal raised here is delivered with its default action as soon as
       // the handler returns.
-      g_passing.fetch_sub(1);
       RemoveCoveredFiles();
       RestoreDefaultAction(signal);
       raise(signal);
       break;
     }
     if (g_tool.compare_exchange_weak(state, ToolState(tool, signal))) {
-      // A tool still being started gets the signal from Started.
-      if (tool > 0) kill(tool, signal);
-      g_passing.fetch_sub(1);
+      // A tool still being started gets the signal from FillPlace.
+      if (tool >= 0) SendSignal(tool, signal);
       break;
     }
   }
   errno = savedErrno;
+}
+
+// The holder's steps, shared by the package runner's CTerminationPassedToTool and the child
+// processes that the relay of posix::CChildProcess lets take part.
+
+bool TakePlace() {
+  // The handler never leaves a signal behind in a free place: with no tool it ends the process.
+  uint64_t free = ToolState(kNoTool, 0);
+  return g_tool.compare_exchange_strong(free, ToolState(kToolStarting, 0));
+}
+
+int GivePlaceUp() { return SignalOf(g_tool.exchange(ToolState(kNoTool, 0))); }
+
+// False when the place was given up.
+bool FillPlace(pid_t pid, int pidfd) {
+  if (pidfd < 0) {
+    // Nothing to pass a signal on through once the tool may be reaped: signals act on this process
+    // alone from now on. One that came while the tool was being started goes to it now, while its
+    // pid cannot name another process, and ends this process at once.
+    const int signal = GivePlaceUp();
+    if (signal != 0) {
+      if (pid > 0) kill(pid, signal);
+      EndByTerminationSignal(signal);
+    }
+    return false;
+  }
+  uint64_t state = g_tool.load();
+  while (!g_tool.compare_exchange_weak(state, ToolState(pidfd, SignalOf(state)))) {
+  }
+  // Passed on here or by the handler, never by both: the handler passes on only what finds the
+  // tool's pidfd in place.
+  if (SignalOf(state) != 0) SendSignal(pidfd, SignalOf(state));
+  return true;
+}
+
+bool OnChildStarting() { return TakePlace(); }
+
+bool OnChildStarted(pid_t pid, int pidfd) { return FillPlace(pid, pidfd); }
+
+void OnChildEnded() {
+  const int signal = GivePlaceUp();
+  if (signal != 0) EndByTerminationSignal(signal);
 }
 
 }  // namespace
@@ -104,6 +151,8 @@ void InstallTerminationCleanup() {
     action.sa_flags = SA_RESTART;
     sigaction(signal, &action, nullptr);
   }
+  // Every child the installer waits for, not only the package tools run by the package runner.
+  posix::CChildProcess::SetSignalRelay(&OnChildStarting, &OnChildStarted, &OnChildEnded);
 }
 
 CTerminationCleanupFile::~CTerminationCleanupFile() { Forget(); }
@@ -136,31 +185,19 @@ CTerminationPassedToTool::~CTerminationPassedToTool() {
 }
 
 bool CTerminationPassedToTool::Starting() {
-  if (m_holds) return true;
-  // The handler never leaves a signal behind in a free place: with no tool it ends the process.
-  uint64_t free = ToolState(kNoTool, 0);
-  m_holds = g_tool.compare_exchange_strong(free, ToolState(kToolStarting, 0));
+  if (!m_holds) m_holds = TakePlace();
   return m_holds;
 }
 
-void CTerminationPassedToTool::Started(pid_t tool) {
+void CTerminationPassedToTool::Started(pid_t tool, int pidfd) {
   if (!m_holds || tool <= 0) return;
-  uint64_t state = g_tool.load();
-  while (!g_tool.compare_exchange_weak(state, ToolState(tool, SignalOf(state)))) {
-  }
-  // Passed on here or by the handler, never by both: the handler passes on only what finds the tool's
-  // process id in place.
-  if (SignalOf(state) != 0) kill(tool, SignalOf(state));
+  m_holds = FillPlace(tool, pidfd);
 }
 
 int CTerminationPassedToTool::Ended() {
   if (!m_holds) return 0;
   m_holds = false;
-  const int signal = SignalOf(g_tool.exchange(ToolState(kNoTool, 0)));
-  // A handler that found the tool's process id in place may not have passed the signal on yet; the
-  // ones that come from now on find no tool.
-  while (g_passing.load() != 0) sched_yield();
-  return signal;
+  return GivePlaceUp();
 }
 
 void EndByTerminationSignal(int signal) {

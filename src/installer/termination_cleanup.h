@@ -13,14 +13,17 @@ namespace oskelinstaller {
 // action), and then lets the signal take its default action, so that the exit status still names the
 // signal.
 //
-// While a tool runs (CTerminationPassedToTool), the first such signal is passed on to the tool
-// instead: the tool gets the chance to undo what it has begun while this process goes on reading its
-// output, and once the tool has ended this process removes the covered files and ends by that signal
-// (EndByTerminationSignal), starting no further tool. A second signal meanwhile ends the process at
-// once, as with no tool running.
+// While a tool runs, the first such signal is passed on to the tool instead: the tool gets the
+// chance to undo what it has begun while this process goes on reading its output, and once the tool
+// has ended this process removes the covered files and ends by that signal (EndByTerminationSignal),
+// starting no further tool. A second signal meanwhile ends the process at once, as with no tool
+// running. The tool is the package runner's (CTerminationPassedToTool) or any other child that the
+// installer waits for (svcadm, which, uname, ...), which takes part through the signal relay of
+// posix::CChildProcess. Without a pidfd of the tool, signals act on this process alone.
 
-// Installs the handlers. A signal that the program was started with ignored stays ignored (nohup, a
-// background job of a shell): the handlers never end a program that would not have ended.
+// Installs the handlers and fills the child processes' signal relay. A signal that the program was
+// started with ignored stays ignored (nohup, a background job of a shell): the handlers never end a
+// program that would not have ended.
 void InstallTerminationCleanup();
 
 // One file covered by the handlers, from Cover to Forget (or the end of the object).
@@ -46,8 +49,7 @@ class CTerminationCleanupFile {
 };
 
 // The tool that termination signals are passed on to. One tool at a time holds that place, from
-// before it is started until it has ended and before it is reaped, so that the process id a signal
-// is passed on to never belongs to another process.
+// before it is started until it has ended; its pidfd stays open while it holds it.
 class CTerminationPassedToTool {
  public:
   CTerminationPassedToTool() = default;
@@ -59,11 +61,12 @@ class CTerminationPassedToTool {
   // Takes the place before the tool is started; from now on a termination signal waits for the tool.
   // False when another object holds it: this one then passes nothing on.
   bool Starting();
-  // The started tool's process id; a signal that came while it was being started is passed on now.
-  void Started(pid_t tool);
-  // Gives the place up, once the tool has ended and before it is reaped: a termination signal from
-  // now on ends the process at once. Returns the signal that was passed on to the tool, 0 for none;
-  // the caller then ends the process by it with EndByTerminationSignal.
+  // The started tool and its pidfd; a signal that came while it was being started is passed on now.
+  // Without a pidfd (-1) the place is given up, and such a signal ends the process here.
+  void Started(pid_t tool, int pidfd);
+  // Gives the place up, once the tool has ended: a termination signal from now on ends the process
+  // at once. Returns the signal that was passed on to the tool, 0 for none; the caller then ends the
+  // process by it with EndByTerminationSignal, and must not close the pidfd before.
   int Ended();
 
  private:

@@ -1,7 +1,9 @@
 #include "posix/child_process.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/hook.h"
 #include "base/process_clock.h"
 #include "exc/errno_exc.h"
 #include "exc/format_keeping_errno.h"
@@ -21,6 +24,7 @@
 #include "exc/runtime_exc.h"
 #include "exc/time_is_out_exc.h"
 #include "logging/log_section.h"
+#include "posix/child_output_text.h"
 #include "posix/child_setup.h"
 #include "posix/command_line_text.h"
 #include "posix/pipe_io_dev.h"
@@ -37,6 +41,10 @@ namespace posix {
 namespace {
 
 using pipe_dev_t = io::TPipeIoDev<boost::shared_ptr<CPipe>>;
+
+util::hook_t<bool()> g_relayStarting;
+util::hook_t<bool(pid_t, int)> g_relayStarted;
+util::hook_t<void()> g_relayEnded;
 
 // What a reader asks of its pipe per read: as much as a pipe holds.
 const size_t kReadBlockSize = 65536;
@@ -140,6 +148,13 @@ struct SChildPipes {
   _exit(1);
 }
 
+// Glibc's <sys/pidfd.h> declares its functions without C linkage for C++ (before 2.37): the calls
+// are made directly.
+int OpenPidFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+int SendSignal(int pidfd, int signal) {
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
+}
+
 // A sanitizer cannot follow a child that runs in its parent's memory. AddressSanitizer finds the
 // child's exit on a stack it does not know, warns on the child's standard error and leaves the
 // child's frames poisoned in the shadow memory the two share, so that false reports may follow.
@@ -214,62 +229,68 @@ pid_t WaitForPid(pid_t pid, int* status, int options) {
   throw exc::runtime_exc_t("Child process has been terminated by signal [%1].", signalNumber);
 }
 
-// The bytes of [begin, end) without their carriage returns.
-void AppendWithoutCarriageReturns(std::string& text, const char* begin, const char* end) {
-  while (begin != end) {
-    const char* const cr =
-        static_cast<const char*>(std::memchr(begin, '\r', static_cast<size_t>(end - begin)));
-    const char* const stop = cr != nullptr ? cr : end;
-    text.append(begin, stop);
-    begin = cr != nullptr ? cr + 1 : end;
-  }
-}
-
 }  // namespace
 
 CChildProcess::CIodevReader::CIodevReader(const boost::shared_ptr<io::io_dev_t>& device,
                                           const boost::shared_ptr<std::string>& target,
-                                          logging::log_section_t& logSection)
-    : m_device(device), m_target(target), m_logSection(logSection), m_thread(&CIodevReader::Run, this) {}
+                                          logging::log_section_t& logSection,
+                                          const std::optional<std::size_t>& bound)
+    : m_device(device),
+      m_target(target),
+      m_logSection(logSection),
+      m_bound(bound),
+      m_passedBound(false),
+      m_thread(&CIodevReader::Run, this) {}
 
-CChildProcess::CIodevReader::~CIodevReader() {
+CChildProcess::CIodevReader::~CIodevReader() { Join(); }
+
+bool CChildProcess::CIodevReader::Join() {
   try {
     if (m_thread.joinable()) m_thread.join();
   } catch (const std::exception& e) {
     m_logSection.error_exception(e);
   }
+  return m_passedBound;
 }
 
 void CChildProcess::CIodevReader::Run() {
   // The thread's workload counters go when it ends.
   workload::CThreadWorkloadScope workloadScope;
   try {
-    std::string collected;
+    CChildOutputText text(m_bound);
     // Not cleared first: only what the pipe delivers is ever touched, nothing for a silent child.
     const std::unique_ptr<char[]> block(new char[kReadBlockSize]);
     for (;;) {
       const size_t count = m_device->read(block.get(), kReadBlockSize);
       if (count == 0) break;
-      const char* const begin = block.get();
-      const char* const nul = static_cast<const char*>(std::memchr(begin, '\0', count));
-      AppendWithoutCarriageReturns(collected, begin, nul != nullptr ? nul : begin + count);
-      if (nul != nullptr) {
-        // The text ends here, but a child that writes on after the NUL must not block on a full
-        // pipe, so the rest is read and dropped until end of data or the interrupt.
-        *m_target = std::move(collected);
+      text.Take(block.get(), count);
+      if (text.Ended()) {
+        // A child that writes on past the end of the text must not block on a full pipe, so the rest
+        // is read and dropped until end of data or the interrupt.
+        m_passedBound = text.PassedBound();
+        *m_target = text.Release();
         while (m_device->read(block.get(), kReadBlockSize) > 0) {
         }
         return;
       }
     }
-    *m_target = std::move(collected);
+    *m_target = text.Release();
   } catch (const std::exception& e) {
     m_logSection.error_with_exception("Failed to read data from the child process output stream.", e);
   }
 }
 
 CChildProcess::CChildProcess(const std::string& path, const SChildProcessParams& params)
-    : m_pid(-1), m_exitCode(-1), m_logSection(params.logSection), m_reaped(false), m_termSignal(0) {
+    : m_pid(-1),
+      m_exitCode(-1),
+      m_logSection(params.logSection),
+      m_reaped(false),
+      m_termSignal(0),
+      m_pidFd(-1),
+      m_inRelay(false),
+      m_outputBound(params.outputBound),
+      m_stdOutPassedBound(false),
+      m_stdErrPassedBound(false) {
   m_interrupt = boost::make_shared<CPipeInterrupt>();
   SChildPipes pipes;
   pipes.stdIn = CreatePipe(m_interrupt);
@@ -302,7 +323,20 @@ CChildProcess::CChildProcess(const std::string& path, const SChildProcessParams&
     }
   }
 
-  m_pid = StartChild(path, params, pipes, argv.Get(), envp ? envp->Get() : nullptr);
+  const auto starting = g_relayStarting.get();
+  m_inRelay = starting != nullptr && starting();
+  try {
+    m_pid = StartChild(path, params, pipes, argv.Get(), envp ? envp->Get() : nullptr);
+  } catch (const std::exception&) {
+    LeaveRelay();
+    throw;
+  }
+  // Nobody else reaps the child, so its pid still names it here.
+  m_pidFd = OpenPidFd(m_pid);
+  if (m_inRelay) {
+    const auto started = g_relayStarted.get();
+    m_inRelay = started != nullptr && started(m_pid, m_pidFd);
+  }
   pipes.stdOut->CloseWriteEnd();
   pipes.stdErr->CloseWriteEnd();
   pipes.stdIn->CloseReadEnd();
@@ -314,7 +348,8 @@ CChildProcess::CChildProcess(const std::string& path, const SChildProcessParams&
 CChildProcess::~CChildProcess() {
   try {
     if (IsRunning()) {
-      if (kill(m_pid, SIGTERM) == -1) {
+      const int sent = m_pidFd != -1 ? SendSignal(m_pidFd, SIGTERM) : kill(m_pid, SIGTERM);
+      if (sent == -1) {
         const int error = errno;
         // ESRCH: the child has gone meanwhile.
         if (error != ESRCH) throw errno_exc_t("Failed to send SIGTERM to child process.", error);
@@ -324,6 +359,9 @@ CChildProcess::~CChildProcess() {
   } catch (const std::exception& e) {
     m_logSection.error_exception(e);
   }
+  // Before the pidfd is closed: a signal may be passed on through it until then.
+  LeaveRelay();
+  if (m_pidFd != -1) close(m_pidFd);
   try {
     // A reader still here belongs to a child that has gone without a wait that stopped the readers;
     // whatever it wrote is in the pipes already, and a process it left behind may hold the pipes
@@ -352,6 +390,8 @@ void CChildProcess::CloseStdIn() {
 
 pid_t CChildProcess::GetPid() const { return m_pid; }
 
+int CChildProcess::GetPidFd() const { return m_pidFd; }
+
 bool CChildProcess::IsRunning() const {
   if (m_pid <= 0 || m_reaped) return false;
   // The kernel's own process table, not an installed file: no system root applies.
@@ -369,7 +409,7 @@ void CChildProcess::StartStdOutReader(const boost::shared_ptr<std::string>& stdO
   if (m_pid == -1) throw exc::runtime_exc_t("Child process has already been stopped.");
   if (m_stdOutReader)
     throw exc::runtime_exc_t("Child process standard output reading has already been started.");
-  m_stdOutReader = boost::make_shared<CIodevReader>(m_stdIoDevice, stdOutText, m_logSection);
+  m_stdOutReader = boost::make_shared<CIodevReader>(m_stdIoDevice, stdOutText, m_logSection, m_outputBound);
 }
 
 void CChildProcess::StartStdErrReader(const boost::shared_ptr<std::string>& stdErrText) {
@@ -378,12 +418,14 @@ void CChildProcess::StartStdErrReader(const boost::shared_ptr<std::string>& stdE
     throw exc::runtime_exc_t("Child process standard error output reading has already been started.");
   }
   if (!m_stdErrDevice) return;
-  m_stdErrReader = boost::make_shared<CIodevReader>(m_stdErrDevice, stdErrText, m_logSection);
+  m_stdErrReader = boost::make_shared<CIodevReader>(m_stdErrDevice, stdErrText, m_logSection, m_outputBound);
 }
 
 void CChildProcess::StopOutputReaders() {
   m_interrupt->Signal();
+  if (m_stdOutReader) m_stdOutPassedBound = m_stdOutReader->Join();
   m_stdOutReader.reset();
+  if (m_stdErrReader) m_stdErrPassedBound = m_stdErrReader->Join();
   m_stdErrReader.reset();
 }
 
@@ -398,9 +440,25 @@ int32_t CChildProcess::Wait() {
         "signal.",
         m_pid);
   }
+  AwaitEnd();
   int status = 0;
   if (WaitForPid(m_pid, &status, 0) == -1) ThrowWaitFailed(m_pid, errno);
   return TakeWaitStatus(status, true);
+}
+
+void CChildProcess::AwaitEnd() const {
+  if (m_pidFd == -1) return;
+  // In poll, where a signal handler runs at once in every build: ThreadSanitizer holds a handler back
+  // while its thread is in waitpid, and a termination signal must reach a relayed child while it runs.
+  pollfd ended{m_pidFd, POLLIN, 0};
+  while (poll(&ended, 1, -1) == -1 && errno == EINTR) {
+  }
+}
+
+void CChildProcess::LeaveRelay() {
+  if (!m_inRelay) return;
+  m_inRelay = false;
+  if (const auto ended = g_relayEnded.get()) ended();
 }
 
 int32_t CChildProcess::WaitWithTimeout(int32_t timeoutMs, int32_t stepMs) {
@@ -426,17 +484,25 @@ int32_t CChildProcess::TakeWaitStatus(int status, bool stopReadersOnSignal) {
     m_exitCode = WEXITSTATUS(status);
     StopOutputReaders();
     m_pid = -1;
+    LeaveRelay();
     return m_exitCode;
   }
   if (WIFSIGNALED(status)) {
     m_reaped = true;
     m_termSignal = WTERMSIG(status);
     if (stopReadersOnSignal) StopOutputReaders();
+    LeaveRelay();
     ThrowTerminatedBySignal(m_termSignal);
   }
   exc::runtime_exc_t unexpected("Unexpected status: [%1].", status);
   unexpected.set_code(status);
   throw unexpected;
+}
+
+void CChildProcess::SetSignalRelay(bool (*starting)(), bool (*started)(pid_t, int), void (*ended)()) {
+  g_relayEnded.set(ended);
+  g_relayStarted.set(started);
+  g_relayStarting.set(starting);
 }
 
 std::string CChildProcess::GetSelfExecPath() {

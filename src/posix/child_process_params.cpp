@@ -45,4 +45,9 @@ SChildProcessParams& SChildProcessParams::SetUmask(const std::optional<int>& mas
   return *this;
 }
 
+SChildProcessParams& SChildProcessParams::SetOutputBound(const std::optional<std::size_t>& bound) {
+  outputBound = bound;
+  return *this;
+}
+
 }  // namespace posix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ struct SChildProcessParams {
   SChildProcessParams& SetLogAsShellLine(bool shellLine);
   SChildProcessParams& SetResetSignals(bool reset);
   SChildProcessParams& SetUmask(const std::optional<int>& mask);
+  SChildProcessParams& SetOutputBound(const std::optional<std::size_t>& bound);
 
   // Start line and destructor errors of the child process; must outlive it.
   logging::log_section_t& logSection;
@@ -45,6 +47,10 @@ struct SChildProcessParams {
   // Empties the signal mask and restores the default disposition of signals 1 to 31 in the child.
   bool resetSignals = true;
   std::optional<int> umask;
+  // The most bytes of each output stream's text (up to its first NUL byte) that the child process's
+  // own readers gather; a longer text is read to its end and dropped, and RunProcess fails for it.
+  // Unset: no bound.
+  std::optional<std::size_t> outputBound;
 };
 
 }  // namespace posix

@@ -16,6 +16,9 @@
 #include "logging/trace.h"
 #include "posix/child_process.h"
 #include "posix/child_process_params.h"
+#include "text/format_text.h"
+#include "text/number_text.h"
+#include "text/split_join.h"
 
 namespace posix {
 
@@ -27,6 +30,11 @@ const int32_t kWaitStepMs = 100;
 std::string TakeWithoutTrailingLineFeeds(std::string& text) {
   text.erase(text.find_last_not_of('\n') + 1);
   return std::move(text);
+}
+
+// The command as the bound's failure names it, the way the installer's package runner names its own.
+std::string CommandText(const std::string& path, const std::vector<std::string>& args) {
+  return args.empty() ? path : path + " " + util::join(args, ", ");
 }
 
 }  // namespace
@@ -43,6 +51,7 @@ void RunProcess(const std::string& path, const SChildProcessParams& params, std:
                 std::string& stdOut, int32_t timeoutMs) {
   try {
     int32_t exitCode = 0;
+    const char* passedStream = nullptr;
     {
       // Left inside this block so that, on the way out of a time-out, the child is terminated and its
       // end logged before the exception leaves.
@@ -55,6 +64,17 @@ void RunProcess(const std::string& path, const SChildProcessParams& params, std:
       exitCode = timeoutMs < 1 ? child.Wait() : child.WaitWithTimeout(timeoutMs, kWaitStepMs);
       stdOut = TakeWithoutTrailingLineFeeds(*outText);
       stdErr = TakeWithoutTrailingLineFeeds(*errText);
+      if (child.StdOutPassedBound()) {
+        passedStream = "standard output";
+      } else if (child.StdErrPassedBound()) {
+        passedStream = "standard error";
+      }
+    }
+    // Before the exit code: what the tool said of its failure may be the text that was not read.
+    if (passedStream != nullptr) {
+      throw exc::runtime_exc_t(util::format_text("The %1 of command [%2] is longer than [%3] bytes.",
+                                                 passedStream, CommandText(path, params.args),
+                                                 util::to_string(*params.outputBound)));
     }
     if (exitCode != 0) {
       const std::string failure =
@@ -73,11 +93,18 @@ void RunProcess(const std::string& path, const SChildProcessParams& params, std:
 std::string RunProcessLogged(const std::string& path, const std::vector<std::string>& args,
                              bool throwOnStdErr, int32_t timeoutMs, const std::optional<int32_t>& umask,
                              bool logCommand, bool resetSignals) {
+  SChildProcessParams params(args, logging::default_section());
+  params.SetUmask(umask).SetLogCommand(logCommand).SetResetSignals(resetSignals);
+  return RunProcessLogged(path, params, throwOnStdErr, timeoutMs);
+}
+
+std::string RunProcessLogged(const std::string& path, const SChildProcessParams& params, bool throwOnStdErr,
+                             int32_t timeoutMs) {
   logging::log_section_t& section = logging::default_section();
   logging::trace_t trace(section, exc::format_keeping_errno("Running [%1]", path));
   std::string stdErr;
   std::string stdOut;
-  RunProcess(path, args, stdErr, stdOut, timeoutMs, umask, logCommand, resetSignals);
+  RunProcess(path, params, stdErr, stdOut, timeoutMs);
   if (!stdOut.empty()) section.info(stdOut);
   if (!stdErr.empty()) {
     if (throwOnStdErr) throw exc::runtime_exc_t(stdErr);

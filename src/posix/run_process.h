@@ -18,6 +18,9 @@ namespace posix {
 // timeoutMs < 1 waits without limit; otherwise the child is polled every 100 ms and, when the time
 // runs out, terminated. A non-zero exit code raises exc::runtime_exc_t carrying that code: its message
 // is the standard error when there is any, else "Child process has failed. Exit code: [N].".
+// Under the parameters' output bound, a stream whose text is longer is read to its end, comes back
+// empty, and raises exc::runtime_exc_t "The standard output (or error) of command [path args] is
+// longer than [N] bytes.", ahead of the exit code.
 void RunProcess(const std::string& path, const std::vector<std::string>& args, std::string& stdErr,
                 std::string& stdOut, int32_t timeoutMs, const std::optional<int32_t>& umask, bool logCommand,
                 bool resetSignals);
@@ -32,6 +35,9 @@ void RunProcess(const std::string& path, const SChildProcessParams& params, std:
 std::string RunProcessLogged(const std::string& path, const std::vector<std::string>& args,
                              bool throwOnStdErr, int32_t timeoutMs, const std::optional<int32_t>& umask,
                              bool logCommand, bool resetSignals);
+// The same with parameters the caller prepared (for example with an output bound).
+std::string RunProcessLogged(const std::string& path, const SChildProcessParams& params, bool throwOnStdErr,
+                             int32_t timeoutMs);
 
 // The standard output of a shell command line (popen); its exit status plays no part.
 std::string GetCommandOutput(const std::string& command);

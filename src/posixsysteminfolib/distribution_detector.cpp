@@ -7,8 +7,11 @@
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "exc/runtime_exc_with_stack.h"
+#include "logging/standard_sections.h"
+#include "posix/child_process_params.h"
 #include "posix/run_process.h"
 #include "posixsysteminfolib/os_release_info.h"
+#include "posixsysteminfolib/system_info.h"
 #include "posixsysteminfolib/system_release_info.h"
 #include "text/format_text.h"
 #include "text/number_text.h"
@@ -36,8 +39,9 @@ std::shared_ptr<SDistributionInfo>& Cache() {
 }
 
 std::string RunUname(const std::string& option) {
-  return posix::RunProcessLogged(util::system_path("/usr/bin/uname"), {option}, false, 0, std::nullopt, true,
-                                 true);
+  posix::SChildProcessParams params(std::vector<std::string>{option}, logging::default_section());
+  params.SetUmask(std::nullopt).SetLogCommand(true).SetResetSignals(true).SetOutputBound(kToolAnswerBytes);
+  return posix::RunProcessLogged(util::system_path("/usr/bin/uname"), params, false, 0);
 }
 
 }  // namespace

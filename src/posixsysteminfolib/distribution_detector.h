@@ -26,7 +26,8 @@ class CDistributionDetector {
   static std::shared_ptr<SDistributionInfo> GetDistributionInfo();
 
   static std::shared_ptr<SDistributionInfo> DetectSolaris();
-  // `uname -r`; when that is not exactly "5.10", the first parts of `uname -v`.
+  // `uname -r`; when that is not exactly "5.10", the first parts of `uname -v`. An answer longer than
+  // kToolAnswerBytes on either stream fails.
   static SVersion GetSolarisVersion();
 
   static std::shared_ptr<SDistributionInfo> DetectFromOsRelease(const std::string& path);

@@ -41,7 +41,7 @@ std::string CallerPath() {
 // system root first; with an empty root the environment is inherited unchanged.
 std::string RunWhich(const std::string& name) {
   posix::SChildProcessParams params(std::vector<std::string>{name}, logging::default_section());
-  params.SetUmask(std::nullopt).SetLogCommand(true).SetResetSignals(true);
+  params.SetUmask(std::nullopt).SetLogCommand(true).SetResetSignals(true).SetOutputBound(kToolAnswerBytes);
   if (!util::system_root().empty()) {
     params.env["PATH"] =
         util::system_path("/usr/sbin") + ":" + util::system_path("/usr/bin") + ":" + CallerPath();

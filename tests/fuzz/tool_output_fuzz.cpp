@@ -1,15 +1,20 @@
 // What the installer reads from the packaging and agent tools it runs: the runner's line gatherer
-// over blocks as a pipe hands them over, the typed "DEPLOY_" lines, the versions that the
-// configurator, modinfo and the loaders print, and the end of an output that failures carry. The
-// first byte picks the reader.
+// and the child process's own reader (which, uname) over blocks as a pipe hands them over, the typed
+// "DEPLOY_" lines, the versions that the configurator, modinfo and the loaders print, and the end of
+// an output that failures carry. The first byte picks the reader.
 //
-// Gathered text does not depend on where the blocks break; its lines are trimmed, not empty, free of
-// carriage returns and zero bytes, and never longer in total than the input. A version read from a
-// tool writes a text that reads back to it. Failures are the library's own exceptions.
+// Gathered text does not depend on where the blocks break; the line gatherer's lines are trimmed, not
+// empty, free of carriage returns and zero bytes, and never longer in total than the input; the child
+// process's reader keeps the stream up to its first zero byte without its carriage returns. Under a
+// bound, a text (the stream up to its first zero byte) that fits is gathered as without one, and a
+// longer one not at all. A version read from a tool writes a text that reads back to it. Failures
+// are the library's own exceptions.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "installer/line_gatherer.h"
 #include "installer/tool_output_tail.h"
 #include "installer/tool_version_output.h"
+#include "posix/child_output_text.h"
 #include "text/number_text.h"
 #include "text/split_join.h"
 #include "text/utf8_decoding.h"
@@ -29,9 +35,12 @@ namespace {
 using oskelinstaller::async_proc_runner::CLineGatherer;
 using oskelinstaller::async_proc_runner::CReaderParams;
 
-// The text gathered from `stream` handed over in blocks of the sizes given, cycled (0: the rest).
-std::string Gather(const std::string& stream, const std::vector<size_t>& blockSizes) {
+// The text gathered from `stream` handed over in blocks of the sizes given, cycled (0: the rest),
+// under the bound given (0: none); `passedBound` tells whether the text passed it.
+std::string Gather(const std::string& stream, const std::vector<size_t>& blockSizes, size_t bound = 0,
+                   bool* passedBound = nullptr) {
   CReaderParams params(nullptr, false, 0);
+  params.bound = bound;
   CLineGatherer gatherer(params);
   size_t offset = 0;
   for (size_t i = 0; offset < stream.size(); ++i) {
@@ -42,7 +51,57 @@ std::string Gather(const std::string& stream, const std::vector<size_t>& blockSi
     offset += size;
   }
   gatherer.End();
+  if (passedBound != nullptr) *passedBound = params.passedBound;
   return params.output;
+}
+
+void GatherBounded(const std::string& stream, const std::vector<size_t>& blockSizes,
+                   const std::string& whole) {
+  const size_t textSize = std::min(stream.find('\0'), stream.size());
+  for (const size_t bound : {size_t{1}, textSize / 2 + 1, textSize, textSize + 1}) {
+    if (bound == 0) continue;
+    bool passed = false;
+    const std::string bounded = Gather(stream, blockSizes, bound, &passed);
+    fuzz::Check(passed == (textSize > bound), "the bound passed or not passed wrongly",
+                util::to_string(textSize) + " bytes against " + util::to_string(bound));
+    fuzz::Check(bounded == (passed ? std::string() : whole), "a bounded text other than the whole or none",
+                bounded);
+  }
+}
+
+// The text the child process's reader gathers from `stream` handed over in blocks as Gather does,
+// under the bound given, if any.
+posix::CChildOutputText ChildText(const std::string& stream, const std::vector<size_t>& blockSizes,
+                                  const std::optional<size_t>& bound) {
+  posix::CChildOutputText text(bound);
+  size_t offset = 0;
+  for (size_t i = 0; offset < stream.size(); ++i) {
+    size_t size = blockSizes.empty() ? 0 : blockSizes[i % blockSizes.size()];
+    if (size == 0 || size > stream.size() - offset) size = stream.size() - offset;
+    text.Take(stream.data() + offset, size);
+    offset += size;
+  }
+  return text;
+}
+
+void GatherChildText(const std::string& stream, const std::vector<size_t>& blockSizes) {
+  const size_t textSize = std::min(stream.find('\0'), stream.size());
+  std::string expected = stream.substr(0, textSize);
+  expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+  posix::CChildOutputText whole = ChildText(stream, blockSizes, std::nullopt);
+  fuzz::Check(whole.Ended() == (textSize < stream.size()) && !whole.PassedBound(),
+              "the child's text ended other than at its zero byte");
+  fuzz::Check(whole.Release() == expected, "the child's text is not the stream up to its zero byte",
+              expected);
+  for (const size_t bound : {size_t{0}, textSize / 2, textSize, textSize + 1}) {
+    posix::CChildOutputText bounded = ChildText(stream, blockSizes, bound);
+    const bool passed = textSize > bound;
+    fuzz::Check(bounded.PassedBound() == passed, "the child's text passed its bound or not wrongly",
+                util::to_string(textSize) + " bytes against " + util::to_string(bound));
+    fuzz::Check(!passed || bounded.Ended(), "a child's text that passed its bound has not ended");
+    fuzz::Check(bounded.Release() == (passed ? std::string() : expected),
+                "a bounded child's text other than the whole or none");
+  }
 }
 
 void GatherLines(fuzz::Input& input) {
@@ -52,6 +111,8 @@ void GatherLines(fuzz::Input& input) {
   const std::string whole = Gather(stream, {});
   const std::string blocks = Gather(stream, blockSizes);
   fuzz::Check(whole == blocks, "gathered text depends on the block boundaries", whole + "\n---\n" + blocks);
+  GatherBounded(stream, blockSizes, whole);
+  GatherChildText(stream, blockSizes);
   fuzz::Check(whole.size() <= stream.size(), "gathered text longer than the stream");
   fuzz::Check(whole.find('\r') == std::string::npos && whole.find('\0') == std::string::npos,
               "a carriage return or zero byte in gathered text", whole);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -152,11 +153,15 @@ TEST_F(SunSvr4PackageDeployer, EachDeployerOwnsAPrivateAdminFile) {
   second.reset();
   EXPECT_TRUE(AdminFiles().empty());
 
+  // The path tried, not the template, and why it failed.
   const std::string missing = m_root + "/no-such-folder";
-  EXPECT_EQ(what_of([&] { CSunSvr4PackageDeployer("a", "b", "c", "d", missing); }),
-            "CSunSvr4PackageDeployer: Failed to open file [" + missing +
-                "/.oskel-installation-settings-XXXXXX.cfg] for writing.\n"
-                "--tr:CSunSvr4PackageDeployer: Failed to enable non-interactive installation mode.");
+  const std::string failure = what_of([&] { CSunSvr4PackageDeployer("a", "b", "c", "d", missing); });
+  EXPECT_TRUE(std::regex_match(
+      failure,
+      std::regex("No such file or directory\nCSunSvr4PackageDeployer: Failed to open file \\[" + missing +
+                 "/\\.oskel-installation-settings-[A-Za-z0-9]{6}\\.cfg\\] for writing\\.\n"
+                 "--tr:CSunSvr4PackageDeployer: Failed to enable non-interactive installation mode\\.")))
+      << failure;
 }
 
 TEST_F(SunSvr4PackageDeployer, ToolsRunWithExactArgumentsAndNoEnvironment) {

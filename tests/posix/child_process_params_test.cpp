@@ -29,6 +29,7 @@ TEST(SChildProcessParams, FromArgumentVectorTakesTheDefaults) {
   EXPECT_FALSE(params.runAsUser.has_value());
   EXPECT_TRUE(params.env.empty());
   EXPECT_TRUE(params.pipeFdsArgName.empty());
+  EXPECT_FALSE(params.outputBound.has_value());
 }
 
 TEST(SChildProcessParams, FromStringViewsDoesNotRedirectStandardStreams) {
@@ -51,7 +52,9 @@ TEST(SChildProcessParams, SettersChainAndTheLastValueHolds) {
                                          .SetPipeFdsArgName("--pipe-fds")
                                          .SetCloseOtherDescriptors(true)
                                          .SetLogAsShellLine(true)
-                                         .SetResetSignals(false);
+                                         .SetResetSignals(false)
+                                         .SetOutputBound(8)
+                                         .SetOutputBound(65536);
   EXPECT_EQ(&params, &same);
   EXPECT_FALSE(params.suppressCommandLog);
   EXPECT_FALSE(params.umask.has_value());
@@ -60,6 +63,7 @@ TEST(SChildProcessParams, SettersChainAndTheLastValueHolds) {
   EXPECT_TRUE(params.closeOtherDescriptors);
   EXPECT_TRUE(params.logAsShellLine);
   EXPECT_FALSE(params.resetSignals);
+  EXPECT_EQ(65536u, params.outputBound.value_or(0));
 
   params.SetLogCommand(false).SetUmask(027);
   EXPECT_TRUE(params.suppressCommandLog);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -623,6 +624,86 @@ TEST_F(ChildProcess, WaitRefusesWhenSigchldIsIgnored) {
   ASSERT_NE(SIG_ERR, signal(SIGCHLD, SIG_DFL));
   child.CloseStdIn();
   EXPECT_EQ(0, child.Wait());
+}
+
+// What the signal relay's steps saw of the child, in order: "starting", "started" with whether the
+// pidfd named the running child, "ended" with whether the child was reaped by then and whether its
+// pidfd was still open.
+std::vector<std::string> g_relaySteps;
+bool g_relayTakesPart = true;
+bool g_relayKeepsPlace = true;
+int g_relayPidFd = -1;
+
+int SignalZero(int pidfd) { return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0)); }
+
+bool RelayStarting() {
+  g_relaySteps.push_back("starting");
+  return g_relayTakesPart;
+}
+bool RelayStarted(pid_t pid, int pidfd) {
+  g_relayPidFd = pidfd;
+  const bool running = pid > 0 && pidfd >= 0 && SignalZero(pidfd) == 0;
+  g_relaySteps.push_back(running ? "started" : "started without the child");
+  return g_relayKeepsPlace;
+}
+void RelayEnded() {
+  // A reaped process is gone for its pidfd too; a zombie would still take signal 0.
+  const bool reaped = SignalZero(g_relayPidFd) == -1 && errno == ESRCH;
+  const bool open = fcntl(g_relayPidFd, F_GETFD) != -1;
+  g_relaySteps.push_back(std::string("ended") + (reaped ? "" : " before the reap") +
+                         (open ? "" : " after the pidfd was closed"));
+}
+
+class ChildProcessSignalRelay : public ChildProcess {
+ protected:
+  ChildProcessSignalRelay() {
+    g_relaySteps.clear();
+    g_relayTakesPart = true;
+    g_relayKeepsPlace = true;
+    posix::CChildProcess::SetSignalRelay(&RelayStarting, &RelayStarted, &RelayEnded);
+  }
+  ~ChildProcessSignalRelay() override { posix::CChildProcess::SetSignalRelay(nullptr, nullptr, nullptr); }
+};
+
+// The relay's place is held from before the start until the child has been reaped, however the child
+// ends, and the pidfd that signals are passed on through stays open until then.
+TEST_F(ChildProcessSignalRelay, HoldsItsPlaceFromBeforeTheStartUntilTheChildIsReaped) {
+  const lines_t expected{"starting", "started", "ended"};
+  {
+    posix::CChildProcess child("/bin/sh", Params({"-c", "exit 3"}));
+    EXPECT_EQ(3, child.Wait());
+    EXPECT_EQ(expected, g_relaySteps) << "exit";
+  }
+  g_relaySteps.clear();
+  {
+    posix::CChildProcess child("/bin/sh", Params({"-c", "kill -TERM $$"}));
+    EXPECT_EQ("Child process has been terminated by signal [15].",
+              what_of<exc::runtime_exc_t>([&] { child.Wait(); }));
+    EXPECT_EQ(expected, g_relaySteps) << "ended by a signal";
+  }
+  g_relaySteps.clear();
+  {
+    posix::CChildProcess child("/bin/sh", Params({"-c", "sleep 10"}));
+    EXPECT_THROW(child.WaitWithTimeout(50, 10), exc::CTimeIsOutExc);
+    EXPECT_EQ((lines_t{"starting", "started"}), g_relaySteps) << "still running";
+  }
+  EXPECT_EQ(expected, g_relaySteps) << "destroyed while running";
+}
+
+// Refused the place before its start (another child holds it) or given it up at the start (no
+// pidfd): the relay hears no more of the child.
+TEST_F(ChildProcessSignalRelay, AChildRefusedThePlaceTakesNoFurtherPart) {
+  for (const bool atStart : {false, true}) {
+    g_relaySteps.clear();
+    g_relayTakesPart = atStart;
+    g_relayKeepsPlace = false;
+    {
+      posix::CChildProcess child("/bin/sh", Params({"-c", "exit 0"}));
+      EXPECT_EQ(0, child.Wait());
+    }
+    const lines_t expected = atStart ? lines_t{"starting", "started"} : lines_t{"starting"};
+    EXPECT_EQ(expected, g_relaySteps) << atStart;
+  }
 }
 
 TEST(ChildProcessSelfPath, IsNotAvailable) {

@@ -18,6 +18,8 @@
 #include "exc/runtime_exc.h"
 #include "exc/time_is_out_exc.h"
 #include "logging/process_log.h"
+#include "logging/standard_sections.h"
+#include "posix/child_process_params.h"
 #include "support/memory_receiver.h"
 #include "support/scoped_temp_dir.h"
 
@@ -154,6 +156,48 @@ TEST_F(RunProcess, TimeOutTerminatesTheChildAndLogsItsEndFirst) {
   const lines_t lines = Lines();
   ASSERT_EQ(3u, lines.size());
   EXPECT_EQ(kPrefix + "ERR |Child process has been terminated by signal [15].", lines[1]);
+}
+
+// Under a bound of 8 bytes, a text of 8 bytes with its carriage returns and line feeds comes back as
+// without one; a longer text on either stream comes back empty and fails, ahead of the exit code,
+// once the tool has written all it had to write, however much that is.
+TEST_F(RunProcess, AStreamLongerThanTheBoundIsReadToItsEndAndFails) {
+  const std::string ended = dir.file("ended");
+  struct Case {
+    std::string body;
+    std::string out;
+    std::string err;
+    // Empty: no failure.
+    std::string failedStream;
+  } const cases[] = {
+      {"printf '123\\r\\n67\\n'; printf '12345678' >&2", "123\n67", "12345678", ""},
+      {"printf 'ab\\000cdefghijk'", "ab", "", ""},
+      {"printf '1234\\r\\n678\\n'; printf err >&2", "", "err", "standard output"},
+      {"printf out; printf '123456789' >&2; exit 3", "out", "", "standard error"},
+      {"head -c 1000000 /dev/zero | tr '\\000' x; head -c 1000000 /dev/zero | tr '\\000' y >&2", "", "",
+       "standard output"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Script("tool", "trap ': > " + ended + "' EXIT\n" + c.body);
+    posix::SChildProcessParams params(std::vector<std::string>{"a", "b"}, logging::default_section());
+    params.SetOutputBound(8);
+    std::string err = "old", out = "old";
+    std::string what;
+    try {
+      posix::RunProcess(path, params, err, out, 0);
+    } catch (const exc::runtime_exc_t& e) {
+      what = e.what();
+    }
+    const std::string expected = c.failedStream.empty()
+                                     ? ""
+                                     : "The " + c.failedStream + " of command [" + path +
+                                           " a, b] is longer than [8] bytes.\n--tr:Failed to run command [" +
+                                           path + "] with arguments.";
+    EXPECT_EQ(expected, what) << c.body;
+    EXPECT_EQ(c.out, out) << c.body;
+    EXPECT_EQ(c.err, err) << c.body;
+    EXPECT_TRUE(boost::filesystem::remove(ended)) << c.body;
+  }
 }
 
 TEST_F(RunProcess, LoggedRunLogsOutputAndWarnsAboutErrorText) {

@@ -91,6 +91,20 @@ TEST_F(SolarisDetection, FewerThanTwoVersionPartsFail) {
   }
 }
 
+// A release that fills uname's answer to 65536 bytes with its line feed still counts; one byte more
+// is an error that names the command.
+TEST_F(SolarisDetection, AnAnswerLongerThan64KiBFailsNamingUname) {
+  hostConf_.Write("release=" + std::string(65535, 'x') + "\nversion=11.4.0.15.0\n");
+  EXPECT_EQ(CDistributionDetector::GetSolarisVersion(), SVersion(11, 4, 0, 15));
+  const std::string uname = util::system_path("/usr/bin/uname");
+  hostConf_.Write("release=" + std::string(65536, 'x') + "\nversion=11.4.0.15.0\n");
+  EXPECT_EQ(what_of([] { CDistributionDetector::GetSolarisVersion(); }),
+            "The standard output of command [" + uname +
+                " -r] is longer than [65536] bytes.\n"
+                "--tr:Failed to run command [" +
+                uname + "] with arguments.");
+}
+
 // The only test that fills the process-wide record.
 TEST_F(SolarisDetection, FailedDetectionIsRetriedAndSuccessIsSharedOnce) {
   hostConf_.Write("release=5.11\nversion=11\n");

@@ -70,6 +70,37 @@ TEST(BinaryFullPath, MissingCommandFailsOrGivesEmptyTextWithAWarning) {
       (std::vector<std::string>{"posix_sys| WARN|Failed to get full path for binary oskel-no-such-tool."}));
 }
 
+// A which of the test's own whose answer is one line of x on the stream given: 65536 bytes with the
+// line feed fit, one more is an error that names the command, on either stream.
+TEST(BinaryFullPath, AnAnswerLongerThan64KiBFailsNamingWhich) {
+  scoped_temp_dir_t dir;
+  path_prefix_t prefix(dir.path());
+  const std::string failure =
+      "] is longer than [65536] bytes.\n"
+      "--tr:Failed to run command [which] with arguments.\n"
+      "--tr:Failed to get full path for binary oskel-fake-tool.";
+  struct Case {
+    std::string script;
+    std::string what;
+  } const cases[] = {
+      {"head -c 65535 /dev/zero | tr '\\000' x; echo", ""},
+      {"head -c 65536 /dev/zero | tr '\\000' x; echo",
+       "The standard output of command [which oskel-fake-tool" + failure},
+      {"head -c 65537 /dev/zero | tr '\\000' x >&2",
+       "The standard error of command [which oskel-fake-tool" + failure},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir.file("which"), std::ios::trunc) << "#!/bin/sh\n" << c.script << "\n";
+    chmod(dir.file("which").c_str(), 0755);
+    if (c.what.empty()) {
+      EXPECT_EQ(posixsysteminfolib::GetBinaryFullPath("oskel-fake-tool"), std::string(65535, 'x'));
+    } else {
+      EXPECT_EQ(what_of([] { posixsysteminfolib::GetBinaryFullPath("oskel-fake-tool"); }), c.what)
+          << c.script;
+    }
+  }
+}
+
 TEST(KernelFacts, FlavourIsEmptyAndTheSystemIsNotVirtual) {
   log_lines_t log;
   EXPECT_EQ(posixsysteminfolib::GetKernelFlavour(), "");

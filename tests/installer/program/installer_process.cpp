@@ -1,6 +1,7 @@
 #include "installer/program/installer_process.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,10 +38,12 @@ SProcessResult Run(const std::string& program, const std::vector<std::string>& a
     _exit(127);
   }
   int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
+  struct rusage usage {};
+  if (child > 0) wait4(child, &status, 0, &usage);
   close(out);
   close(err);
   result.status = child < 0 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.peakKiB = usage.ru_maxrss;
   result.out = read_file(outName);
   result.err = read_file(errName);
   unlink(outName);

@@ -11,6 +11,8 @@ struct SProcessResult {
   int status = -1;
   std::string out;
   std::string err;
+  // The peak resident size in KiB of the program or of the largest of the children it waited for.
+  long peakKiB = 0;
 };
 
 struct SRunOptions {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "installer/program/fake_tool.h"
 #include "installer/program/package_test_base.h"
 #include "support/read_file.h"
 #include "support/svr4_package.h"
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using installer_test::fake_tool_t;
 using installer_test::SProcessResult;
 
 const char kNoPackage[] = "<LinuxQdPackageTargetStatusVec />\n";
@@ -47,28 +49,6 @@ std::vector<std::string> InstalledPaths(const std::string& package) {
   }
   return paths;
 }
-
-// Puts a script of the test's own in place of one of the system root's tools, and the tool back at
-// the end of the scope.
-class fake_tool_t {
- public:
-  fake_tool_t(const std::string& path, const std::string& script) : m_path(path), m_aside(path + ".aside") {
-    fs::rename(m_path, m_aside);
-    svr4_package::WriteFile(m_path, script);
-    fs::permissions(m_path, fs::perms(0755));
-  }
-  ~fake_tool_t() {
-    std::error_code ignored;
-    fs::remove(m_path, ignored);
-    fs::rename(m_aside, m_path, ignored);
-  }
-  fake_tool_t(const fake_tool_t&) = delete;
-  fake_tool_t& operator=(const fake_tool_t&) = delete;
-
- private:
-  std::string m_path;
-  std::string m_aside;
-};
 
 class PackageCommands : public installer_test::package_test_base_t {
  protected:
