@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <mutex>
 
 #include "base/hook.h"
@@ -53,8 +54,8 @@ void check_invariant(bool holds, const char* what) {
 thread_local char t_thread_marker;
 
 // Marks the calling thread as the one that runs a log's writer loop, under the log lock, for as long as
-// it does: a record that thread logs meanwhile (from the size check or the receiver) is set aside for
-// the loop instead of starting another one.
+// it does: a record that thread logs meanwhile (from the size check or the receiver) joins the loop's
+// sequence instead of starting another loop.
 class writer_scope_t {
  public:
   explicit writer_scope_t(std::atomic<const void*>& writer) : m_writer(writer) {
@@ -82,6 +83,25 @@ constexpr std::chrono::microseconds kSpinWait(50);
 // the same time then share one write instead of each waiting for the write before its own.
 constexpr std::chrono::microseconds kGatherWait(5);
 constexpr unsigned kSpinRoundsPerClockRead = 32;
+
+// Spins until `done` holds, or for `limit`: whether it held. The clock is read only once the first try
+// has failed, and then every few rounds.
+template <class Done>
+bool spin_until(Done done, std::chrono::microseconds limit) {
+  std::chrono::steady_clock::time_point deadline;
+  for (unsigned round = 0;; ++round) {
+    if (done()) return true;
+    cpu_relax();
+    if (round % kSpinRoundsPerClockRead == 0) {
+      const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+      if (round == 0) {
+        deadline = now + limit;
+      } else if (now >= deadline) {
+        return false;
+      }
+    }
+  }
+}
 // What a line adds to its text (time stamp, thread, prefix, terminator), reserved with the text so
 // that a record is formatted into one allocation.
 constexpr std::size_t kLineLayoutSize = 64;
@@ -142,13 +162,10 @@ log_t::log_t(const receiver_ptr_t& receiver)
       m_record_bytes(0),
       m_size_at_check(kSizeUnknown),
       m_rotation(false),
-      m_check_due(false),
       m_masking(false),
       m_max_size(0xF00000),
       m_max_count(10),
-      m_block_own(false),
-      m_block_in_own(false),
-      m_writing_own(false),
+      m_dropping(false),
       m_last_group(0),
       m_stopped(false),
       m_line_mode(0),
@@ -161,26 +178,8 @@ log_t::log_t(const receiver_ptr_t& receiver)
 
 log_t::~log_t() = default;
 
-std::string& log_t::record_run_t::at(std::size_t index) {
-  check_invariant(index < left(), "a record past the end of its run");
-  return m_records[m_next + index];
-}
-
-void log_t::record_run_t::advance(std::size_t count) {
-  check_invariant(count <= left(), "the next record of a run past its end");
-  m_next += count;
-  if (done()) {
-    m_records.clear();
-    m_next = 0;
-  }
-}
-
-void log_t::record_run_t::push(std::string&& record) { m_records.push_back(std::move(record)); }
-
-void log_t::record_run_t::take(std::vector<std::string>& incoming) {
-  check_invariant(done(), "records taken into a run still in progress");
-  // A done run holds no records: `incoming` gets its room back, empty.
-  m_records.swap(incoming);
+bool log_t::is_header(origin_t origin) {
+  return origin == origin_t::header || origin == origin_t::own_header;
 }
 
 void log_t::write(int32_t level, int32_t depth, const line_format_ptr_t& line_format,
@@ -195,14 +194,14 @@ void log_t::write(int32_t level, int32_t depth, const line_format_ptr_t& line_fo
     line_format->append_record(record, m_line_mode, level, depth, format.terminator, text, format.filter);
     if (writer_scope_t::is_writing(m_writer)) {
       // Logged by the receiver or the size check of this thread's own writer loop, which holds the
-      // log lock: the loop writes it next.
-      set_aside(std::move(record));
+      // log lock: the loop writes it next, unless it writes records of its own or checks the size after them.
+      if (!m_dropping) m_out.push_back(record_t{std::move(record), origin_t::own});
       return;
     }
     uint64_t ticket = 0;
     {
       std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
-      m_queue.push_back(std::move(record));
+      m_queue.push_back(record_t{std::move(record), origin_t::queued});
       ticket = m_queued.load(std::memory_order_relaxed) + 1;
       m_queued.store(ticket, std::memory_order_relaxed);
     }
@@ -212,77 +211,30 @@ void log_t::write(int32_t level, int32_t depth, const line_format_ptr_t& line_fo
   }
 }
 
-void log_t::set_aside(std::string&& record) {
-  if (m_writing_own) {
-    // Logged while the loop writes what was set aside or checks the size after it.
-    return;
-  }
-  m_own_in.push_back(std::move(record));
-}
-
 void log_t::wait_until_written(uint64_t ticket) {
-  if (m_handled.load(std::memory_order_acquire) >= ticket) {
-    return;
-  }
   // The thread that writes at the moment normally takes this record along with its group, within a
-  // write call; when none writes, this thread becomes the writer.
-  std::chrono::steady_clock::time_point deadline;
-  for (unsigned round = 0;; ++round) {
-    if (m_writer.load(std::memory_order_relaxed) == nullptr && m_lock.try_lock()) {
-      boost::recursive_mutex::scoped_lock guard(m_lock, boost::adopt_lock);
-      const writer_scope_t writer(m_writer);
-      write_waiting(ticket, false);
-      return;
-    }
-    cpu_relax();
-    if (m_handled.load(std::memory_order_acquire) >= ticket) {
-      return;
-    }
-    if (round % kSpinRoundsPerClockRead == 0) {
-      const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-      if (round == 0) {
-        deadline = now + kSpinWait;
-      } else if (now >= deadline) {
-        break;
-      }
-    }
-  }
-  // A long write (a rotation): the lock's next holder writes this record, and this thread is that
-  // holder or waits for it like any other.
-  boost::recursive_mutex::scoped_lock guard(m_lock);
+  // write call; when none writes, this thread becomes the writer. After a long write (a rotation) the
+  // lock's next holder writes this record, and this thread is that holder or waits for it like any other.
+  bool locked = false;
+  const auto written_or_locked = [&] {
+    if (m_handled.load(std::memory_order_acquire) >= ticket) return true;
+    locked = m_writer.load(std::memory_order_relaxed) == nullptr && m_lock.try_lock();
+    return locked;
+  };
+  if (spin_until(written_or_locked, kSpinWait) && !locked) return;
+  if (!locked) m_lock.lock();
+  boost::recursive_mutex::scoped_lock guard(m_lock, boost::adopt_lock);
   const writer_scope_t writer(m_writer);
-  write_waiting(ticket, false);
+  write_waiting(ticket);
 }
 
-void log_t::write_waiting(uint64_t ticket, bool pending_due) {
+void log_t::write_waiting(uint64_t ticket) {
   for (;;) {
-    // What a stretch or a check has just added goes out first: the resume block right where the
-    // rotation happened, then what was logged meanwhile.
-    if (!m_block.done()) {
-      write_stretch(m_block, run_kind_t::block);
-      continue;
-    }
-    if (!m_block_in.empty()) {
-      m_block.take(m_block_in);
-      m_block_own = m_block_in_own;
-      m_block_in_own = false;
-      continue;
-    }
-    if (!m_own.done()) {
-      write_stretch(m_own, run_kind_t::own);
-      continue;
-    }
-    if (!m_own_in.empty()) {
-      m_own.take(m_own_in);
-      continue;
-    }
-    const bool batch_left = !m_batch.done();
-    if ((batch_left || pending_due) && !m_pending.done() && m_receiver && !m_stopped) {
-      write_stretch(m_pending, run_kind_t::pending);
-      continue;
-    }
-    if (batch_left) {
-      write_stretch(m_batch, run_kind_t::queued);
+    // The pending records lie together (see `m_out`): the first and the last record tell whether
+    // anything else waits.
+    if (!m_out.empty() &&
+        (m_out.front().origin != origin_t::pending || m_out.back().origin != origin_t::pending)) {
+      write_stretch();
       continue;
     }
     // Once its own record is written this thread hands the writing on: the records queued since
@@ -293,87 +245,105 @@ void log_t::write_waiting(uint64_t ticket, bool pending_due) {
     gather_group();
     {
       std::lock_guard<spin_lock_t> queue_guard(m_queue_lock);
-      m_batch.take(m_queue);
+      m_last_group = m_queue.size();
+      std::move(m_queue.begin(), m_queue.end(), std::back_inserter(m_out));
+      m_queue.clear();
     }
-    m_last_group = m_batch.left();
-    // A record that is not handed on is still queued or in the batch, which only the lock's holder
+    // A record that is not handed on is still queued or in the sequence, which only the lock's holder
     // takes and finishes.
-    check_invariant(!m_batch.done(), "a record waited for is neither queued nor handed on");
+    check_invariant(m_last_group > 0, "a record waited for is neither queued nor handed on");
   }
 }
 
 void log_t::gather_group() {
   // Every record taken so far is written: what the queue holds is what the group would be now.
-  const auto group_now = [this] {
-    return m_queued.load(std::memory_order_relaxed) - m_handled.load(std::memory_order_relaxed);
-  };
-  const auto complete = [&] { return group_now() >= m_last_group; };
-  if (complete()) {
-    return;
-  }
-  const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kGatherWait;
-  for (unsigned round = 1; !complete(); ++round) {
-    cpu_relax();
-    if (round % kSpinRoundsPerClockRead == 0 && std::chrono::steady_clock::now() >= deadline) {
-      return;
-    }
-  }
+  spin_until(
+      [this] {
+        return m_queued.load(std::memory_order_relaxed) - m_handled.load(std::memory_order_relaxed) >=
+               m_last_group;
+      },
+      kGatherWait);
 }
 
-void log_t::write_stretch(record_run_t& run, run_kind_t kind) {
-  const std::size_t left = run.left();
-  check_invariant(left > 0, "a stretch of no records");
-  if (m_stopped) {
-    run.advance(left);
-    if (kind == run_kind_t::queued) mark_handled(left);
+void log_t::write_stretch() {
+  if (m_stopped || !m_receiver) {
+    // Every record waiting is dropped, or kept until a receiver is attached. Those not pending yet lie
+    // at either end of the pending ones.
+    std::size_t queued = 0;
+    const auto keep = [&queued](record_t& record) {
+      if (record.origin == origin_t::pending) return false;
+      queued += record.origin == origin_t::queued ? 1 : 0;
+      record.origin = origin_t::pending;
+      return true;
+    };
+    for (auto it = m_out.begin(); it != m_out.end() && keep(*it);) ++it;
+    for (auto it = m_out.rbegin(); it != m_out.rend() && keep(*it);) ++it;
+    if (m_stopped) m_out.clear();
+    mark_handled(queued);
     return;
   }
-  if (!m_receiver) {
-    check_invariant(&run != &m_pending, "pending records written without a receiver");
-    for (std::size_t i = 0; i < left; ++i) {
-      m_pending.push(std::move(run.at(i)));
-    }
-    run.advance(left);
-    if (kind == run_kind_t::queued) mark_handled(left);
-    return;
-  }
-  const bool counted = kind != run_kind_t::block;
-  const std::size_t count = counted ? records_before_size_check(run) : left;
-  const flag_scope_t writing_own(m_writing_own,
-                                 kind == run_kind_t::own || (kind == run_kind_t::block && m_block_own));
+  const origin_t origin = m_out.front().origin;
+  const bool header = is_header(origin);
+  std::size_t count = 1;
+  while (count < m_out.size() && m_out[count].origin == origin) ++count;
+  if (!header) count = records_before_size_check(count);
+  m_stretch.clear();
+  for (std::size_t i = 0; i < count; ++i) m_stretch.push_back(std::move(m_out[i].text));
+  m_out.erase(m_out.begin(), m_out.begin() + count);
+  // What the receiver and the size check log is appended behind the records kept.
+  const std::size_t kept = m_out.size();
   const receiver_ptr_t receiver = m_receiver;
   std::size_t written = 0;
-  try {
-    receiver->write_records(run.next(), count, written);
-  } catch (const std::exception&) {
-    // Reported by `written`: the record where the receiver stopped.
+  {
+    const flag_scope_t dropping(m_dropping, origin == origin_t::own || origin == origin_t::own_header);
+    try {
+      receiver->write_records(m_stretch.data(), count, written);
+    } catch (const std::exception&) {
+      // Reported by `written`: the record where the receiver stopped.
+    }
+    check_invariant(written <= count, "a receiver wrote past its records");
+    // The record the receiver stopped at, failing or not, is lost: part of it may be written already.
+    const std::size_t gone = written < count ? written + 1 : written;
+    uint64_t bytes = 0;
+    for (std::size_t i = 0; i < gone; ++i) {
+      bytes += i < written ? m_stretch[i].size() : 0;
+      // Freed while the threads that wait for these records still wait, not beside their next ones.
+      std::string().swap(m_stretch[i]);
+    }
+    if (origin == origin_t::queued) mark_handled(gone);
+    if (!header) count_records(written, bytes);
   }
-  check_invariant(written <= count, "a receiver wrote past its records");
-  // The record the receiver stopped at, failing or not, is lost: part of it may be written already.
-  // The ones after it go on in the next stretch.
-  const std::size_t gone = written < count ? written + 1 : written;
-  uint64_t bytes = 0;
-  for (std::size_t i = 0; i < written; ++i) {
-    bytes += run.next()[i].size();
+  const std::size_t added = m_out.size() - kept;
+  move_to_front(kept);
+  // The records the receiver did not reach follow what was added, unless they are the rest of a header
+  // block, which goes out whole.
+  if (written + 1 < count) {
+    auto at = m_out.insert(m_out.begin() + (header ? 0 : added), count - written - 1, record_t{{}, origin});
+    for (std::size_t i = written + 1; i < count; ++i, ++at) at->text = std::move(m_stretch[i]);
   }
-  // Every index into the run ends here, before the size check, which may log.
-  run.advance(gone);
-  if (kind == run_kind_t::queued) mark_handled(gone);
-  if (counted) count_records(written, bytes);
+  m_stretch.clear();
 }
 
-std::size_t log_t::records_before_size_check(const record_run_t& run) const {
-  const std::size_t left = run.left();
+void log_t::move_to_front(std::size_t added) {
+  check_invariant(added <= m_out.size(), "records moved from past the end of the sequence");
+  if (added == m_out.size()) return;
+  std::stable_partition(m_out.begin() + added, m_out.end(),
+                        [](const record_t& r) { return is_header(r.origin); });
+  std::rotate(m_out.begin(), m_out.begin() + added, m_out.end());
+}
+
+std::size_t log_t::records_before_size_check(std::size_t left) const {
   if (!m_rotation) {
     return left;
   }
-  check_invariant(m_record_count < kRecordsPerSizeCheck, "records counted past their size check");
-  const std::size_t count = std::min<std::size_t>(left, kRecordsPerSizeCheck - m_record_count);
+  check_invariant(m_record_count <= kRecordsPerSizeCheck, "records counted past their size check");
+  // At least one: a check asked for on the writing thread runs after it.
+  const std::size_t count =
+      std::min<std::size_t>(left, std::max<uint64_t>(kRecordsPerSizeCheck - m_record_count, 1));
   const uint64_t bytes_to_check = bytes_before_size_check();
-  const std::string* records = run.next();
   uint64_t bytes = m_record_bytes;
   for (std::size_t i = 0; i < count; ++i) {
-    bytes += records[i].size();
+    bytes += m_out[i].text.size();
     if (bytes >= bytes_to_check) {
       return i + 1;
     }
@@ -424,9 +394,8 @@ void log_t::count_records(uint64_t count, uint64_t bytes) {
     m_record_count += count;
     m_record_bytes += bytes;
   }
-  const bool due = m_check_due ||
-                   (m_rotation && count > 0 &&
-                    (m_record_count >= kRecordsPerSizeCheck || m_record_bytes >= bytes_before_size_check()));
+  const bool due = m_record_count >= kRecordsPerSizeCheck ||
+                   (m_rotation && count > 0 && m_record_bytes >= bytes_before_size_check());
   if (!due) {
     return;
   }
@@ -434,7 +403,6 @@ void log_t::count_records(uint64_t count, uint64_t bytes) {
   // later, not after every record.
   m_record_count = 0;
   m_record_bytes = 0;
-  m_check_due = false;
   try {
     run_size_check();
   } catch (const std::exception&) {
@@ -445,18 +413,21 @@ void log_t::count_records(uint64_t count, uint64_t bytes) {
 void log_t::check_rotation() {
   boost::recursive_mutex::scoped_lock guard(m_lock);
   if (writer_scope_t::is_writing(m_writer)) {
-    m_check_due = true;
+    m_record_count = kRecordsPerSizeCheck;
     return;
   }
   const writer_scope_t writer(m_writer);
+  const std::size_t kept = m_out.size();
   std::exception_ptr failure;
   try {
     run_size_check();
   } catch (const std::exception&) {
     failure = std::current_exception();
   }
-  // What the check logged (a failure of the archive step) and the resume block.
-  write_waiting(0, false);
+  // The resume block and what the check logged (a failure of the archive step), ahead of the
+  // pending records.
+  move_to_front(kept);
+  write_waiting(0);
   if (failure) {
     std::rethrow_exception(failure);
   }
@@ -485,15 +456,16 @@ void log_t::set_size_check(size_check_t check) { g_size_check.set(check); }
 void log_t::set_size_limit(size_limit_t limit) { g_size_limit.set(limit); }
 
 void log_t::add_header_block(bool header_only) {
-  // A block made after records set aside is theirs: what its writing logs is dropped like theirs.
-  m_block_in_own = m_block_in_own || m_writing_own;
+  // Made while records of the loop are written, the block is theirs: what its writing logs is dropped
+  // like what theirs logs.
+  const origin_t origin = m_dropping ? origin_t::own_header : origin_t::header;
   const line_format_ptr_t line_format(new format::line_format_t());
   const std::string terminator = m_receiver ? m_receiver->terminator() : std::string("\n");
   const auto add_line = [&](int32_t depth, const std::string& text) {
     try {
       std::string record;
       line_format->append_record(record, m_line_mode, level_info, depth, terminator, text, m_filter);
-      m_block_in.push_back(std::move(record));
+      m_out.push_back(record_t{std::move(record), origin});
     } catch (const std::exception&) {
       // Like any record: a line that cannot be formatted is lost, and the block goes on.
     }
@@ -502,14 +474,13 @@ void log_t::add_header_block(bool header_only) {
     add_line(0, kResumeLine);
     add_line(0, std::string(kResumeRuleWidth, '='));
   }
-  if (m_header_lines.empty()) {
-    return;
+  if (!m_header_lines.empty()) {
+    add_line(0, "{");
+    for (const std::string& line : m_header_lines) {
+      add_line(1, line);
+    }
+    add_line(0, "}");
   }
-  add_line(0, "{");
-  for (const std::string& line : m_header_lines) {
-    add_line(1, line);
-  }
-  add_line(0, "}");
 }
 
 void log_t::set_receiver(const receiver_ptr_t& receiver) {
@@ -579,10 +550,9 @@ void log_t::add_header_line(const std::string& text) {
     return;
   }
   const writer_scope_t writer(m_writer);
-  // As for any line written: the pending records first.
-  write_waiting(0, true);
+  // As for any line written: behind the pending records.
   add_header_block(true);
-  write_waiting(0, false);
+  write_waiting(0);
 }
 
 std::string log_t::get_log_path() {
@@ -595,12 +565,12 @@ std::string log_t::get_log_path() {
 
 void log_t::add_pending(const std::string& record) {
   boost::recursive_mutex::scoped_lock guard(m_lock);
-  if (writer_scope_t::is_writing(m_writer)) {
-    // The pending records may be with the receiver right now.
-    set_aside(std::string(record));
-    return;
+  if (!writer_scope_t::is_writing(m_writer)) {
+    m_out.push_back(record_t{record, origin_t::pending});
+  } else if (!m_dropping) {
+    // Like any record logged on the writing thread.
+    m_out.push_back(record_t{record, origin_t::own});
   }
-  m_pending.push(std::string(record));
 }
 
 thread_depth_t& log_t::depth_counter() { return m_depth; }

@@ -50,25 +50,22 @@ void decrement_thread_depth(thread_depth_t& counter);
 // of the new file.
 //
 // Formatting takes no lock: a finished record joins a queue, and one writer loop, run under the log
-// lock by the thread that holds it, writes everything waiting, in order: pending records first, then
-// the records taken from the queue, in stretches that end where a size check is due, with one
-// receiver call per stretch (group commit); it runs the check and goes round until nothing it must
-// write is left. `write` returns only once its record has been handed to the receiver (or pended, or
-// dropped, or lost by a failed write), so a crash loses no line already logged. Threads that log at
-// the same time share the receiver's write calls: the writing thread waits a moment for as many
-// records as its last group had, and those that find their record queued behind a write wait a few
-// microseconds for it to go out, spinning instead of queueing on the log lock one by one; they sleep
-// on the lock only when a write takes longer (a rotation). Once its own record is written the
-// writing thread returns, and a thread whose record is still queued takes over. The size check runs
-// right after the record that calls for it, also in the middle of a group.
+// lock by the thread that holds it, writes one sequence of records in the order they go out: pending
+// records first, then the records taken from the queue, in stretches that end where a size check is
+// due, with one receiver call per stretch (group commit). `write` returns only once its record has
+// been handed to the receiver (or pended, or dropped, or lost by a failed write), so a crash loses no
+// line already logged. Threads that log at the same time share the receiver's write calls: the
+// writing thread waits a moment for as many records as its last group had, and those that find their
+// record queued behind a write spin a few microseconds for it to go out; they sleep on the log lock
+// only when a write takes longer (a rotation). Once its own record is written the writing thread
+// returns, and a thread whose record is still queued takes over.
 //
 // The receiver and the size check may log themselves (a failing write, an archive that cannot be
-// closed). Such a record, logged on the writing thread while it writes, is only set aside and written
-// by the loop right after the stretch or check that logged it: nothing but the loop writes, and a
-// run of records is never added to while the receiver has it. A record that the writing of such
-// records logs in turn is dropped, so a receiver or a size check that logs on every call cannot keep
-// the loop going. A record the receiver fails on is lost and never handed to it again (part of it may
-// be in the file); the records after it go on.
+// closed). Such a record, logged on the writing thread, joins the sequence right after the stretch or
+// check that logged it, behind the resume block a rotation starts the new file with; what the writing
+// of such records logs in turn is dropped, so a receiver or a size check that logs on every call
+// cannot keep the loop going. A record the receiver fails on is lost and never handed to it again
+// (part of it may be in the file); the records after it go on.
 //
 // The log lock is always the innermost lock of a thread: components log while holding their own
 // locks, and under it the log calls only its receiver, the line format and the size check. The
@@ -134,61 +131,41 @@ class log_t {
   thread_depth_t& depth_counter();
 
  private:
-  // Records in the order they go out, and how many of them are gone (written, pended, dropped or
-  // lost). The next index never passes the end; a run that is done lets go of its records.
-  class record_run_t {
-   public:
-    bool done() const { return m_next == m_records.size(); }
-    std::size_t left() const { return m_records.size() - m_next; }
-    // The first record not yet gone; valid until the run changes.
-    const std::string* next() const { return m_records.data() + m_next; }
-    std::string& at(std::size_t index);
-    void advance(std::size_t count);
-    void push(std::string&& record);
-    // A done run takes every record of `incoming`, which is left empty.
-    void take(std::vector<std::string>& incoming);
-
-   private:
-    std::vector<std::string> m_records;
-    std::size_t m_next = 0;
+  // Where a record of the loop's sequence comes from, which decides how it is written: header lines (of
+  // the resume block or the header block) are not counted for the size check, and what the writing of
+  // the loop's own records logs is dropped.
+  enum class origin_t : uint8_t { pending, queued, header, own, own_header };
+  struct record_t {
+    std::string text;
+    origin_t origin;
   };
-
-  enum class run_kind_t {
-    // The resume block and the header lines: not counted, so they cannot start a size check. What the
-    // receiver logs while it writes them is set aside like what it logs for any record.
-    block,
-    // Records logged on the writing thread by the receiver or the size check.
-    own,
-    pending,
-    // Records taken from the queue, whose log calls wait for them.
-    queued,
-  };
+  static bool is_header(origin_t origin);
 
   // Returns once the record with this queue number has been handed on: by the thread that writes at
   // the moment, or by this thread when it gets the lock.
   void wait_until_written(uint64_t ticket);
-  // The writer loop, under the log lock on the thread marked as this log's writer: writes until
-  // nothing set aside is left, no run is in progress, and the records up to this queue number are
-  // handed on. With `pending_due` the pending records go out even without a record behind them.
-  void write_waiting(uint64_t ticket, bool pending_due);
+  // The writer loop, under the log lock on the thread marked as this log's writer: writes the sequence,
+  // taking in the queue, until only pending records are left and this queue number is handed on.
+  void write_waiting(uint64_t ticket);
   // Waits a moment, before the queue is taken, until it holds as many records as the last group had.
   void gather_group();
-  // Under the log lock: the next records of the run, up to the next size check, to the receiver;
-  // then the size check when it is due. At least one record of the run is gone afterwards.
-  void write_stretch(record_run_t& run, run_kind_t kind);
-  // How many of the run's next records go out before the size check that the record count or the
+  // The records at the front of the sequence that come from one origin, up to the next size check, to
+  // the receiver; then the size check when it is due. At least one record is gone afterwards.
+  void write_stretch();
+  // Moves the records from `added` on to the front of the sequence, their header lines first, so that
+  // a resume block starts the new file.
+  void move_to_front(std::size_t added);
+  // How many of the first `left` records go out before the size check that the record count or the
   // byte count calls for: up to the one that reaches either.
-  std::size_t records_before_size_check(const record_run_t& run) const;
+  std::size_t records_before_size_check(std::size_t left) const;
   // How many bytes of records are written before the next size check: a tenth of the size limit, or
   // what the file lacks of the limit at the last check when that is less. Unbounded without a limit.
   uint64_t bytes_before_size_check() const;
   // Under the log lock: notes the receiver's size, from which the records count up to the limit.
   void note_size();
   void mark_handled(uint64_t count);
-  // A record logged on the writing thread: set aside for the loop, or dropped (see the class).
-  void set_aside(std::string&& record);
   void count_records(uint64_t count, uint64_t bytes);
-  // Under the log lock: the size check; a rotation adds the resume block to what the loop writes next.
+  // Under the log lock: the size check; a rotation adds the resume block to the sequence.
   void run_size_check();
   void add_header_block(bool header_only);
 
@@ -206,6 +183,8 @@ class log_t {
   boost::recursive_mutex m_lock;
   receiver_ptr_t m_receiver;
   thread_depth_t m_depth;
+  // The records counted since the last size check; kRecordsPerSizeCheck also when a check is asked
+  // for on the writing thread, so that it runs after the stretch being written.
   uint64_t m_record_count;
   // The bytes of the records counted since the last size check.
   uint64_t m_record_bytes;
@@ -214,27 +193,21 @@ class log_t {
   uint64_t m_size_at_check;
   static constexpr uint64_t kSizeUnknown = UINT64_MAX;
   bool m_rotation;
-  // A size check asked for from inside the loop, run after the stretch being written.
-  bool m_check_due;
   std::atomic<bool> m_masking;
   log_filter_ptr_t m_filter;
   std::atomic<uint64_t> m_max_size;
   std::atomic<uint32_t> m_max_count;
   std::vector<std::string> m_header_lines;
-  // What the loop writes, in this order. Records logged meanwhile on the writing thread are set aside
-  // in the `_in` lists, never in a run the receiver may be holding; a done run takes them.
-  record_run_t m_block;
-  std::vector<std::string> m_block_in;
-  // Whether the block, and what is set aside for it, was made by a size check after records set aside.
-  bool m_block_own;
-  bool m_block_in_own;
-  record_run_t m_own;
-  std::vector<std::string> m_own_in;
-  record_run_t m_pending;
-  record_run_t m_batch;
-  // Set while the loop writes records set aside (or a block that a size check after them made) and
-  // runs the size check after them: what is logged then is dropped.
-  bool m_writing_own;
+  // What the writer loop writes, in order, and the pending records. These lie together: they are added
+  // while nothing else waits, or made of every record at once; the queue's records and header lines join
+  // behind them, the loop's own records and the resume block go ahead of them. While the receiver writes
+  // a stretch, the stretch is out of it, and what is logged meanwhile is appended.
+  std::vector<record_t> m_out;
+  // The stretch the receiver writes, end to end; empty between stretches, its room kept.
+  std::vector<std::string> m_stretch;
+  // Set while the loop writes records of its own and checks the size after them: what is logged then is
+  // dropped.
+  bool m_dropping;
   // How many records the last group had: threads that logged together then are likely to log together
   // again, and the writing thread waits a moment for as many.
   std::size_t m_last_group;
@@ -260,7 +233,7 @@ class log_t {
 
   // Taken alone, or inside the log lock, never the other way round; held for a few instructions.
   alignas(kCacheLine) spin_lock_t m_queue_lock;
-  std::vector<std::string> m_queue;
+  std::vector<record_t> m_queue;
   // How many records have joined the queue; a record's number is its place in that count. Changed
   // under the queue lock, read by the writing thread without it.
   std::atomic<uint64_t> m_queued;

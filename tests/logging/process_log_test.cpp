@@ -900,6 +900,58 @@ TEST(ProcessLog, RecordsLoggedWhileTheLogWritesOutsideAGroupAreWrittenBeforeTheC
   }
 }
 
+// A size check that always rotates, as one that finds the file at its limit.
+bool always_rotates(const logging::receiver_ptr_t&) { return true; }
+
+TEST(ProcessLog, WhatTheLogAddsItselfGoesOutInItsPlace) {
+  const std::string kResume = kEmptyPrefix + "LOG: Resuming log session";
+  const std::string kRule = kEmptyPrefix + std::string(84, '=');
+  struct Case {
+    std::string name;
+    // The receiver logs "inner" while it writes the record with this text, and fails on the write with
+    // this number (0: none).
+    std::string trigger;
+    int fail_at_write;
+    // Logged before the receiver is attached, then the direct size check (or not), then "next".
+    std::vector<std::string> pending;
+    bool direct_check;
+    std::vector<std::string> expected;
+  } const kCases[] = {
+      {"a rotation at start-up: the resume block at once, the pending records ahead of the next record",
+       "",
+       0,
+       {"p1", "p2"},
+       true,
+       {kResume, kRule, "t        | p1", "t        | p2", "t        | next"}},
+      {"a resume line the receiver fails on: the rest of the block, then what the receiver logged",
+       "LOG: Resuming log session\n",
+       1,
+       {},
+       true,
+       {kRule, "t        | inner", "t        | next"}},
+      {"a pending record the receiver fails on: what the receiver logged, then the records not reached",
+       "p2\n",
+       2,
+       {"p1", "p2", "p3"},
+       false,
+       {"t        | p1", "t        | inner", "t        | p3", "t        | next"}},
+  };
+  for (const Case& c : kCases) {
+    private_log_t p;
+    const size_check_scope_t check(&small_limit, &always_rotates);
+    auto receiver = boost::make_shared<logging_receiver_t>();
+    receiver->p = &p;
+    receiver->trigger = c.trigger;
+    if (!c.trigger.empty()) receiver->log_from_inside = {"inner"};
+    receiver->fail_at_write = c.fail_at_write;
+    for (const std::string& text : c.pending) p.info(text);
+    p.log->set_receiver(receiver);
+    if (c.direct_check) p.log->check_rotation();
+    p.info("next");
+    EXPECT_EQ(c.expected, record_bodies(*receiver)) << c.name;
+  }
+}
+
 TEST(ProcessLog, DepthNeverGoesBelowZeroAndStartsAtZeroOnEveryThread) {
   logging::log_t log;
   logging::thread_depth_t& counter = log.depth_counter();
