@@ -18,6 +18,7 @@
 #include "logging/log_section.h"
 #include "logging/process_log.h"
 #include "logging/standard_sections.h"
+#include "posix/child_output_text.h"
 #include "text/format_text.h"
 #include "text/number_text.h"
 #include "text/split_join.h"
@@ -225,10 +226,8 @@ void CAsyncProcRunner::Deliver(std::string* stdoutText, std::string* stderrText,
   for (const CReaderParams* stream : {m_stdoutParams.get(), m_stderrParams.get()}) {
     if (failure || !stream->passedBound) continue;
     // Before the exit code: what the tool said of its failure may be the text that was not read.
-    failure = std::make_unique<exc::runtime_exc_t>(
-        util::format_text("The %1 of command [%2] is longer than [%3] bytes.",
-                          stream == m_stdoutParams.get() ? "standard output" : "standard error",
-                          m_commandLine, util::to_string(stream->bound)));
+    failure = std::make_unique<exc::runtime_exc_t>(posix::PassedBoundText(
+        stream == m_stdoutParams.get() ? "standard output" : "standard error", m_commandLine, stream->bound));
   }
   if (!failure && exitCode != 0) {
     Finish(false);

@@ -2,7 +2,6 @@
 
 #include <limits.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,10 +53,6 @@ std::atomic<uint64_t> g_tool{ToolState(kNoTool, 0)};
 static_assert(std::atomic<int>::is_always_lock_free, "the handlers read the slot states");
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the handlers read and change the tool's place");
 
-// Glibc's <sys/pidfd.h> declares it without C linkage for C++ (before 2.37). A system call, safe in a
-// handler.
-void SendSignal(int pidfd, int signal) { syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0); }
-
 void RemoveCoveredFiles() {
   for (SSlot& slot : g_slots) {
     if (slot.state.load(std::memory_order_acquire) == kCovered) unlink(slot.path);
@@ -88,7 +83,7 @@ extern "C" void OnTerminationSignal(int signal) {
     }
     if (g_tool.compare_exchange_weak(state, ToolState(tool, signal))) {
       // A tool still being started gets the signal from FillPlace.
-      if (tool >= 0) SendSignal(tool, signal);
+      if (tool >= 0) posix::CChildProcess::SendSignal(tool, signal);
       break;
     }
   }
@@ -124,7 +119,7 @@ bool FillPlace(pid_t pid, int pidfd) {
   }
   // Passed on here or by the handler, never by both: the handler passes on only what finds the
   // tool's pidfd in place.
-  if (SignalOf(state) != 0) SendSignal(pidfd, SignalOf(state));
+  if (SignalOf(state) != 0) posix::CChildProcess::SendSignal(pidfd, SignalOf(state));
   return true;
 }
 

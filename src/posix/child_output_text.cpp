@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "text/format_text.h"
+#include "text/number_text.h"
+
 namespace posix {
 
 void CChildOutputText::Take(const char* data, std::size_t size) {
@@ -26,6 +29,11 @@ void CChildOutputText::Take(const char* data, std::size_t size) {
     m_text.append(data, stop);
     data = cr != nullptr ? cr + 1 : end;
   }
+}
+
+std::string PassedBoundText(const std::string& stream, const std::string& command, std::size_t bound) {
+  return util::format_text("The %1 of command [%2] is longer than [%3] bytes.", stream, command,
+                           util::to_string(bound));
 }
 
 }  // namespace posix

@@ -32,4 +32,7 @@ class CChildOutputText {
   bool m_passedBound = false;
 };
 
+// What a run says of a stream ("standard output", "standard error") of `command` that passed `bound`.
+std::string PassedBoundText(const std::string& stream, const std::string& command, std::size_t bound);
+
 }  // namespace posix

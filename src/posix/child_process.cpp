@@ -151,9 +151,6 @@ struct SChildPipes {
 // Glibc's <sys/pidfd.h> declares its functions without C linkage for C++ (before 2.37): the calls
 // are made directly.
 int OpenPidFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
-int SendSignal(int pidfd, int signal) {
-  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
-}
 
 // A sanitizer cannot follow a child that runs in its parent's memory. AddressSanitizer finds the
 // child's exit on a stack it does not know, warns on the child's standard error and leaves the
@@ -497,6 +494,10 @@ int32_t CChildProcess::TakeWaitStatus(int status, bool stopReadersOnSignal) {
   exc::runtime_exc_t unexpected("Unexpected status: [%1].", status);
   unexpected.set_code(status);
   throw unexpected;
+}
+
+int CChildProcess::SendSignal(int pidfd, int signal) {
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
 }
 
 void CChildProcess::SetSignalRelay(bool (*starting)(), bool (*started)(pid_t, int), void (*ended)()) {

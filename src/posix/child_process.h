@@ -116,6 +116,9 @@ class CChildProcess {
   //   and, when a signal was passed on meanwhile, ends the process by it instead of returning.
   static void SetSignalRelay(bool (*starting)(), bool (*started)(pid_t pid, int pidfd), void (*ended)());
 
+  // pidfd_send_signal: -1 with errno on failure. A bare system call, safe in a signal handler.
+  static int SendSignal(int pidfd, int signal);
+
  private:
   // Decodes a status returned by waitpid for this child; returns the exit code or raises.
   int32_t TakeWaitStatus(int status, bool stopReadersOnSignal);

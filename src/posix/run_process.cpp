@@ -14,10 +14,9 @@
 #include "exc/runtime_exc.h"
 #include "logging/standard_sections.h"
 #include "logging/trace.h"
+#include "posix/child_output_text.h"
 #include "posix/child_process.h"
 #include "posix/child_process_params.h"
-#include "text/format_text.h"
-#include "text/number_text.h"
 #include "text/split_join.h"
 
 namespace posix {
@@ -72,9 +71,8 @@ void RunProcess(const std::string& path, const SChildProcessParams& params, std:
     }
     // Before the exit code: what the tool said of its failure may be the text that was not read.
     if (passedStream != nullptr) {
-      throw exc::runtime_exc_t(util::format_text("The %1 of command [%2] is longer than [%3] bytes.",
-                                                 passedStream, CommandText(path, params.args),
-                                                 util::to_string(*params.outputBound)));
+      throw exc::runtime_exc_t(
+          PassedBoundText(passedStream, CommandText(path, params.args), *params.outputBound));
     }
     if (exitCode != 0) {
       const std::string failure =
