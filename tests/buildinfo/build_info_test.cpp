@@ -31,7 +31,27 @@ TEST(BuildInfo, CompilerDateTextsPrintAsDayMonthYear) {
     EXPECT_EQ(c.printed, date.ToString("%d/%m/%Y")) << c.compilerDate;
     EXPECT_TRUE(date.IsLocal());
   }
-  EXPECT_EQ(GetBuildDate().ToString("%d/%m/%Y"), ParseBuildDate(__DATE__).ToString("%d/%m/%Y"));
+}
+
+// The library holds the day build_info.cpp was compiled on, which need not be the day this file was:
+// a build may cross midnight, an incremental one may leave the library from an earlier day, and a
+// reproducible build dates it by SOURCE_DATE_EPOCH. So the day is held only to what any build gives.
+TEST(BuildInfo, BuildDateIsTheStartOfADayFromTheFirstBuildsToToday) {
+  std::setlocale(LC_ALL, "C");
+  std::locale::global(std::locale::classic());
+  const CDateTime date = GetBuildDate();
+  ASSERT_TRUE(date.IsValid());
+  EXPECT_TRUE(date.IsLocal());
+  EXPECT_EQ("00:00:00", date.ToString("%H:%M:%S"));
+  EXPECT_EQ(0u, date.GetNanoseconds());
+  // Read back from the compiler's form of its own day: a day the compiler could have written.
+  EXPECT_EQ(date, ParseBuildDate(date.ToString("%b %e %Y"))) << date.ToString("%b %e %Y");
+  // No build of this code predates 2026.
+  EXPECT_GE(date.GetYear(), 2026) << date.ToString("%d/%m/%Y");
+  // The compiler's day is that of its own zone (of UTC under SOURCE_DATE_EPOCH), and no zone is a
+  // day ahead of UTC.
+  EXPECT_LE(date.GetUnixTime(), CDateTime::GetCurrentUtcTime().GetUnixTime() + 24 * 60 * 60)
+      << date.ToString("%d/%m/%Y");
 }
 
 TEST(BuildInfo, UnreadableDateTextIsRefused) {

@@ -20,6 +20,7 @@
 #include "support/allocation_watch.h"
 #include "support/log_lines.h"
 #include "support/memory_receiver.h"
+#include "support/sanitizer_build.h"
 #include "support/scoped_temp_dir.h"
 #include "text/unicode_to_utf8.h"
 
@@ -191,8 +192,13 @@ void write_short_lines(const std::string& path, size_t size, size_t width, size_
 // options, nor into the error text of a file that is refused, and an option costs no node or string
 // of its own (which for short lines cost ten times the file). Long lines at the size limit, where one
 // line is one large block; short lines cost the same share of any size, at a quarter of it.
+//
+// The sanitizer builds read an eighth of each size: the whole size takes minutes there, past the test
+// timeout under ThreadSanitizer. The costs are shares of the size, and the fixed allowance on top
+// (64 KiB, the reader's pieces of a few KiB and the allocator's rounding) stays under 4% of the
+// smallest file, far below the whole copy of the size that each of those faults adds.
 TEST_F(OptionsFile, AFileTakesAtMostThreeTimesItsSizeToReadWhateverItsLines) {
-  const size_t limit = 64u << 20;
+  const size_t large = (64u << 20) / (test_build::kSanitizerBuild ? 8 : 1);
   const std::string path = dir_.file("OskelAgentConfig");
   struct Case {
     std::string what;
@@ -201,17 +207,18 @@ TEST_F(OptionsFile, AFileTakesAtMostThreeTimesItsSizeToReadWhateverItsLines) {
     bool opens;
     double times;
   } const cases[] = {
-      {"a long value", limit, [&](size_t size) { write_long_line(path, size, "LongOption = ", 'v', "\n"); },
+      {"a long value", large, [&](size_t size) { write_long_line(path, size, "LongOption = ", 'v', "\n"); },
        true, 2},
-      {"a long name", limit, [&](size_t size) { write_long_line(path, size, "", 'N', "=1\n"); }, true, 2},
-      {"a long line without '='", limit, [&](size_t size) { write_long_line(path, size, "", 'x', "\n"); },
+      {"a long name", large, [&](size_t size) { write_long_line(path, size, "", 'N', "=1\n"); }, true, 2},
+      {"a long line without '='", large, [&](size_t size) { write_long_line(path, size, "", 'x', "\n"); },
        false, 1},
-      {"a long line ending in a byte that is not UTF-8", limit,
+      {"a long line ending in a byte that is not UTF-8", large,
        [&](size_t size) { write_long_line(path, size, "k=", 'x', "\xFF"); }, false, 1},
-      // Names of five letters are about the shortest that so many lines can have: names are unique.
-      {"short lines of five-letter names", limit / 4,
+      // Names of five letters are about the shortest that the lines of the full size can have: names
+      // are unique.
+      {"short lines of five-letter names", large / 4,
        [&](size_t size) { write_short_lines(path, size, 5, 0); }, true, 3},
-      {"short lines of names and values", limit / 4,
+      {"short lines of names and values", large / 4,
        [&](size_t size) { write_short_lines(path, size, 8, 8); }, true, 2.5},
   };
   for (const Case& c : cases) {
