@@ -8,8 +8,8 @@
 // Single questions about the host. Lines go to the section "posix_system_info".
 namespace posixsysteminfolib {
 
-// The most that is read of the answer of which or uname on each stream: a longer answer fails naming
-// the command, and costs no more memory than this.
+// The most that is read of the answer of which, uname or svcadm (the service manager's commands) on
+// each stream: a longer answer fails naming the command, and costs no more memory than this.
 inline constexpr std::size_t kToolAnswerBytes = 64 * 1024;
 
 // The version of the distribution record; on Solaris the release read from uname (11.4.0.15), not a

@@ -10,8 +10,10 @@
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
 #include "logging/standard_sections.h"
+#include "posix/child_output_text.h"
 #include "posix/child_process.h"
 #include "posix/child_process_params.h"
+#include "posixsysteminfolib/system_info.h"
 #include "text/format_text.h"
 #include "text/split_join.h"
 
@@ -28,7 +30,7 @@ SCommandResult RunCommand(const std::string& path, const std::vector<std::string
   const std::string command = util::format_text("%1 %2", path, util::join(args, " "));
   try {
     posix::SChildProcessParams params(args, logging::default_section());
-    params.SetCloseOtherDescriptors(true);
+    params.SetCloseOtherDescriptors(true).SetOutputBound(posixsysteminfolib::kToolAnswerBytes);
     posix::CChildProcess child(path, params);
     // Nothing is ever written to the child; it must see end of file rather than wait for input.
     child.CloseStdIn();
@@ -37,6 +39,13 @@ SCommandResult RunCommand(const std::string& path, const std::vector<std::string
     child.StartOutputReaders(outText, errText);
     SCommandResult result;
     result.exitCode = child.Wait();
+    // Also without throwOnFailure, and before the exit code: an empty text must not pass for what the
+    // command printed, and what it said of its failure may be the text that was not read.
+    if (child.StdOutPassedBound() || child.StdErrPassedBound()) {
+      throw exc::runtime_exc_t(
+          posix::PassedBoundText(child.StdOutPassedBound() ? "standard output" : "standard error", command,
+                                 posixsysteminfolib::kToolAnswerBytes));
+    }
     if (result.exitCode != 0 && throwOnFailure) {
       throw exc::runtime_exc_t("Failed to run command [%1], error code [%2], error [%3].", command,
                                result.exitCode, *errText);

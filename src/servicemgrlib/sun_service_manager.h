@@ -17,7 +17,10 @@ struct SCommandResult {
 
 // Runs `path` with `args` to its end and collects both output streams. With `throwOnFailure` a
 // non-zero exit code throws "Failed to run command [<path> <args>], error code [N], error [<stderr>].";
-// without it the result carries the code.
+// without it the result carries the code. Each stream is read up to
+// posixsysteminfolib::kToolAnswerBytes: a longer one throws "The standard output (or error) of command
+// [<path> <args>] is longer than [N] bytes." whatever the exit code and `throwOnFailure`, and costs no
+// more memory than the bound.
 SCommandResult RunCommand(const std::string& path, const std::vector<std::string>& args, bool throwOnFailure);
 
 // The Solaris service management facility, driven through svcadm: only Start (enable) and Stop

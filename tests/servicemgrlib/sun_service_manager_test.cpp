@@ -90,6 +90,48 @@ TEST(SunServiceManager, RunCommandWithoutThrowingReturnsCodeAndBothTexts) {
   EXPECT_EQ(svcadm.calls(), "a\nb c\n");
 }
 
+// An svcadm of the test's own whose output is one line of x: 65536 bytes with the line feed fit, one
+// more on either stream is an error that names the command, ahead of the exit code and also when the
+// caller asked for the exit code rather than a failure.
+TEST(SunServiceManager, OutputLongerThan64KiBOnEitherStreamFailsNamingTheCommand) {
+  scoped_temp_dir_t dir;
+  const std::string path = dir.file("svcadm");
+  const std::string command = path + " enable oskelsvc";
+  const std::string traces = "\n--tr:Failed to run command [" + command + "]";
+  struct Case {
+    std::string script;
+    bool throwOnFailure;
+    std::string what;
+  } const cases[] = {
+      {"head -c 65535 /dev/zero | tr '\\000' x; echo", true, ""},
+      {"head -c 65536 /dev/zero | tr '\\000' x; echo", true,
+       "The standard output of command [" + command + "] is longer than [65536] bytes." + traces},
+      {"head -c 65537 /dev/zero | tr '\\000' x >&2; exit 1", true,
+       "The standard error of command [" + command + "] is longer than [65536] bytes." + traces},
+      {"head -c 65537 /dev/zero | tr '\\000' x; exit 4", false,
+       "The standard output of command [" + command + "] is longer than [65536] bytes." + traces},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::trunc) << "#!/bin/sh\n" << c.script << "\n";
+    chmod(path.c_str(), 0755);
+    const auto run = [&] {
+      return servicemgrlib::RunCommand(path, {"enable", "oskelsvc"}, c.throwOnFailure);
+    };
+    if (c.what.empty()) {
+      const servicemgrlib::SCommandResult result = run();
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.out, std::string(65535, 'x') + "\n");
+    } else {
+      EXPECT_EQ(what_of(run), c.what) << c.script;
+    }
+  }
+  // Through the service manager, with its own trace entry.
+  servicemgrlib::CSunServiceManager manager(path);
+  EXPECT_EQ(what_of([&] { manager.Start("oskelsvc"); }), "The standard output of command [" + command +
+                                                             "] is longer than [65536] bytes." + traces +
+                                                             "\n--tr:Failed to start service [oskelsvc]");
+}
+
 TEST(SunServiceManager, OtherOperationsAreNotImplemented) {
   servicemgrlib::CSunServiceManager manager("/nonexistent/svcadm");
   struct Case {

@@ -1,7 +1,7 @@
 // A packaging tool may print without bound: the program carries only the end of its output into the
-// failure it reports, and its log keeps to its size limit while the output is logged. A tool that
-// answers a query (pkginfo, pkgparam, which, uname) is read up to a bound, past which its answer is an
-// error.
+// failure it reports, and its log keeps to its size limit while the output is logged. The tools that
+// answer a query (pkginfo, pkgparam, which, uname) and svcadm are read up to a bound, past which what
+// they print is an error.
 
 #include <filesystem>
 #include <string>
@@ -54,20 +54,24 @@ TEST_F(ToolOutputBound, AFailingScriptThatPrints30MegabytesGivesAShortDocumentAn
   EXPECT_TRUE(fs::exists(log + ".gz"));
 }
 
-// 100 MB of answer on one line, from a query tool in place of the stand-in: the program fails with a
-// document that names the tool, and holds no more memory at its peak than a run with a normal answer.
+// 100 MB of answer on one line, from a query tool or svcadm in place of the stand-in: the program fails
+// with a document that names the tool, and holds no more memory at its peak than a run with a normal
+// answer.
 TEST_F(ToolOutputBound, AQueryAnswerOf100MegabytesOnOneLineIsAnErrorNamingTheToolAtNoCostInMemory) {
   const std::string pkginfo = util::system_path("/usr/bin/pkginfo");
   const std::string pkgparam = util::system_path("/usr/bin/pkgparam");
   // Not in the system root: the one there comes before the machine's own on the PATH it is looked up in.
   const std::string which = util::system_path("/usr/bin/which");
   const std::string uname = util::system_path("/usr/bin/uname");
+  const std::string svcadm = util::system_path("/usr/sbin/svcadm");
+  installer_test::sysroot_file_guard_t services(util::system_path("/var/svc/services"));
   const std::string file = Datastream({Package("PRBbig", "1.0")});
   // Runs as they go with the stand-ins' own answers: the peaks a bounded answer is held to.
   long normalPeakKiB = 0;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"check-package-name", "--name", "PRBbig"},
-        std::vector<std::string>{"install-packages", "--packages", file}}) {
+        std::vector<std::string>{"install-packages", "--packages", file},
+        std::vector<std::string>{"start-service"}}) {
     const SProcessResult normal = Run(args);
     ASSERT_EQ(0, normal.status) << normal.out;
     normalPeakKiB = std::max(normalPeakKiB, normal.peakKiB);
@@ -110,6 +114,10 @@ TEST_F(ToolOutputBound, AQueryAnswerOf100MegabytesOnOneLineIsAnErrorNamingTheToo
        std::string("echo 5.11; ") + kHundredMegabytes + " >&2",
        {"check-package-name", "--name", "PRBbig"},
        "The standard error of command [" + uname + " -r] is longer than [65536] bytes."},
+      {svcadm,
+       kHundredMegabytes,
+       {"start-service"},
+       "The standard output of command [" + svcadm + " enable oskelsvc] is longer than [65536] bytes."},
   };
   for (const Case& c : cases) {
     const std::string context = c.tool + " " + c.args[0];
