@@ -204,18 +204,39 @@ void MakeDirs(const std::string& path) {
 }
 
 void RemoveTree(const std::string& path) {
+  std::string ignored;
+  (void)RemoveTree(path, ignored);
+}
+
+namespace {
+
+// nftw takes a plain function: the first failure of the walk under way is kept here.
+thread_local std::string* removalFailure = nullptr;
+
+}  // namespace
+
+bool RemoveTree(const std::string& path, std::string& reason) {
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return;
-  nftw(
+  if (lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return true;
+    reason = "cannot examine " + path + ": " + ErrnoText();
+    return false;
+  }
+  std::string failure;
+  removalFailure = &failure;
+  const int walked = nftw(
       path.c_str(),
       [](const char* entry, const struct stat*, int type, struct FTW*) {
-        if (type == FTW_DP)
-          rmdir(entry);
-        else
-          unlink(entry);
+        const bool removed = (type == FTW_DP ? rmdir(entry) : unlink(entry)) == 0 || errno == ENOENT;
+        if (!removed && removalFailure->empty())
+          *removalFailure = std::string("cannot remove ") + entry + ": " + ErrnoText();
         return 0;
       },
       32, FTW_DEPTH | FTW_PHYS);
+  removalFailure = nullptr;
+  if (walked != 0 && failure.empty()) failure = "cannot walk " + path + ": " + ErrnoText();
+  reason = failure;
+  return failure.empty();
 }
 
 namespace {
@@ -237,12 +258,14 @@ bool CopyRegularFile(int source, const struct stat& info, int fd) {
   return fchmod(fd, info.st_mode & 07777) == 0 && futimens(fd, times) == 0 && fsync(fd) == 0;
 }
 
-// Makes the copy of `from` under the new name `temporary`; false with errno set.
-bool CopyToNewName(const std::string& from, const struct stat& info, std::string& temporary) {
+// Makes the copy of `from` under the new name `temporary`: a mkstemp template ending in "XXXXXX"
+// unless `named`, when it is the name itself. False with errno set.
+bool CopyToNewName(const std::string& from, const struct stat& info, std::string& temporary, bool named) {
   if (S_ISREG(info.st_mode)) {
     int source = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (source < 0) return false;
-    int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    int fd = named ? open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                   : mkostemp(&temporary[0], O_CLOEXEC);
     bool copied = fd >= 0 && CopyRegularFile(source, info, fd);
     int error = errno;
     if (fd >= 0 && close(fd) != 0 && copied) {
@@ -256,7 +279,7 @@ bool CopyToNewName(const std::string& from, const struct stat& info, std::string
   }
   // Links and FIFOs are made under a name of this process's own; neither call replaces a path
   // that is there.
-  temporary.replace(temporary.size() - 6, 6, std::to_string(getpid()));
+  if (!named) temporary.replace(temporary.size() - 6, 6, std::to_string(getpid()));
   if (S_ISLNK(info.st_mode)) {
     std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
     ssize_t length = readlink(from.c_str(), &target[0], target.size());
@@ -267,6 +290,9 @@ bool CopyToNewName(const std::string& from, const struct stat& info, std::string
     }
     target.resize(static_cast<size_t>(length));
     if (symlink(target.c_str(), temporary.c_str()) != 0) return false;
+    // A link's own times too: the copy stands for the link as it was.
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    (void)utimensat(AT_FDCWD, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
   } else if (S_ISFIFO(info.st_mode)) {
     if (mkfifo(temporary.c_str(), info.st_mode & 07777) != 0) return false;
     if (chmod(temporary.c_str(), info.st_mode & 07777) != 0) {
@@ -290,14 +316,16 @@ bool CopyToNewName(const std::string& from, const struct stat& info, std::string
 
 }  // namespace
 
-bool CopyPath(const std::string& from, const std::string& to, std::string& reason) {
+bool CopyPath(const std::string& from, const std::string& to, std::string& reason,
+              const std::string& temporaryName) {
   struct stat info;
   if (lstat(from.c_str(), &info) != 0) {
     reason = ErrnoText();
     return false;
   }
-  std::string temporary = to + ".tmpXXXXXX";
-  if (!CopyToNewName(from, info, temporary)) {
+  const bool named = !temporaryName.empty();
+  std::string temporary = named ? temporaryName : to + ".tmpXXXXXX";
+  if (!CopyToNewName(from, info, temporary, named)) {
     reason = errno == ENOTSUP ? "a file of its type cannot be copied" : ErrnoText();
     return false;
   }
@@ -309,26 +337,30 @@ bool CopyPath(const std::string& from, const std::string& to, std::string& reaso
   return true;
 }
 
-bool MovePath(const std::string& from, const std::string& to, std::string& reason) {
-  if (rename(from.c_str(), to.c_str()) == 0) return true;
-  if (errno != EXDEV) {
+bool LinkOrCopy(const std::string& from, const std::string& to, std::string& reason) {
+  // Flags 0: a symbolic link gets a second name itself, its target untouched.
+  if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return true;
+  // EPERM and EMLINK: a file system without hard links, or a file with too many of them.
+  if (errno != EXDEV && errno != EPERM && errno != EMLINK) {
     reason = ErrnoText();
     return false;
   }
+  const std::string linking = ErrnoText();
   std::string copying;
-  if (!CopyPath(from, to, copying)) {
-    reason = std::string(std::strerror(EXDEV)) + ", and copying failed: " + copying;
-    return false;
-  }
-  // The copy's name is on disk before the original goes.
-  SyncToDisk(DirName(to));
-  if (unlink(from.c_str()) != 0) {
-    reason =
-        std::string(std::strerror(EXDEV)) + ", and the copied original cannot be removed: " + ErrnoText();
-    unlink(to.c_str());
-    return false;
-  }
-  return true;
+  if (CopyPath(from, to, copying)) return true;
+  reason = linking + ", and copying failed: " + copying;
+  return false;
+}
+
+const char* FileKind(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "of an unknown kind";
 }
 
 std::string NormalizePath(const std::string& path) {
@@ -548,5 +580,13 @@ bool IsSelfOrAncestor(pid_t pid) {
 }
 
 unsigned long long StartTimeOf(pid_t pid) { return pid > 0 ? ProcessStatNumber(pid, 22) : 0; }
+
+bool IsRunning(pid_t pid, unsigned long long start) {
+  std::vector<std::string> fields;
+  if (pid <= 0 || start == 0 || !ReadProcessStat(pid, fields) || fields.size() <= 22 - 3) return false;
+  // Z: ended, its parent has not reaped it yet; X: being reaped.
+  if (fields[0] == "Z" || fields[0] == "X") return false;
+  return IsDecimal(fields[22 - 3], 19) && std::stoull(fields[22 - 3]) == start;
+}
 
 }  // namespace standin

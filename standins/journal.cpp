@@ -1,5 +1,6 @@
 #include "journal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <set>
+#include <utility>
 
 #include "package.h"
 #include "standin.h"
@@ -125,18 +128,46 @@ bool ParentInsideRoot(const std::string& real, std::string& reason) {
   }
 }
 
-// Removes what is at `real` now (a file, a link or an empty directory) and moves `backup` there.
-bool PutBack(const std::string& backup, const std::string& real, std::string& reason) {
-  if (!ParentInsideRoot(real, reason)) return false;
+// Removes what is at `real` (a file, a link or an empty directory); true when nothing is there.
+bool RemoveWhatIsThere(const std::string& real, std::string& reason) {
   struct stat info;
-  if (lstat(real.c_str(), &info) == 0) {
-    // Gone first: on a full disk, the space it takes is what the earlier content needs.
-    if ((S_ISDIR(info.st_mode) ? rmdir(real.c_str()) : unlink(real.c_str())) != 0) {
-      reason = "cannot remove what is there: " + ErrnoText();
-      return false;
-    }
+  if (lstat(real.c_str(), &info) != 0) return true;
+  if ((S_ISDIR(info.st_mode) ? rmdir(real.c_str()) : unlink(real.c_str())) == 0) return true;
+  reason = "cannot remove what is there: " + ErrnoText();
+  return false;
+}
+
+// Puts `backup` in place at `real`, keeping the backup: as a new link renamed over what is there
+// (nothing is missing at any moment), or, from another file system, as a copy, what is there gone
+// first, since on a full disk the space it takes is what the earlier content needs. Either is made
+// under the name `temporary` beside `real`, which a kill may leave and the next undo clears.
+bool PutBack(const std::string& backup, const std::string& real, const std::string& temporary,
+             std::string& reason) {
+  if (!ParentInsideRoot(real, reason)) return false;
+  if (unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+    reason = "cannot clear " + temporary + ": " + ErrnoText();
+    return false;
   }
-  return MovePath(backup, real, reason);
+  // The backup is a link to what stands there: the path never went (a kill between its entry and its
+  // removal), or has been put back already. (A rename between two links to one file does nothing.)
+  struct stat there, saved;
+  if (lstat(real.c_str(), &there) == 0 && lstat(backup.c_str(), &saved) == 0 &&
+      there.st_dev == saved.st_dev && there.st_ino == saved.st_ino)
+    return true;
+  if (linkat(AT_FDCWD, backup.c_str(), AT_FDCWD, temporary.c_str(), 0) == 0) {
+    if (rename(temporary.c_str(), real.c_str()) == 0) return true;
+    // A directory stands there (one the operation made empty, or made itself).
+    const bool renamed = (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
+                         RemoveWhatIsThere(real, reason) && rename(temporary.c_str(), real.c_str()) == 0;
+    if (!renamed && reason.empty()) reason = ErrnoText();
+    if (!renamed) unlink(temporary.c_str());
+    return renamed;
+  }
+  if (errno != EXDEV && errno != EPERM && errno != EMLINK) {
+    reason = ErrnoText();
+    return false;
+  }
+  return RemoveWhatIsThere(real, reason) && CopyPath(backup, real, reason, temporary);
 }
 
 bool MakeDirectoryAgain(const JournalEntry& entry, const std::string& real, std::string& reason) {
@@ -151,39 +182,73 @@ bool MakeDirectoryAgain(const JournalEntry& entry, const std::string& real, std:
   return true;
 }
 
+// The settings of etc/standins/faults.conf, with which the tests have the commands killed at chosen
+// moments.
+KeyValues FaultSettings() {
+  std::string content;
+  if (!ReadFile(RootPath("/etc/standins/faults.conf"), content)) return {};
+  return ParseKeyValues(content);
+}
+
+long KillAtStep() {
+  const std::string value = Lookup(FaultSettings(), "kill-at-journal-step", "0");
+  if (!IsDecimal(value, 9))
+    throw Failure(1, RootPath("/etc/standins/faults.conf") + ": kill-at-journal-step \"" + value +
+                         "\" is not a number");
+  return std::stol(value);
+}
+
 // Undoes `entries` (in the order they were made) of the operation staged in `stage`, the latest
-// first. Each undo finds out on disk whether its change was made, so a journal whose undo was
-// interrupted, or could not put everything back, is undone again from its start. Returns how many
-// paths could not be put back, each named on standard error with where its earlier content waits.
+// first. Each undo finds out on disk whether its change was made and keeps every backup, so a journal
+// whose undo was cut short, or could not put everything back, is undone again from its start. Returns
+// how many paths could not be put back, each named on standard error. What was put back is on disk
+// when it returns.
 size_t Undo(const std::vector<JournalEntry>& entries, const std::string& stage) {
   size_t kept = 0;
   const auto warn = [&kept](const std::string& what) {
     std::cerr << program_invocation_short_name << ": WARNING: " << what << "\n";
     ++kept;
   };
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    const std::string real = RootPath(it->path);
+  // A create entry behind a save of its path (which no journal of these commands holds) is the
+  // save's to undo: removing the path would remove what the save put back.
+  std::set<std::string> saved;
+  std::vector<bool> superseded(entries.size(), false);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].kind == JournalEntry::kSave) saved.insert(entries[i].path);
+    superseded[i] = entries[i].kind == JournalEntry::kCreate && saved.count(entries[i].path) != 0;
+  }
+  std::set<std::string> changedDirectories;
+  for (size_t i = entries.size(); i-- > 0;) {
+    const JournalEntry& entry = entries[i];
+    const std::string real = RootPath(entry.path);
     struct stat info;
     std::string reason;
-    switch (it->kind) {
+    switch (entry.kind) {
       case JournalEntry::kCreate:
-        if (lstat(real.c_str(), &info) == 0 && ParentInsideRoot(real, reason)) {
+        if (!superseded[i] && lstat(real.c_str(), &info) == 0 && ParentInsideRoot(real, reason)) {
           if (S_ISDIR(info.st_mode))
             rmdir(real.c_str());
           else
             unlink(real.c_str());
+          changedDirectories.insert(DirName(real));
         }
         break;
       case JournalEntry::kSave: {
-        // No backup: the path was never moved aside, or has been put back already.
-        const std::string backup = stage + "/" + it->backup;
-        if (lstat(backup.c_str(), &info) == 0 && !PutBack(backup, real, reason))
+        const std::string backup = stage + "/" + entry.backup;
+        const std::string temporary =
+            DirName(real) + "/" + BaseName(stage) + ".undo-" + entry.backup.substr(std::strlen("backup/"));
+        if (lstat(backup.c_str(), &info) != 0)
+          warn("cannot put back " + real + ": its backup " + backup + " is missing");
+        else if (!PutBack(backup, real, temporary, reason))
           warn("cannot put back " + real + " from " + backup + ": " + reason);
+        else
+          changedDirectories.insert(DirName(real));
         break;
       }
       case JournalEntry::kRemoveDirectory:
-        if (lstat(real.c_str(), &info) != 0 && !MakeDirectoryAgain(*it, real, reason))
+        if (lstat(real.c_str(), &info) != 0 && !MakeDirectoryAgain(entry, real, reason))
           warn("cannot make the directory " + real + " again: " + reason);
+        changedDirectories.insert(DirName(real));
         break;
       case JournalEntry::kRecord: {
         const std::string previous = stage + "/previous";
@@ -191,30 +256,114 @@ size_t Undo(const std::vector<JournalEntry>& entries, const std::string& stage) 
           RemoveTree(real);
           if (rename(previous.c_str(), real.c_str()) != 0)
             warn("cannot put back the record " + real + " from " + previous + ": " + ErrnoText());
-        } else if (!it->existed) {
+        } else if (!entry.existed) {
           RemoveTree(real);
+        } else if (lstat(real.c_str(), &info) != 0) {
+          // Never moved aside, or put back already: either way the record stands where it was.
+          warn("cannot put back the record " + real + ": " + previous + " is missing");
         }
+        changedDirectories.insert(DirName(real));
         break;
       }
     }
   }
+  for (const auto& directory : changedDirectories) SyncToDisk(directory);
   return kept;
 }
 
-// The journal is gone first, so that a kill while the folder is deleted leaves nothing to undo.
-void DeleteStage(const std::string& stage) {
-  unlink((stage + kJournal).c_str());
-  RemoveTree(stage);
+// The name a folder takes once nothing in it is to be undone.
+std::string FinishedFolder(const std::string& stage) {
+  const std::string name = BaseName(stage);
+  const std::string rest = StartsWith(name, ".stage-") ? name.substr(std::strlen(".stage-")) : name;
+  return DirName(stage) + "/.finished-" + rest;
 }
 
-long KillAtStep() {
-  std::string content;
-  const std::string path = RootPath("/etc/standins/faults.conf");
-  if (!ReadFile(path, content)) return 0;
-  const std::string value = Lookup(ParseKeyValues(content), "kill-at-journal-step", "0");
-  if (!IsDecimal(value, 9))
-    throw Failure(1, path + ": kill-at-journal-step \"" + value + "\" is not a number");
-  return std::stol(value);
+// Renames the staging folder `stage` to its finished name, on disk before it returns; false with
+// `reason` set when it cannot. With "kill-before-finishing=1" the tests have the command killed just
+// before, as a kill would cut an undo that has put everything back.
+bool MarkFinished(const std::string& stage, std::string& finished, std::string& reason) {
+  if (Lookup(FaultSettings(), "kill-before-finishing") == "1") kill(getpid(), SIGKILL);
+  finished = FinishedFolder(stage);
+  if (rename(stage.c_str(), finished.c_str()) != 0) {
+    reason = "cannot rename it to " + finished + ": " + ErrnoText();
+    return false;
+  }
+  SyncToDisk(DirName(stage));
+  return true;
+}
+
+std::string CannotRemoveFinished(const std::string& folder, const std::string& reason) {
+  return "cannot remove " + folder + ", left by a package operation that has ended: " + reason;
+}
+
+// Opens the journal of `stage` (a directory, not a link) without following a link and without
+// waiting on a FIFO, and reads it whole; false when it is missing. Throws Failure with the reason
+// when it is anything but a regular file of kJournalLimitBytes at most, or cannot be read.
+bool ReadJournalFile(const std::string& stage, std::string& text) {
+  const std::string journal = stage + kJournal;
+  const int folder = open(stage.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) {
+    struct stat info;
+    if (lstat(stage.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+      throw Failure(1, std::string("it is ") + FileKind(info.st_mode) + ", not a directory");
+    throw Failure(1, "cannot open it: " + ErrnoText());
+  }
+  const int fd = openat(folder, "journal", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int openError = errno;
+  struct stat info;
+  const bool examined = fd < 0 && fstatat(folder, "journal", &info, AT_SYMLINK_NOFOLLOW) == 0;
+  close(folder);
+  if (fd < 0) {
+    if (openError == ENOENT) return false;
+    if (examined && !S_ISREG(info.st_mode))
+      throw Failure(1, journal + " is " + FileKind(info.st_mode) + ", not a regular file");
+    throw Failure(1, "cannot open " + journal + ": " + std::strerror(openError));
+  }
+  std::string failure;
+  if (fstat(fd, &info) != 0)
+    failure = "cannot examine " + journal + ": " + ErrnoText();
+  else if (!S_ISREG(info.st_mode))
+    failure = journal + " is " + FileKind(info.st_mode) + ", not a regular file";
+  text.clear();
+  char buffer[65536];
+  while (failure.empty()) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failure = "cannot read " + journal + ": " + ErrnoText();
+    if (got <= 0) break;
+    if (text.size() + static_cast<size_t>(got) > kJournalLimitBytes)
+      failure = journal + " is larger than the " + std::to_string(kJournalLimitBytes) +
+                " bytes a package operation writes";
+    else
+      text.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  if (!failure.empty()) throw Failure(1, failure);
+  return true;
+}
+
+// Whether a staging folder holds what an operation moved aside: a backup, or the earlier record.
+// What it holds must be what the operation put there: a link standing for the backup folder or the
+// record is refused.
+bool HoldsBackups(const std::string& stage) {
+  struct stat info;
+  bool holds = false;
+  for (const char* name : {"backup", "previous"}) {
+    const std::string path = stage + "/" + name;
+    if (lstat(path.c_str(), &info) != 0) continue;
+    if (!S_ISDIR(info.st_mode))
+      throw Failure(1, path + " is " + FileKind(info.st_mode) + ", not a directory");
+    if (std::strcmp(name, "previous") == 0) {
+      holds = true;
+      continue;
+    }
+    if (DIR* handle = opendir(path.c_str())) {
+      while (dirent* entry = readdir(handle))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) holds = true;
+      closedir(handle);
+    }
+  }
+  return holds;
 }
 
 }  // namespace
@@ -263,19 +412,63 @@ std::string FormatJournalEntry(const JournalEntry& entry) {
   return "record " + Escape(entry.path) + (entry.existed ? " 1" : " 0");
 }
 
-Journal::Journal(std::string stage) : stage_(std::move(stage)) {
+std::string OperationFolderName(const OperationFolder& folder) {
+  return std::string(folder.kind == OperationFolder::kStaging ? ".stage-" : ".finished-") + folder.inst +
+         "-" + std::to_string(folder.pid) + "-" + std::to_string(folder.start);
+}
+
+bool ReadOperationFolderName(const std::string& name, OperationFolder& folder) {
+  folder = OperationFolder();
+  for (const auto& prefix : {std::make_pair(".stage-", OperationFolder::kStaging),
+                             std::make_pair(".finished-", OperationFolder::kFinished)}) {
+    if (!StartsWith(name, prefix.first) || name.size() == std::strlen(prefix.first)) continue;
+    folder.kind = prefix.second;
+    const std::string rest = name.substr(std::strlen(prefix.first));
+    // "<pkginst>-<pid>-<start>": a package instance may hold '-' and digits itself.
+    const size_t beforeStart = rest.rfind('-');
+    const size_t beforePid = beforeStart == std::string::npos || beforeStart == 0
+                                 ? std::string::npos
+                                 : rest.rfind('-', beforeStart - 1);
+    if (beforePid == std::string::npos) return true;
+    const std::string inst = rest.substr(0, beforePid);
+    const std::string pid = rest.substr(beforePid + 1, beforeStart - beforePid - 1);
+    const std::string start = rest.substr(beforeStart + 1);
+    // Written without leading zeros, so that a name reads back to itself.
+    if (!IsValidPkgInst(inst) || !IsDecimal(pid, 9) || !IsDecimal(start, 19) || pid[0] == '0' ||
+        start[0] == '0')
+      return true;
+    folder.inst = inst;
+    folder.owned = true;
+    folder.pid = static_cast<pid_t>(std::stol(pid));
+    folder.start = std::stoull(start);
+    return true;
+  }
+  return false;
+}
+
+Journal::Journal(const std::string& inst) {
   killAt_ = KillAtStep();
-  MakeDirs(DirName(stage_));
-  if (mkdir(stage_.c_str(), 0755) != 0)
-    throw Failure(1, "cannot create the staging folder " + stage_ + ": " + ErrnoText());
-  if (mkdir((stage_ + "/backup").c_str(), 0755) != 0)
-    throw Failure(1, "cannot create " + stage_ + "/backup: " + ErrnoText());
-  const std::string journal = stage_ + kJournal;
+  OperationFolder own;
+  own.inst = inst;
+  own.owned = true;
+  own.pid = getpid();
+  own.start = StartTimeOf(own.pid);
+  if (own.start == 0)
+    throw Failure(1, "cannot name the staging folder of " + inst +
+                         ": the start time of this process cannot be read from /proc/" +
+                         std::to_string(own.pid) + "/stat");
+  folder_ = PackageRecordsDir() + "/" + OperationFolderName(own);
+  MakeDirs(DirName(folder_));
+  if (mkdir(folder_.c_str(), 0755) != 0)
+    throw Failure(1, "cannot create the staging folder " + folder_ + ": " + ErrnoText());
+  if (mkdir((folder_ + "/backup").c_str(), 0755) != 0)
+    throw Failure(1, "cannot create " + folder_ + "/backup: " + ErrnoText());
+  const std::string journal = folder_ + kJournal;
   fd_ = open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
   if (fd_ < 0) throw Failure(1, "cannot create " + journal + ": " + ErrnoText());
   // The folder and its journal are on disk before anything they will tell of.
-  SyncToDisk(stage_);
-  SyncToDisk(DirName(stage_));
+  SyncToDisk(folder_);
+  SyncToDisk(DirName(folder_));
 }
 
 Journal::~Journal() {
@@ -295,13 +488,20 @@ void Journal::Step() {
 
 void Journal::Append(const JournalEntry& entry) {
   Step();
-  const std::string journal = stage_ + kJournal;
+  const std::string journal = folder_ + kJournal;
   if (broken_) throw Failure(1, "cannot write " + journal + ": an earlier write of it failed");
-  if (!WriteAll(fd_, FormatJournalEntry(entry) + "\n") || fsync(fd_) != 0) {
+  const std::string line = FormatJournalEntry(entry) + "\n";
+  // The next operation reads no more than this of a journal it finds.
+  if (written_ + line.size() > kJournalLimitBytes)
+    throw Failure(1, "cannot write " + journal + ": the operation changes more than a journal of " +
+                         std::to_string(kJournalLimitBytes) + " bytes can hold");
+  if (!WriteAll(fd_, line) || fsync(fd_) != 0) {
     broken_ = true;
     throw Failure(1, "cannot write " + journal + ": " + ErrnoText());
   }
+  written_ += line.size();
   entries_.push_back(entry);
+  if (entry.kind == JournalEntry::kCreate || entry.kind == JournalEntry::kSave) entered_.insert(entry.path);
   Step();
 }
 
@@ -309,30 +509,39 @@ void Journal::Created(const std::string& path) {
   JournalEntry entry;
   entry.kind = JournalEntry::kCreate;
   entry.path = Relative(path);
+  if (entered_.count(entry.path) != 0) return;
   Append(entry);
 }
 
 void Journal::Save(const std::string& path, bool keepInPlace) {
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0) {
-    Created(path);
-    return;
-  }
-  if (S_ISDIR(info.st_mode)) throw Failure(1, "cannot replace the directory " + path);
+  const bool exists = lstat(path.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) throw Failure(1, "cannot replace the directory " + path);
   JournalEntry entry;
   entry.kind = JournalEntry::kSave;
   entry.path = Relative(path);
-  entry.backup = "backup/" + std::to_string(++counter_);
-  Append(entry);
-  const std::string backup = stage_ + "/" + entry.backup;
-  // The backup appears whole under its name or not at all, and until it has the path stays in place:
-  // a move between file systems copies first.
-  std::string reason;
-  if (keepInPlace && S_ISREG(info.st_mode)) {
-    if (!CopyPath(path, backup, reason)) throw Failure(1, "cannot copy " + path + " aside: " + reason);
-  } else if (!MovePath(path, backup, reason)) {
-    throw Failure(1, "cannot move " + path + " aside: " + reason);
+  if (entered_.count(entry.path) != 0) {
+    // Its first entry tells how it was before this operation; what stands there now is the
+    // operation's own.
+    if (exists && !keepInPlace && unlink(path.c_str()) != 0)
+      throw Failure(1, "cannot move " + path + " aside: " + ErrnoText());
+    return;
   }
+  if (!exists) {
+    Created(path);
+    return;
+  }
+  entry.backup = "backup/" + std::to_string(++counter_);
+  const std::string backup = folder_ + "/" + entry.backup;
+  // The backup is whole under its name, and that name on disk, before the entry names it; the path
+  // goes only after the entry.
+  std::string reason;
+  const bool moving = !keepInPlace || !S_ISREG(info.st_mode);
+  if (!(moving ? LinkOrCopy(path, backup, reason) : CopyPath(path, backup, reason)))
+    throw Failure(1, std::string(moving ? "cannot move " : "cannot copy ") + path + " aside: " + reason);
+  SyncToDisk(folder_ + "/backup");
+  Append(entry);
+  if (moving && unlink(path.c_str()) != 0) throw Failure(1, "cannot move " + path + " aside: " + ErrnoText());
   Step();
 }
 
@@ -369,43 +578,77 @@ void Journal::ReplaceRecord(const std::string& target, const std::string& replac
 }
 
 void Journal::Commit() {
-  const std::string journal = stage_ + kJournal;
-  if (unlink(journal.c_str()) != 0) throw Failure(1, "cannot remove " + journal + ": " + ErrnoText());
-  SyncToDisk(stage_);
+  const std::string stage = folder_;
+  const std::string finished = FinishedFolder(stage);
+  if (rename(stage.c_str(), finished.c_str()) != 0)
+    throw Failure(1, "cannot mark the operation complete: cannot rename " + stage + " to " + finished + ": " +
+                         ErrnoText());
+  SyncToDisk(DirName(stage));
+  folder_ = finished;
   committed_ = true;
   Step();
 }
 
+void Journal::RemoveFolder() {
+  std::string reason;
+  if (!RemoveTree(folder_, reason))
+    std::cerr << program_invocation_short_name << ": WARNING: " << CannotRemoveFinished(folder_, reason)
+              << "; the next pkgadd or pkgrm stops until it can remove it\n";
+}
+
 bool Journal::Rollback() {
   if (committed_) return true;
-  const size_t kept = Undo(entries_, stage_);
-  if (kept == 0) {
-    DeleteStage(stage_);
+  const size_t kept = Undo(entries_, folder_);
+  const char* prefix = ": WARNING: ";
+  if (kept != 0) {
+    std::cerr
+        << program_invocation_short_name << prefix << folder_
+        << " keeps what could not be put back, with its journal; the next pkgadd or pkgrm puts it back\n";
+    return false;
+  }
+  std::string finished, reason;
+  if (!MarkFinished(folder_, finished, reason)) {
+    // Everything is back; the next operation undoes it again, which changes nothing.
+    std::cerr << program_invocation_short_name << prefix << "cannot mark " << folder_
+              << " as undone: " << reason << "\n";
     return true;
   }
-  std::cerr << program_invocation_short_name << ": WARNING: " << stage_
-            << " keeps what could not be put back, with its journal; the next pkgadd or pkgrm puts it back\n";
-  return false;
+  folder_ = finished;
+  if (!RemoveTree(folder_, reason))
+    std::cerr << program_invocation_short_name << prefix << CannotRemoveFinished(folder_, reason)
+              << "; the next pkgadd or pkgrm stops until it can remove it\n";
+  return true;
 }
 
 void UndoLeftover(const std::string& stage) {
-  const std::string journal = stage + kJournal;
-  std::string text;
-  if (!ReadFile(journal, text)) {
-    RemoveTree(stage);
-    return;
-  }
   const std::string unfinished = "cannot undo the unfinished package operation kept in " + stage + ": ";
+  std::string text;
+  bool found = false, holds = false;
+  try {
+    found = ReadJournalFile(stage, text);
+    holds = HoldsBackups(stage);
+  } catch (const Failure& failure) {
+    throw Failure(1, unfinished + failure.what());
+  }
+  if (!found && holds)
+    throw Failure(1, unfinished + stage + kJournal + " is missing, and the folder holds backups");
   std::vector<JournalEntry> entries;
   try {
     entries = ParseJournal(text);
   } catch (const Failure& failure) {
-    throw Failure(1, unfinished + journal + ": " + failure.what());
+    throw Failure(1, unfinished + stage + kJournal + ": " + failure.what());
   }
   if (const size_t kept = Undo(entries, stage))
     throw Failure(1, unfinished + std::to_string(kept) + (kept == 1 ? " path" : " paths") +
                          " cannot be put back yet; the folder stays until they can");
-  DeleteStage(stage);
+  std::string finished, reason;
+  if (!MarkFinished(stage, finished, reason)) throw Failure(1, unfinished + reason);
+  RemoveFinished(finished);
+}
+
+void RemoveFinished(const std::string& folder) {
+  std::string reason;
+  if (!RemoveTree(folder, reason)) throw Failure(1, CannotRemoveFinished(folder, reason));
 }
 
 }  // namespace standin

@@ -4,21 +4,31 @@
 // made, so that the operation can be undone when a later step fails, when a signal (or a broken
 // output pipe) interrupts it, or, should it be killed, by the next package operation.
 //
-// The journal is the file "journal" of the staging folder, one line per change:
+// The staging folder is "<root>/var/sadm/pkg/.stage-<pkginst>-<pid>-<start>", named after the
+// process that owns it as the package database's lock names its holder: by its id and its start
+// time, so that a later process given the same id is not taken for the owner. Its journal is the
+// file "journal", one line per change:
 //   create <path>                    a path made new: undoing removes it
 //   save <path> backup/<n>           the earlier <path> waits in the staging folder as backup/<n>
 //   rmdir <path> <mode> <uid> <gid>  a removed directory, made again with these (the mode in octal)
 //   record <path> <0|1>              a package record replaced or removed; the earlier one (1: there
 //                                    was one) waits in the staging folder as "previous"
 // Paths are those of the installed system (without the system root), with '%', blanks and control
-// characters written as %XX. Each line is on disk (fsync) before its change is made, and a backup
-// is whole before the original goes (a copy is flushed to disk and then renamed into place), so an
-// entry never points at half a file. A last line without its line feed, cut by a kill, is read as
-// absent: its change was never begun. The operation's end deletes the journal: from then on the
-// operation is complete, and a staging folder without a journal holds nothing to undo.
+// characters written as %XX. Each line is on disk (fsync) before its change is made, and a backup is
+// whole on disk, under its name, before its line is written: a save entry never points at a missing
+// or half backup. A last line without its line feed, cut by a kill, is read as absent: its change
+// was never begun. A path gets one entry at most, the first, which tells how it was before the
+// operation.
+//
+// Undoing puts the backups back as new links or copies, so that each stays until the folder goes,
+// and an undo cut short can be run again from the start. Once an operation is complete, or undone
+// whole, its folder is renamed "<root>/var/sadm/pkg/.finished-<pkginst>-<pid>-<start>" (on disk
+// before anything else happens) and then deleted: a finished folder is only ever deleted, never
+// undone again.
 
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +50,10 @@ struct JournalEntry {
   bool operator==(const JournalEntry& other) const;
 };
 
+// The largest journal a package operation writes, and so the most the next one reads of a journal it
+// finds.
+constexpr size_t kJournalLimitBytes = 64u << 20;
+
 // The entries of a journal's text, a cut last line left out. Throws Failure (status 1) naming the
 // line for a whole line it cannot read, and for a path that is not a plain absolute path (no "..",
 // no empty or "." part) or, in a record entry, not a record under /var/sadm/pkg.
@@ -47,20 +61,41 @@ std::vector<JournalEntry> ParseJournal(const std::string& text);
 // One line of the journal, without its line feed.
 std::string FormatJournalEntry(const JournalEntry& entry);
 
+// The folder a package operation keeps, as its name tells: staging, or finished (complete or undone);
+// its package instance; and, `owned`, the process that owns it, which is not named by a name of an
+// earlier form.
+struct OperationFolder {
+  enum Kind { kStaging, kFinished };
+  Kind kind = kStaging;
+  std::string inst;
+  bool owned = false;
+  pid_t pid = 0;
+  unsigned long long start = 0;
+};
+// The name of such a folder, without its directory.
+std::string OperationFolderName(const OperationFolder& folder);
+// False when `name` is not the name of such a folder (".stage-" or ".finished-" and more); a name of
+// that form whose end names no process reads as not owned.
+bool ReadOperationFolderName(const std::string& name, OperationFolder& folder);
+
 // The journal of one package operation, with its staging folder. Paths are given as the command
 // sees them, under the system root.
 class Journal {
  public:
-  // Makes the staging folder `stage`, which must not exist yet, and its empty journal.
-  explicit Journal(std::string stage);
+  // Makes the staging folder of `inst` for this process, which must not exist yet, and its empty
+  // journal.
+  explicit Journal(const std::string& inst);
   ~Journal();
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
+  // The staging folder; once the operation is complete, its finished folder.
+  const std::string& Folder() const { return folder_; }
   // To be called before `path` is made new: undoing removes it.
   void Created(const std::string& path);
-  // Takes an existing non-directory out of the way (moved, or copied when a class-action script
-  // must still see it) so that undoing puts it back; a path that does not exist counts as created.
+  // Takes an existing non-directory out of the way (or, when a class-action script must still see
+  // it, leaves it in place) so that undoing puts it back; a path that does not exist counts as
+  // created. A path created or saved earlier by this operation only goes out of the way again.
   void Save(const std::string& path, bool keepInPlace);
   // Removes `path` when it is an empty directory, so that undoing makes it again with its mode and
   // owner; false when it is not there, not a directory or not empty.
@@ -68,9 +103,13 @@ class Journal {
   // Moves the package record `target`, when there is one, aside to PreviousRecord(), and then, unless
   // `replacement` is empty, renames the folder `replacement` to `target`.
   void ReplaceRecord(const std::string& target, const std::string& replacement);
-  std::string PreviousRecord() const { return stage_ + "/previous"; }
-  // The operation is complete: the journal goes, so that nothing is undone any more.
+  std::string PreviousRecord() const { return folder_ + "/previous"; }
+  // The operation is complete: the folder takes its finished name, so that nothing is undone any
+  // more.
   void Commit();
+  // After Commit: deletes the finished folder. What cannot be deleted is named on standard error; the
+  // next operation stops until it can delete it.
+  void RemoveFolder();
   // Undoes every change, the latest first, and deletes the staging folder. What cannot be put back is
   // named on standard error and kept, with the staging folder and its journal, for the next
   // operation; the result is then false.
@@ -82,20 +121,27 @@ class Journal {
   void Step();
   std::string Relative(const std::string& path) const;
 
-  std::string stage_;
+  std::string folder_;
   int fd_ = -1;
   // A write of the journal failed: a cut line may end it, after which nothing can be appended.
   bool broken_ = false;
   bool committed_ = false;
   int counter_ = 0;
+  size_t written_ = 0;
   std::vector<JournalEntry> entries_;
+  // The paths with an entry, which get no second one.
+  std::set<std::string> entered_;
   long steps_ = 0;
   long killAt_ = 0;
 };
 
 // Undoes the operation that left the staging folder `stage` (one that was killed, or whose undo
 // could not put everything back) and then deletes the folder. When something cannot be put back yet,
-// or the journal cannot be read, it throws Failure (status 1) naming the folder, which stays whole.
+// or the journal cannot be read (a journal must be a regular file of kJournalLimitBytes at most, and
+// may be missing only from a folder that holds no backups), it throws Failure (status 1) naming the
+// folder, which stays whole.
 void UndoLeftover(const std::string& stage);
+// Deletes the finished folder `folder`; throws Failure (status 1) naming it when it cannot.
+void RemoveFinished(const std::string& folder);
 
 }  // namespace standin

@@ -59,18 +59,9 @@ bool RunsWithinHolder(const Holder& holder) {
          StartTimeOf(holder.pid) == holder.started;
 }
 
-const char* KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  return "not a regular file";
-}
-
 Failure NotARegularFile(const std::string& path, mode_t mode) {
-  return Failure(1, "cannot use the lock file " + path + ": it is " + KindOf(mode) + ", not a regular file");
+  return Failure(1,
+                 "cannot use the lock file " + path + ": it is " + FileKind(mode) + ", not a regular file");
 }
 
 // Opens (creating) the lock file, refusing anything but a regular file. O_NONBLOCK keeps the open of

@@ -547,24 +547,36 @@ void UndoUnfinishedOperations() {
     timespec written{};
   };
   std::vector<Leftover> leftovers;
+  std::vector<std::string> finished;
   if (DIR* handle = opendir(PackageRecordsDir().c_str())) {
     while (dirent* entry = readdir(handle)) {
-      std::string name = entry->d_name;
-      const bool staging = StartsWith(name, ".stage-");
-      if (!staging && !StartsWith(name, ".postremove-")) continue;
-      std::string owner = name.substr(name.rfind('-') + 1);
-      if (!IsDecimal(owner, 9)) continue;
-      // A folder named after this process is another's, whose id it was given: it has none yet.
-      const pid_t pid = static_cast<pid_t>(std::stol(owner));
-      if (pid != getpid() && IsSelfOrAncestor(pid)) continue;
+      const std::string name = entry->d_name;
+      const std::string path = PackageRecordsDir() + "/" + name;
+      OperationFolder folder;
+      if (StartsWith(name, ".postremove-")) {
+        // Earlier stand-ins kept a removed package's postremove here, named by the process id alone.
+        const std::string owner = name.substr(name.rfind('-') + 1);
+        if (IsDecimal(owner, 9) && !IsSelfOrAncestor(static_cast<pid_t>(std::stol(owner))))
+          finished.push_back(path);
+        continue;
+      }
+      if (!ReadOperationFolderName(name, folder)) continue;
+      // The very process that owns it still works in it (a command whose package script runs this
+      // one, or runs beside it within the same operation).
+      if (folder.owned && IsRunning(folder.pid, folder.start)) continue;
+      if (folder.kind == OperationFolder::kFinished) {
+        finished.push_back(path);
+        continue;
+      }
       Leftover leftover;
-      leftover.path = PackageRecordsDir() + "/" + name;
+      leftover.path = path;
       struct stat info;
-      if (staging && stat((leftover.path + "/journal").c_str(), &info) == 0) leftover.written = info.st_mtim;
+      if (lstat((path + "/journal").c_str(), &info) == 0) leftover.written = info.st_mtim;
       leftovers.push_back(leftover);
     }
     closedir(handle);
   }
+  for (const auto& path : finished) RemoveFinished(path);
   // An operation started by another's package script ends before it.
   std::sort(leftovers.begin(), leftovers.end(), [](const Leftover& a, const Leftover& b) {
     return a.written.tv_sec != b.written.tv_sec ? a.written.tv_sec > b.written.tv_sec

@@ -95,11 +95,11 @@ std::string PackageRecordsDir();  // <root>/var/sadm/pkg
 // exclusively for their whole operation, pkginfo shares it to list what is installed.
 FileLock LockPackageDatabase(FileLock::Mode mode);
 // Undoes what package operations that never finished left in the records folder, latest first: a
-// staging folder ".stage-<pkginst>-<pid>" is undone from its journal and then deleted (UndoLeftover);
-// postremove copies ".postremove-<pkginst>-<pid>" of earlier stand-ins are deleted. Called with the
-// database locked exclusively, before the operation makes a staging folder of its own, so that only
-// the operations this one runs within (its ancestors) can still own one. Throws when one cannot be
-// undone yet, naming its folder, which then stays.
+// staging folder is undone from its journal and then deleted (UndoLeftover), a finished one only
+// deleted, unless the process that owns it (the same id and start time) still runs; postremove
+// copies ".postremove-<pkginst>-<pid>" of earlier stand-ins are deleted. Called with the database
+// locked exclusively, before the operation makes a staging folder of its own. Throws, naming the
+// folder, which then stays, when one cannot be undone or deleted yet.
 void UndoUnfinishedOperations();
 std::vector<std::string> InstalledInstances();
 struct InstalledPackage {

@@ -127,8 +127,8 @@ std::string PackageInstall::Run() {
   ChooseInstance();
   CheckDependencies();
   CheckConflicts();
-  stage_ = PackageRecordsDir() + "/.stage-" + inst_ + "-" + std::to_string(getpid());
-  journal_ = std::make_unique<Journal>(stage_);
+  journal_ = std::make_unique<Journal>(inst_);
+  stage_ = journal_->Folder();
   try {
     StopIfInterrupted();
     Stage();
@@ -150,7 +150,7 @@ std::string PackageInstall::Run() {
     if (int number = PendingInterrupt()) throw Interrupted(number, undone);
     throw;
   }
-  RemoveTree(stage_);
+  journal_->RemoveFolder();
   return inst_;
 }
 

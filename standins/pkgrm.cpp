@@ -57,8 +57,7 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
   std::string record = PackageRecordsDir() + "/" + inst;
   std::string basedir = Lookup(package.info, "BASEDIR", "/");
   Args environment = ScriptEnvironment(package.info, inst, basedir, false);
-  std::string stage = PackageRecordsDir() + "/.stage-" + inst + "-" + std::to_string(getpid());
-  Journal journal(stage);
+  Journal journal(inst);
   try {
     std::string preremove = record + "/install/preremove";
     if (access(preremove.c_str(), R_OK) == 0)
@@ -110,17 +109,17 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
     throw;
   }
 
-  // postremove runs from the record in the staging folder, which goes afterwards, or with the next
+  // postremove runs from the record in the finished folder, which goes afterwards, or with the next
   // operation should this one be killed.
   std::string postremove = journal.PreviousRecord() + "/install/postremove";
   try {
     if (access(postremove.c_str(), R_OK) == 0)
       RunPackageScript("postremove of " + inst, postremove, environment, nullptr);
   } catch (...) {
-    RemoveTree(stage);
+    journal.RemoveFolder();
     throw;
   }
-  RemoveTree(stage);
+  journal.RemoveFolder();
 }
 
 }  // namespace

@@ -77,14 +77,21 @@ void SyncToDisk(const std::string& path);
 void MakeDirs(const std::string& path);
 // Removes a file tree without following symbolic links; a missing path is not an error.
 void RemoveTree(const std::string& path);
+// The same, false with `reason` naming the first entry that could not be removed (the rest of the
+// tree is still tried).
+bool RemoveTree(const std::string& path, std::string& reason);
 // Copies the file, symbolic link or FIFO `from` to `to` (replaced) with its mode, its times and, as
 // root, its owner. The copy is made under a new name beside `to`, flushed to disk and renamed into
-// place, so `to` is never seen half written. False with `reason` set when it cannot.
-bool CopyPath(const std::string& from, const std::string& to, std::string& reason);
-// Renames `from` to `to`, or, when the two lie on different file systems, copies and then removes
-// `from`: whatever interrupts the move, `from` is whole until `to` is, on disk too. False with
-// `reason` set when it cannot, `from` then in place.
-bool MovePath(const std::string& from, const std::string& to, std::string& reason);
+// place, so `to` is never seen half written. That name is random, or `temporary` when one is given
+// (a name the caller clears itself should a kill leave the copy behind); it must not exist. False
+// with `reason` set when it cannot.
+bool CopyPath(const std::string& from, const std::string& to, std::string& reason,
+              const std::string& temporary = "");
+// Gives the file, symbolic link or FIFO `from` the new name `to` as well, a hard link, or, when the
+// two lie on different file systems, a copy (CopyPath). False with `reason` set when it cannot.
+bool LinkOrCopy(const std::string& from, const std::string& to, std::string& reason);
+// What a file of `mode` is, for messages: "a FIFO", "a directory", "a symbolic link", ...
+const char* FileKind(mode_t mode);
 
 // --- Paths -------------------------------------------------------------------------------------
 
@@ -119,6 +126,9 @@ bool IsSelfOrAncestor(pid_t pid);
 // When process `pid` started, in clock ticks after boot, or 0 when it is not running. With the id
 // it names one process, where the id alone also names any later process that is given it.
 unsigned long long StartTimeOf(pid_t pid);
+// Whether the process that started at `start` (as StartTimeOf tells) with the id `pid` still runs:
+// one that has ended but is not reaped yet does not.
+bool IsRunning(pid_t pid, unsigned long long start);
 
 // --- Locks -------------------------------------------------------------------------------------
 

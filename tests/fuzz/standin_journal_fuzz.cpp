@@ -1,6 +1,7 @@
 // The stand-ins' journal reader, called directly: the journal a killed pkgadd or pkgrm leaves in its
 // staging folder is read by the next one, which undoes it. What reads is written again and reads back
-// to the same entries, also with a cut line after it; every path read is absolute and plain.
+// to the same entries, also with a cut line after it; every path read is absolute and plain. The
+// input's first line is also read as the name of such a folder: an owner read from it names it again.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string name = text.substr(0, text.find('\n'));
+  standin::OperationFolder folder;
+  if (standin::ReadOperationFolderName(name, folder) && folder.owned) {
+    fuzz::Check(folder.pid > 0 && folder.start > 0 && standin::IsValidPkgInst(folder.inst),
+                "an owner that names no process", name);
+    fuzz::Check(standin::OperationFolderName(folder) == name, "a folder name read and written again", name);
+  }
   std::vector<standin::JournalEntry> entries;
   try {
     entries = standin::ParseJournal(text);

@@ -1,5 +1,6 @@
 // The reader of the stand-ins' journal, which the next package operation reads when one was killed
-// or could not undo what it had changed: called in-process.
+// or could not undo what it had changed, and of the names of the folders operations keep: called
+// in-process.
 
 #include <string>
 #include <vector>
@@ -79,6 +80,57 @@ TEST(JournalReader, AWholeLineItCannotReadIsRefusedNamingTheLine) {
     } catch (const standin::Failure& failure) {
       EXPECT_EQ(failure.what(), "line 2: " + c.error) << c.line;
       EXPECT_EQ(failure.status, 1) << c.line;
+    }
+  }
+}
+
+TEST(OperationFolderNames, AFolderNamesItsOwnerByIdAndStartTimeOrNobody) {
+  standin::OperationFolder written;
+  written.kind = standin::OperationFolder::kFinished;
+  written.inst = "SUNWa-1.2";
+  written.owned = true;
+  written.pid = 4194304;
+  written.start = 9999999999999999999ull;
+  EXPECT_EQ(standin::OperationFolderName(written), ".finished-SUNWa-1.2-4194304-9999999999999999999");
+  standin::OperationFolder read;
+  ASSERT_TRUE(standin::ReadOperationFolderName(standin::OperationFolderName(written), read));
+  EXPECT_TRUE(read.kind == written.kind && read.inst == written.inst && read.owned &&
+              read.pid == written.pid && read.start == written.start);
+
+  struct Case {
+    std::string name;
+    bool folder, owned, staging;
+  } cases[] = {
+      {".stage-oskeltest-12-345", true, true, true},
+      {".stage-a-1-2-3", true, true, true},
+      // Names of an earlier form, or damaged: a folder of an operation whose owner nobody is.
+      {".stage-oskeltest-12", true, false, true},
+      {".stage-oskeltest-0-345", true, false, true},
+      {".stage-oskeltest-12-0", true, false, true},
+      {".stage-oskeltest-1234567890-5", true, false, true},
+      {".stage-oskeltest-12-10000000000000000000", true, false, true},
+      {".stage-oskeltest-012-345", true, false, true},
+      {".stage--12-345", true, false, true},
+      {".stage-1pkg-12-345", true, false, true},
+      {".stage-oskeltest-+1-345", true, false, true},
+      {".stage--", true, false, true},
+      {".finished-oskeltest-12-345", true, true, false},
+      {".finished-x", true, false, false},
+      // Not an operation's folder at all.
+      {".stage-", false, false, false},
+      {".finished-", false, false, false},
+      {"oskeltest", false, false, false},
+      {".postremove-oskeltest-12", false, false, false},
+      {".stageoskeltest-12-345", false, false, false},
+  };
+  for (const auto& c : cases) {
+    standin::OperationFolder folder;
+    EXPECT_EQ(standin::ReadOperationFolderName(c.name, folder), c.folder) << c.name;
+    if (!c.folder) continue;
+    EXPECT_EQ(folder.owned, c.owned) << c.name;
+    EXPECT_EQ(folder.kind == standin::OperationFolder::kStaging, c.staging) << c.name;
+    if (c.owned) {
+      EXPECT_EQ(standin::OperationFolderName(folder), c.name) << c.name;
     }
   }
 }

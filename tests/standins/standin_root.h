@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "support/read_file.h"
+#include "support/sanitizer_build.h"
 #include "support/svr4_package.h"
 #include "text/system_root.h"
 
@@ -30,19 +31,7 @@ namespace standin_test {
 
 namespace fs = std::filesystem;
 
-// Builds with AddressSanitizer or ThreadSanitizer, where every tool runs several times slower: a test
-// with a budget of rounds or seconds scales them by the build, as the thread tests do.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kSanitizerBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool kSanitizerBuild = true;
-#else
-inline constexpr bool kSanitizerBuild = false;
-#endif
-#else
-inline constexpr bool kSanitizerBuild = false;
-#endif
+using test_build::kSanitizerBuild;
 
 inline constexpr const char* kCommands[] = {"usr/bin/pkginfo", "usr/bin/pkgparam", "usr/sbin/pkgadd",
                                             "usr/sbin/pkgrm",  "usr/bin/pkgtrans", "usr/sbin/svcadm",
@@ -227,10 +216,12 @@ inline constexpr char kStoppingPostinstall[] = "touch \"$PKG_INSTALL_ROOT/runnin
 
 class PackageOperations : public StandinRoot {
  protected:
+  // The folders package operations keep: staging, or finished (complete or undone) and not yet
+  // deleted.
   std::vector<std::string> Staging() {
     std::vector<std::string> names;
     for (const auto& name : Records())
-      if (name.rfind(".stage-", 0) == 0) names.push_back(name);
+      if (name.rfind(".stage-", 0) == 0 || name.rfind(".finished-", 0) == 0) names.push_back(name);
     return names;
   }
 

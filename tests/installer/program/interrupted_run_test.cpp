@@ -159,6 +159,7 @@ class InterruptedRun : public installer_test::package_test_base_t {
     for (const auto& entry : fs::directory_iterator(util::system_path("/var/sadm/pkg"))) {
       const std::string name = entry.path().filename().string();
       EXPECT_NE(0u, name.rfind(".stage-", 0)) << context << ": " << name;
+      EXPECT_NE(0u, name.rfind(".finished-", 0)) << context << ": " << name;
       EXPECT_NE(0u, name.rfind(".postremove-", 0)) << context << ": " << name;
     }
   }
