@@ -69,7 +69,7 @@ bool receiver_emptied(const log_file_t& receiver) {
   }
 }
 
-void rotate(log_file_t& receiver, const std::string& archive, uint32_t max_count) {
+void rotate(log_file_t& receiver, const std::string& archive, uint32_t max_count, bool& emptied) {
   std::string temporary;
   const int fd = create_temporary_archive(archive, temporary);
   try {
@@ -87,8 +87,10 @@ void rotate(log_file_t& receiver, const std::string& archive, uint32_t max_count
       ::unlink(temporary.c_str());
       throw;
     }
+    emptied = true;
     exc::rethrow_with_message_fmt1("The rotated log is kept in [%1].", temporary, e);
   }
+  emptied = true;
   try {
     util::fs_age_file(archive, kArchiveExtension, static_cast<int>(max_count));
     if (std::rename(temporary.c_str(), archive.c_str()) == -1) {
@@ -102,14 +104,25 @@ void rotate(log_file_t& receiver, const std::string& archive, uint32_t max_count
 }  // namespace
 
 bool rotate_if_needed(const boost::shared_ptr<log_file_t>& receiver) {
-  return rotate_if_needed(receiver, log_limits_t::instance());
+  bool emptied = false;
+  return rotate_if_needed(receiver, log_limits_t::instance(), emptied);
 }
 
 bool rotate_if_needed(const boost::shared_ptr<log_file_t>& receiver, const log_limits_t& limits) {
+  bool emptied = false;
+  return rotate_if_needed(receiver, limits, emptied);
+}
+
+bool rotate_if_needed(const boost::shared_ptr<log_file_t>& receiver, bool& emptied) {
+  return rotate_if_needed(receiver, log_limits_t::instance(), emptied);
+}
+
+bool rotate_if_needed(const boost::shared_ptr<log_file_t>& receiver, const log_limits_t& limits,
+                      bool& emptied) {
   try {
     const uint64_t size = receiver->size();
     if (limits.get_max_size() == 0 || size < limits.get_max_size()) return false;
-    rotate(*receiver, receiver->path() + ".gz", limits.get_max_count());
+    rotate(*receiver, receiver->path() + ".gz", limits.get_max_count(), emptied);
     return true;
   } catch (const std::exception& e) {
     exc::rethrow_with_message_fmt1("Unable to validate log size limit. Log path: [%1].", receiver->path(), e);

@@ -18,6 +18,11 @@ namespace receiver {
 // names it. Every failure carries "Unable to validate log size limit. Log path: [<path>].".
 bool rotate_if_needed(const boost::shared_ptr<log_file_t>& receiver);
 bool rotate_if_needed(const boost::shared_ptr<log_file_t>& receiver, const log_limits_t& limits);
+// The same, setting `emptied` once the log's content has moved into the new archive, also when a later
+// step then fails: the process log's size check, which starts the new log with its resume block then.
+bool rotate_if_needed(const boost::shared_ptr<log_file_t>& receiver, bool& emptied);
+bool rotate_if_needed(const boost::shared_ptr<log_file_t>& receiver, const log_limits_t& limits,
+                      bool& emptied);
 // The same; a failure is dropped and gives false.
 bool rotate_if_needed_quietly(const boost::shared_ptr<log_file_t>& receiver);
 

@@ -106,7 +106,7 @@ bool spin_until(Done done, std::chrono::microseconds limit) {
 // that a record is formatted into one allocation.
 constexpr std::size_t kLineLayoutSize = 64;
 
-util::hook_t<bool(const receiver_ptr_t&)> g_size_check;
+util::hook_t<bool(const receiver_ptr_t&, bool&)> g_size_check;
 util::hook_t<uint64_t()> g_size_limit;
 
 const char kResumeLine[] = "LOG: Resuming log session";
@@ -439,16 +439,28 @@ void log_t::run_size_check() {
   }
   const receiver_ptr_t receiver = m_receiver;
   const size_check_t size_check = g_size_check.get();
+  bool rotated = false;
+  bool emptied = false;
+  std::exception_ptr failure;
   try {
-    if (size_check != nullptr && size_check(receiver)) {
+    rotated = size_check != nullptr && size_check(receiver, emptied);
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  try {
+    // A log emptied by a rotation that then failed is a new log too.
+    if (rotated || emptied) {
       add_header_block(false);
     }
   } catch (const std::exception&) {
-    // From the size the failed check left, so that it is tried again a tenth of the limit later.
-    note_size();
-    throw;
+    // The check's own failure, if any, is the one passed on.
+    if (!failure) failure = std::current_exception();
   }
+  // From the size the check left: a failed check is tried again a tenth of the limit later.
   note_size();
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
 }
 
 void log_t::set_size_check(size_check_t check) { g_size_check.set(check); }

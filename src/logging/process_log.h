@@ -115,8 +115,10 @@ class log_t {
 
   // The size check and rotation are the log file back-end's (logfile/log_rotation.h), a layer above
   // the log: it fills this hook of every process log when it starts the log. Returns whether it
-  // rotated. Until then there is no size check, as there is no log file to rotate.
-  using size_check_t = bool (*)(const receiver_ptr_t& receiver);
+  // rotated. A rotation that fails after it has emptied the log sets `emptied` before it throws: the
+  // new log then starts with the resume block all the same, and the failure is passed on. Until the
+  // hook is filled there is no size check, as there is no log file to rotate.
+  using size_check_t = bool (*)(const receiver_ptr_t& receiver, bool& emptied);
   static void set_size_check(size_check_t check);
   // The size limit the size check rotates at (0: none), from the same back-end; until it is filled
   // only the record count starts a check.
@@ -165,7 +167,8 @@ class log_t {
   void note_size();
   void mark_handled(uint64_t count);
   void count_records(uint64_t count, uint64_t bytes);
-  // Under the log lock: the size check; a rotation adds the resume block to the sequence.
+  // Under the log lock: the size check; a rotation, also one that failed after it emptied the log, adds
+  // the resume block to the sequence.
   void run_size_check();
   void add_header_block(bool header_only);
 

@@ -188,15 +188,17 @@ TEST_F(LogRotation, FailingCompressionLeavesEveryArchiveAsItWas) {
   }
   const std::map<std::string, std::string> before = listing(logs());
   const log_file_ptr_t receiver = boost::make_shared<failing_receiver_t>(log("x.log"));
+  bool emptied = false;
   for (int attempt = 0; attempt < 12; ++attempt) {
     try {
-      logging::receiver::rotate_if_needed(receiver, at_100);
+      logging::receiver::rotate_if_needed(receiver, at_100, emptied);
       FAIL() << "no exception";
     } catch (const exc::exc_base_t& e) {
       EXPECT_EQ("disk full\nUnable to validate log size limit. Log path: [" + log("x.log") + "].",
                 std::string(e.what()));
     }
   }
+  EXPECT_FALSE(emptied) << "the log still holds its content";
   EXPECT_EQ(before, listing(logs()));
 }
 
@@ -208,8 +210,9 @@ TEST_F(LogRotation, AgingFailureAfterTheLogWasEmptiedKeepsTheNewArchive) {
   const log_file_ptr_t receiver = open_log();
   const std::string content(150, 'c');
   receiver->write(content);
+  bool emptied = false;
   try {
-    logging::receiver::rotate_if_needed(receiver, at_100);
+    logging::receiver::rotate_if_needed(receiver, at_100, emptied);
     FAIL() << "no exception";
   } catch (const exc::exc_base_t& e) {
     std::string kept;
@@ -226,6 +229,8 @@ TEST_F(LogRotation, AgingFailureAfterTheLogWasEmptiedKeepsTheNewArchive) {
     EXPECT_EQ("The rotated log is kept in [" + log(kept) + "].", entries[entries.size() - 2].text);
     EXPECT_EQ("Unable to validate log size limit. Log path: [" + log("x.log") + "].", entries.back().text);
   }
+  EXPECT_TRUE(emptied) << "the process log starts the new log with its resume block";
+  EXPECT_EQ(0u, receiver->size());
   EXPECT_EQ("newest", read_file(log("x.log.gz")));
   EXPECT_FALSE(fs::exists(log("x.1.log.gz")));
 }

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
@@ -31,6 +32,8 @@
 #include "support/memory_receiver.h"
 #include "support/read_file.h"
 #include "support/scoped_temp_dir.h"
+#include "support/what_of.h"
+#include "support/write_file.h"
 
 namespace {
 
@@ -176,7 +179,7 @@ uint64_t small_limit() { return kSmallLimit; }
 
 // How many records the receiver held at each size check.
 std::vector<std::size_t> g_records_at_check;
-bool note_records_at_check(const logging::receiver_ptr_t& receiver) {
+bool note_records_at_check(const logging::receiver_ptr_t& receiver, bool&) {
   g_records_at_check.push_back(dynamic_cast<const memory_receiver_t&>(*receiver).records.size());
   return false;
 }
@@ -223,7 +226,7 @@ constexpr uint64_t kFileLimit = 4000;
 uint64_t file_limit() { return kFileLimit; }
 
 // Rotates the file (starts it empty) once it has reached the limit, as the log file back-end does.
-bool rotate_at_file_limit(const logging::receiver_ptr_t& receiver) {
+bool rotate_at_file_limit(const logging::receiver_ptr_t& receiver, bool&) {
   auto& file = dynamic_cast<sized_receiver_t&>(*receiver);
   if (file.bytes < kFileLimit) return false;
   file.rotated_at.push_back(file.bytes);
@@ -326,7 +329,7 @@ TEST(ProcessLog, FailingSizeCheckIsTriedAgain1000RecordsLater) {
 
 int g_failed_checks = 0;
 // An archive step that always fails, once the file has reached its limit.
-bool fail_at_file_limit(const logging::receiver_ptr_t& receiver) {
+bool fail_at_file_limit(const logging::receiver_ptr_t& receiver, bool&) {
   if (dynamic_cast<sized_receiver_t&>(*receiver).bytes < kFileLimit) return false;
   ++g_failed_checks;
   throw std::runtime_error("No space left on device");
@@ -391,6 +394,87 @@ TEST(ProcessLog, RotationStartsTheNewFileWithTheResumeBlockAndHeaderLines) {
                                 kEmptyPrefix + std::string(84, '='), kEmptyPrefix + "{",
                                 kEmptyPrefix + "  h1", kEmptyPrefix + "}", "t        | " + big_record(1000)}),
       bodies(fresh));
+}
+
+// The process-wide rotation limits for the scope, then the ones it found (through the same clamping
+// setters).
+class rotation_limits_scope_t {
+ public:
+  rotation_limits_scope_t(uint64_t max_size, uint32_t max_count)
+      : m_limits(logging::receiver::log_limits_t::instance()),
+        m_saved_size(m_limits.get_max_size()),
+        m_saved_count(m_limits.get_max_count()) {
+    m_limits.set_max_size(max_size);
+    m_limits.set_max_count(max_count);
+  }
+  ~rotation_limits_scope_t() {
+    m_limits.set_max_size(m_saved_size);
+    m_limits.set_max_count(m_saved_count);
+  }
+  rotation_limits_scope_t(const rotation_limits_scope_t&) = delete;
+  rotation_limits_scope_t& operator=(const rotation_limits_scope_t&) = delete;
+
+ private:
+  logging::receiver::log_limits_t& m_limits;
+  uint64_t m_saved_size;
+  uint32_t m_saved_count;
+};
+
+// The archive a failed rotation kept beside the log under its temporary name, "" when there is none.
+std::string kept_archive(const std::string& dir) {
+  for (const boost::filesystem::directory_entry& entry : boost::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() == ".tmp") return entry.path().string();
+  }
+  return "";
+}
+
+TEST(ProcessLog, RotationThatFailsOnceTheLogIsEmptiedStillStartsTheNewFileWithTheResumeBlock) {
+  struct Case {
+    std::string name;
+    // Through the direct size check, which passes the failure on, else through the check after the
+    // 1000th record, which drops it.
+    bool direct_check;
+  } const kCases[] = {
+      {"the direct size check", true},
+      {"the size check after the 1000th record", false},
+  };
+  for (const Case& c : kCases) {
+    scoped_temp_dir_t dir;
+    const std::string path = dir.file("x.log");
+    const rotation_limits_scope_t limits(0x100000, 2);
+    // A folder with a file in it where the oldest archive goes: the aging fails after the log has been
+    // moved into the new archive.
+    boost::filesystem::create_directory(dir.file("x.2.log.gz"));
+    write_file(dir.file("x.2.log.gz/inside"), "x");
+
+    private_log_t p;
+    p.log->set_receiver(boost::make_shared<posix::posix_log_file_t>(path));
+    p.log->set_rotation(!c.direct_check);
+    p.log->add_header_line("h1");
+    for (int i = 0; i < 1000; ++i) p.info(big_record(i));
+    const std::string failure = c.direct_check ? what_of([&p] { p.log->check_rotation(); }) : "";
+    p.info("next");
+
+    const std::string kept = kept_archive(dir.path());
+    ASSERT_FALSE(kept.empty()) << c.name;
+    if (c.direct_check) {
+      EXPECT_EQ("boost::filesystem::remove: Directory not empty: \"" + dir.file("x.2.log.gz") + "\"\n" +
+                    "--tr:Cannot age file. File path: [" + path +
+                    ".gz]. Extension: [.log.gz]. Ages limit: [2].\n" + "The rotated log is kept in [" + kept +
+                    "].\n" + "Unable to validate log size limit. Log path: [" + path + "].",
+                failure)
+          << c.name;
+    }
+    const std::vector<std::string> archived = bodies(split_lines(gunzip(kept)));
+    ASSERT_EQ(1003u, archived.size()) << c.name;
+    EXPECT_EQ(kEmptyPrefix + "  h1", archived[1]) << c.name;
+    EXPECT_EQ("t        | " + big_record(999), archived.back()) << c.name;
+    EXPECT_EQ((std::vector<std::string>{kEmptyPrefix + "LOG: Resuming log session",
+                                        kEmptyPrefix + std::string(84, '='), kEmptyPrefix + "{",
+                                        kEmptyPrefix + "  h1", kEmptyPrefix + "}", "t        | next"}),
+              bodies(split_lines(read_file(path))))
+        << c.name;
+  }
 }
 
 TEST(ProcessLog, RotationWhileFlushingPendingRecordsKeepsEachOnceAndInOrder) {
@@ -607,7 +691,14 @@ bool ends_within(std::chrono::seconds limit, std::function<void()> body) {
   return end.wait_for(limit) == std::future_status::ready;
 }
 
-enum class size_check_fault_t { none, logs_one, logs_many, archive_fails_and_logs, rotates_and_logs };
+enum class size_check_fault_t {
+  none,
+  logs_one,
+  logs_many,
+  archive_fails_and_logs,
+  rotates_and_logs,
+  empties_then_fails_and_logs
+};
 
 // One row of the fault table: a record the receiver fails on, and what the size check does.
 struct fault_case_t {
@@ -700,7 +791,7 @@ fault_log_t* g_fault_log = nullptr;
 // A size limit of 1000 bytes: records of about 50 bytes, a size check after every second one.
 uint64_t fault_size_limit() { return 1000; }
 
-bool fault_size_check(const logging::receiver_ptr_t&) {
+bool fault_size_check(const logging::receiver_ptr_t&, bool& emptied) {
   fault_log_t& f = *g_fault_log;
   const auto log_check = [&f] { f.info("check " + std::to_string(f.check_records++)); };
   switch (f.fault.size_check) {
@@ -726,6 +817,17 @@ bool fault_size_check(const logging::receiver_ptr_t&) {
       }
       log_check();
       return true;
+    }
+    case size_check_fault_t::empties_then_fails_and_logs: {
+      if (f.receiver->size() < fault_size_limit()) return false;
+      {
+        const std::lock_guard<std::mutex> guard(f.receiver->state_lock);
+        f.receiver->bytes = 0;
+      }
+      emptied = true;
+      // As the back-end does when the aging of the archives fails.
+      log_check();
+      throw std::runtime_error("Unable to validate log size limit. Log path: [x.log].");
     }
   }
   return false;
@@ -818,6 +920,8 @@ TEST(ProcessLog, FaultsOfTheReceiverAndTheSizeCheckNeitherHangNorRepeatNorLoseOt
       {"size check rotates, its archive step fails and logs", "", 0, false,
        size_check_fault_t::archive_fails_and_logs},
       {"size check rotates and logs", "", 0, false, size_check_fault_t::rotates_and_logs},
+      {"size check empties the log, then fails and logs", "", 0, false,
+       size_check_fault_t::empties_then_fails_and_logs},
       {"size check logs many records, receiver fails at a middle pending record", "pending 5", 0, false,
        size_check_fault_t::logs_many},
       {"size check's archive step fails and logs, disk full for a while", "pending 5", 20, true,
@@ -901,7 +1005,7 @@ TEST(ProcessLog, RecordsLoggedWhileTheLogWritesOutsideAGroupAreWrittenBeforeTheC
 }
 
 // A size check that always rotates, as one that finds the file at its limit.
-bool always_rotates(const logging::receiver_ptr_t&) { return true; }
+bool always_rotates(const logging::receiver_ptr_t&, bool&) { return true; }
 
 TEST(ProcessLog, WhatTheLogAddsItselfGoesOutInItsPlace) {
   const std::string kResume = kEmptyPrefix + "LOG: Resuming log session";
