@@ -556,13 +556,18 @@ bool ReadProcessStat(pid_t pid, std::vector<std::string>& fields) {
   return true;
 }
 
-// Field `number` (1-based, as proc(5) counts) of /proc/<pid>/stat as a number, or 0.
-unsigned long long ProcessStatNumber(pid_t pid, size_t number) {
-  std::vector<std::string> fields;
-  if (!ReadProcessStat(pid, fields) || fields.size() <= number - 3) return 0;
+// Field `number` (1-based, as proc(5) counts) of what ReadProcessStat read, as a number, or 0.
+unsigned long long StatNumber(const std::vector<std::string>& fields, size_t number) {
+  if (fields.size() <= number - 3) return 0;
   const std::string& field = fields[number - 3];
   if (!IsDecimal(field, 19)) return 0;
   return std::stoull(field);
+}
+
+// The same of /proc/<pid>/stat.
+unsigned long long ProcessStatNumber(pid_t pid, size_t number) {
+  std::vector<std::string> fields;
+  return ReadProcessStat(pid, fields) ? StatNumber(fields, number) : 0;
 }
 
 // The parent of `pid` as /proc tells it, or 0.
@@ -583,10 +588,10 @@ unsigned long long StartTimeOf(pid_t pid) { return pid > 0 ? ProcessStatNumber(p
 
 bool IsRunning(pid_t pid, unsigned long long start) {
   std::vector<std::string> fields;
-  if (pid <= 0 || start == 0 || !ReadProcessStat(pid, fields) || fields.size() <= 22 - 3) return false;
+  if (pid <= 0 || start == 0 || !ReadProcessStat(pid, fields) || fields.empty()) return false;
   // Z: ended, its parent has not reaped it yet; X: being reaped.
   if (fields[0] == "Z" || fields[0] == "X") return false;
-  return IsDecimal(fields[22 - 3], 19) && std::stoull(fields[22 - 3]) == start;
+  return StatNumber(fields, 22) == start;
 }
 
 }  // namespace standin

@@ -225,11 +225,9 @@ size_t Undo(const std::vector<JournalEntry>& entries, const std::string& stage) 
     std::string reason;
     switch (entry.kind) {
       case JournalEntry::kCreate:
+        // A directory that is not empty holds what is not the operation's own, and stays.
         if (!superseded[i] && lstat(real.c_str(), &info) == 0 && ParentInsideRoot(real, reason)) {
-          if (S_ISDIR(info.st_mode))
-            rmdir(real.c_str());
-          else
-            unlink(real.c_str());
+          RemoveWhatIsThere(real, reason);
           changedDirectories.insert(DirName(real));
         }
         break;
@@ -278,18 +276,23 @@ std::string FinishedFolder(const std::string& stage) {
   return DirName(stage) + "/.finished-" + rest;
 }
 
-// Renames the staging folder `stage` to its finished name, on disk before it returns; false with
-// `reason` set when it cannot. With "kill-before-finishing=1" the tests have the command killed just
-// before, as a kill would cut an undo that has put everything back.
-bool MarkFinished(const std::string& stage, std::string& finished, std::string& reason) {
-  if (Lookup(FaultSettings(), "kill-before-finishing") == "1") kill(getpid(), SIGKILL);
+// Renames the staging folder `stage` to its finished name `finished`, on disk before it returns;
+// false with errno set when it cannot.
+bool RenameFinished(const std::string& stage, std::string& finished) {
   finished = FinishedFolder(stage);
-  if (rename(stage.c_str(), finished.c_str()) != 0) {
-    reason = "cannot rename it to " + finished + ": " + ErrnoText();
-    return false;
-  }
+  if (rename(stage.c_str(), finished.c_str()) != 0) return false;
   SyncToDisk(DirName(stage));
   return true;
+}
+
+// RenameFinished at the end of an undo; false with `reason` set when it cannot. With
+// "kill-before-finishing=1" the tests have the command killed just before, as a kill would cut an undo
+// that has put everything back.
+bool MarkFinished(const std::string& stage, std::string& finished, std::string& reason) {
+  if (Lookup(FaultSettings(), "kill-before-finishing") == "1") kill(getpid(), SIGKILL);
+  if (RenameFinished(stage, finished)) return true;
+  reason = "cannot rename it to " + finished + ": " + ErrnoText();
+  return false;
 }
 
 std::string CannotRemoveFinished(const std::string& folder, const std::string& reason) {
@@ -578,12 +581,10 @@ void Journal::ReplaceRecord(const std::string& target, const std::string& replac
 }
 
 void Journal::Commit() {
-  const std::string stage = folder_;
-  const std::string finished = FinishedFolder(stage);
-  if (rename(stage.c_str(), finished.c_str()) != 0)
-    throw Failure(1, "cannot mark the operation complete: cannot rename " + stage + " to " + finished + ": " +
-                         ErrnoText());
-  SyncToDisk(DirName(stage));
+  std::string finished;
+  if (!RenameFinished(folder_, finished))
+    throw Failure(1, "cannot mark the operation complete: cannot rename " + folder_ + " to " + finished +
+                         ": " + ErrnoText());
   folder_ = finished;
   committed_ = true;
   Step();
@@ -614,9 +615,7 @@ bool Journal::Rollback() {
     return true;
   }
   folder_ = finished;
-  if (!RemoveTree(folder_, reason))
-    std::cerr << program_invocation_short_name << prefix << CannotRemoveFinished(folder_, reason)
-              << "; the next pkgadd or pkgrm stops until it can remove it\n";
+  RemoveFolder();
   return true;
 }
 

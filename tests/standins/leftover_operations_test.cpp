@@ -188,11 +188,9 @@ TEST_F(LeftoverOperations, ADamagedLeftoverStopsTheNextOperationOrIsUndoneWhole)
       EXPECT_EQ(next.status, 1) << context << ": " << next.err;
       const std::string error = "pkgrm: ERROR: cannot undo the unfinished package operation kept in " +
                                 leftover_ + ": " + reason + "\n";
-      EXPECT_EQ(next.err.substr(next.err.find("pkgrm: ERROR: ") == std::string::npos
-                                    ? 0
-                                    : next.err.find("pkgrm: ERROR: ")),
-                error)
-          << context << ": " << next.err;
+      // A missing backup is named in a warning before the error.
+      const size_t at = next.err.find("pkgrm: ERROR: ");
+      EXPECT_EQ(next.err.substr(at == std::string::npos ? 0 : at), error) << context << ": " << next.err;
       // The folder stays as it was, every backup in it.
       EXPECT_NE(ModeOf(leftover_), 0u) << context;
       EXPECT_EQ(EntriesOf(leftover_ + "/backup"), kept) << context;
