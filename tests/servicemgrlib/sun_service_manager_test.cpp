@@ -199,7 +199,8 @@ TEST(ServiceManager, FactoryResolvesTheSolarisServiceManager) {
 }
 
 // The stand-in svcadm in a private copy of the system root, so that the build's own service states
-// stay as they are.
+// stay as they are. The service list is the one the build lays, read at its source: the installer's
+// tests change the root's copy for a while.
 TEST(ServiceManager, StartAndStopChangeTheStandInServiceState) {
   if (util::system_root().empty()) GTEST_SKIP() << "needs the stand-ins of a system root";
   scoped_temp_dir_t root;
@@ -208,7 +209,7 @@ TEST(ServiceManager, StartAndStopChangeTheStandInServiceState) {
   fs::create_directories(root.file("var/svc"));
   fs::copy_file(util::system_path("/usr/lib/oskel-standin"), root.file("usr/lib/oskel-standin"));
   fs::create_symlink("../lib/oskel-standin", root.file("usr/sbin/svcadm"));
-  fs::copy_file(util::system_path("/var/svc/services"), root.file("var/svc/services"));
+  fs::copy_file(OSKEL_STANDIN_SERVICES, root.file("var/svc/services"));
   const std::string services = root.file("var/svc/services");
 
   servicemgrlib::CSunServiceManager manager(root.file("usr/sbin/svcadm"));
