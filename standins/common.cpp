@@ -586,6 +586,15 @@ bool IsSelfOrAncestor(pid_t pid) {
 
 unsigned long long StartTimeOf(pid_t pid) { return pid > 0 ? ProcessStatNumber(pid, 22) : 0; }
 
+bool IsWithin(pid_t pid, const ProcessName& ancestor) {
+  if (ancestor.pid <= 0) return false;
+  // Bounded as in IsSelfOrAncestor.
+  pid_t current = pid;
+  for (int depth = 0; current > 0 && depth < 1024; ++depth, current = ParentOf(current))
+    if (current == ancestor.pid) return IsRunning(ancestor.pid, ancestor.start);
+  return false;
+}
+
 bool IsRunning(pid_t pid, unsigned long long start) {
   std::vector<std::string> fields;
   if (pid <= 0 || start == 0 || !ReadProcessStat(pid, fields) || fields.empty()) return false;

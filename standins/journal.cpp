@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "package.h"
@@ -47,6 +50,20 @@ int HexDigit(char c) {
 }
 
 // A path of the journal: plain, absolute, never "/" itself, and so always below the system root.
+bool IsJournalPath(const std::string& path) {
+  return path.size() > 1 && path[0] == '/' && path.find('\0') == std::string::npos &&
+         NormalizePath(path) == path && !HasDotDot(path);
+}
+
+bool IsBackupName(const std::string& backup) {
+  return StartsWith(backup, "backup/") && IsDecimal(backup.substr(std::strlen("backup/")), 9);
+}
+
+bool IsRecordPath(const std::string& path) {
+  return StartsWith(path, kRecordsDir) && IsValidPkgInst(path.substr(std::strlen(kRecordsDir)));
+}
+
+// Decodes a path field; false when it is not a journal's path.
 bool ReadPath(const std::string& field, std::string& path) {
   path.clear();
   for (size_t i = 0; i < field.size(); ++i) {
@@ -60,8 +77,7 @@ bool ReadPath(const std::string& field, std::string& path) {
     path += static_cast<char>(high * 16 + low);
     i += 2;
   }
-  return path.size() > 1 && path[0] == '/' && path.find('\0') == std::string::npos &&
-         NormalizePath(path) == path && !HasDotDot(path);
+  return IsJournalPath(path);
 }
 
 bool ReadNumber(const std::string& field, size_t maxDigits, unsigned long long most,
@@ -96,8 +112,7 @@ JournalEntry ReadEntry(const std::vector<std::string>& fields) {
   } else if (kind == "save") {
     entry.kind = JournalEntry::kSave;
     entry.backup = fields[2];
-    if (!StartsWith(entry.backup, "backup/") || !IsDecimal(entry.backup.substr(7), 9))
-      throw bad("bad backup \"" + entry.backup.substr(0, 64) + "\"");
+    if (!IsBackupName(entry.backup)) throw bad("bad backup \"" + entry.backup.substr(0, 64) + "\"");
   } else if (kind == "rmdir") {
     entry.kind = JournalEntry::kRemoveDirectory;
     unsigned long long uid = 0, gid = 0;
@@ -108,8 +123,7 @@ JournalEntry ReadEntry(const std::vector<std::string>& fields) {
     entry.gid = static_cast<gid_t>(gid);
   } else {
     entry.kind = JournalEntry::kRecord;
-    if (!StartsWith(entry.path, kRecordsDir) || !IsValidPkgInst(entry.path.substr(std::strlen(kRecordsDir))))
-      throw bad("\"" + fields[1].substr(0, 256) + "\" is not a package record");
+    if (!IsRecordPath(entry.path)) throw bad("\"" + fields[1].substr(0, 256) + "\" is not a package record");
     if (fields[2] != "0" && fields[2] != "1")
       throw bad("bad record state \"" + fields[2].substr(0, 64) + "\"");
     entry.existed = fields[2] == "1";
@@ -133,7 +147,14 @@ bool RemoveWhatIsThere(const std::string& real, std::string& reason) {
   struct stat info;
   if (lstat(real.c_str(), &info) != 0) return true;
   if ((S_ISDIR(info.st_mode) ? rmdir(real.c_str()) : unlink(real.c_str())) == 0) return true;
-  reason = "cannot remove what is there: " + ErrnoText();
+  reason = ErrnoText();
+  return false;
+}
+
+// The same, for a path that a backup is to take the place of.
+bool ClearForBackup(const std::string& real, std::string& reason) {
+  if (RemoveWhatIsThere(real, reason)) return true;
+  reason = "cannot remove what is there: " + reason;
   return false;
 }
 
@@ -158,7 +179,7 @@ bool PutBack(const std::string& backup, const std::string& real, const std::stri
     if (rename(temporary.c_str(), real.c_str()) == 0) return true;
     // A directory stands there (one the operation made empty, or made itself).
     const bool renamed = (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
-                         RemoveWhatIsThere(real, reason) && rename(temporary.c_str(), real.c_str()) == 0;
+                         ClearForBackup(real, reason) && rename(temporary.c_str(), real.c_str()) == 0;
     if (!renamed && reason.empty()) reason = ErrnoText();
     if (!renamed) unlink(temporary.c_str());
     return renamed;
@@ -167,7 +188,7 @@ bool PutBack(const std::string& backup, const std::string& real, const std::stri
     reason = ErrnoText();
     return false;
   }
-  return RemoveWhatIsThere(real, reason) && CopyPath(backup, real, reason, temporary);
+  return ClearForBackup(real, reason) && CopyPath(backup, real, reason, temporary);
 }
 
 bool MakeDirectoryAgain(const JournalEntry& entry, const std::string& real, std::string& reason) {
@@ -201,8 +222,8 @@ long KillAtStep() {
 // Undoes `entries` (in the order they were made) of the operation staged in `stage`, the latest
 // first. Each undo finds out on disk whether its change was made and keeps every backup, so a journal
 // whose undo was cut short, or could not put everything back, is undone again from its start. Returns
-// how many paths could not be put back, each named on standard error. What was put back is on disk
-// when it returns.
+// how many paths could not be put back as they were, each named on standard error. What was put back
+// is on disk when it returns.
 size_t Undo(const std::vector<JournalEntry>& entries, const std::string& stage) {
   size_t kept = 0;
   const auto warn = [&kept](const std::string& what) {
@@ -225,11 +246,14 @@ size_t Undo(const std::vector<JournalEntry>& entries, const std::string& stage) 
     std::string reason;
     switch (entry.kind) {
       case JournalEntry::kCreate:
-        // A directory that is not empty holds what is not the operation's own, and stays.
-        if (!superseded[i] && lstat(real.c_str(), &info) == 0 && ParentInsideRoot(real, reason)) {
-          RemoveWhatIsThere(real, reason);
+        // What a link out of the root leads to is not the operation's own, and stays. A directory
+        // that is not empty holds what is not the operation's own either: it stays too, which keeps
+        // the folder until it can go.
+        if (superseded[i] || lstat(real.c_str(), &info) != 0 || !ParentInsideRoot(real, reason)) break;
+        if (RemoveWhatIsThere(real, reason))
           changedDirectories.insert(DirName(real));
-        }
+        else
+          warn("cannot remove " + real + ", which the operation made: " + reason);
         break;
       case JournalEntry::kSave: {
         const std::string backup = stage + "/" + entry.backup;
@@ -244,18 +268,24 @@ size_t Undo(const std::vector<JournalEntry>& entries, const std::string& stage) 
         break;
       }
       case JournalEntry::kRemoveDirectory:
-        if (lstat(real.c_str(), &info) != 0 && !MakeDirectoryAgain(entry, real, reason))
-          warn("cannot make the directory " + real + " again: " + reason);
+        if (lstat(real.c_str(), &info) != 0) {
+          if (!MakeDirectoryAgain(entry, real, reason))
+            warn("cannot make the directory " + real + " again: " + reason);
+        } else if (!S_ISDIR(info.st_mode)) {
+          warn("cannot make the directory " + real + " again: " + FileKind(info.st_mode) + " stands there");
+        }
         changedDirectories.insert(DirName(real));
         break;
       case JournalEntry::kRecord: {
         const std::string previous = stage + "/previous";
         if (lstat(previous.c_str(), &info) == 0) {
-          RemoveTree(real);
-          if (rename(previous.c_str(), real.c_str()) != 0)
+          if (!RemoveTree(real, reason))
+            warn("cannot put back the record " + real + " from " + previous + ": " + reason);
+          else if (rename(previous.c_str(), real.c_str()) != 0)
             warn("cannot put back the record " + real + " from " + previous + ": " + ErrnoText());
         } else if (!entry.existed) {
-          RemoveTree(real);
+          if (!RemoveTree(real, reason))
+            warn("cannot remove the record " + real + ", which the operation made: " + reason);
         } else if (lstat(real.c_str(), &info) != 0) {
           // Never moved aside, or put back already: either way the record stands where it was.
           warn("cannot put back the record " + real + ": " + previous + " is missing");
@@ -369,7 +399,117 @@ bool HoldsBackups(const std::string& stage) {
   return holds;
 }
 
+// Flushes `path` to disk when it is a regular file or a directory: nothing else holds data of its
+// own, and a path that has gone needs nothing. False with `reason` set when the flush fails.
+bool FlushToDisk(const std::string& path, std::string& reason) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) return true;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ELOOP) return true;
+    reason = "cannot open " + path + " to flush it to disk: " + ErrnoText();
+    return false;
+  }
+  // EINVAL: a file system that has nothing to flush for a directory.
+  const bool flushed = fsync(fd) == 0 || (S_ISDIR(info.st_mode) && errno == EINVAL);
+  if (!flushed) reason = "cannot flush " + path + " to disk: " + ErrnoText();
+  close(fd);
+  return flushed;
+}
+
+// Every directory and file of the tree at `path` (a package record), folders after what they hold.
+void ListTree(const std::string& path, int depth, std::vector<std::string>& files,
+              std::vector<std::string>& folders) {
+  struct stat info;
+  if (depth > 16 || lstat(path.c_str(), &info) != 0) return;
+  if (!S_ISDIR(info.st_mode)) {
+    files.push_back(path);
+    return;
+  }
+  if (DIR* handle = opendir(path.c_str())) {
+    while (dirent* entry = readdir(handle))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        ListTree(path + "/" + entry->d_name, depth + 1, files, folders);
+    closedir(handle);
+  }
+  folders.push_back(path);
+}
+
+// Waits until the process that owns `folder`, as the folder's name tells, no longer runs: an
+// operation that has let go of the package database may still be on its way out, and one started
+// by a package script that has ended runs outside any operation. Throws Failure with `failing` and
+// the reason when it still runs after LockWaitSeconds(); a signal caught meanwhile ends the command.
+void AwaitOwner(const std::string& folder, const std::string& failing) {
+  OperationFolder owner;
+  if (!ReadOperationFolderName(BaseName(folder), owner) || !owner.owned || !IsRunning(owner.pid, owner.start))
+    return;
+  const long waitSeconds = LockWaitSeconds();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+  const std::string whose = "process " + std::to_string(owner.pid) + ", which owns it, ";
+  auto pause = std::chrono::milliseconds(1);
+  while (IsRunning(owner.pid, owner.start)) {
+    if (const int number = PendingInterrupt()) {
+      std::cerr << program_invocation_short_name << ": ERROR: " << failing << "interrupted by a signal ("
+                << strsignal(number) << ") while waiting for " << whose << "to end\n";
+      EndBySignal(number);
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      throw Failure(1, failing + whose +
+                           "still runs outside the operation that holds the package database; "
+                           "gave up after waiting " +
+                           std::to_string(waitSeconds) + " seconds");
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+// Deletes the finished folder `folder`, whose owner has ended.
+void RemoveEnded(const std::string& folder) {
+  std::string reason;
+  if (!RemoveTree(folder, reason)) throw Failure(1, CannotRemoveFinished(folder, reason));
+}
+
 }  // namespace
+
+std::string RefusedEntry(const JournalEntry& entry) {
+  if (!IsJournalPath(entry.path)) return "not a plain absolute path below /";
+  if (entry.kind == JournalEntry::kSave && !IsBackupName(entry.backup))
+    return "bad backup \"" + entry.backup.substr(0, 64) + "\"";
+  if (entry.kind == JournalEntry::kRecord && !IsRecordPath(entry.path)) return "not a package record";
+  return "";
+}
+
+std::vector<size_t> InnermostFirst(const std::vector<OperationFolder>& folders, pid_t pidMax) {
+  std::vector<size_t> owned, unowned;
+  for (size_t i = 0; i < folders.size(); ++i) (folders[i].owned ? owned : unowned).push_back(i);
+  // Latest start first; within a start, ascending ids for now.
+  std::stable_sort(owned.begin(), owned.end(), [&folders](size_t a, size_t b) {
+    if (folders[a].start != folders[b].start) return folders[a].start > folders[b].start;
+    return folders[a].pid < folders[b].pid;
+  });
+  std::vector<size_t> order;
+  for (size_t first = 0, end; first < owned.size(); first = end) {
+    for (end = first + 1; end < owned.size() && folders[owned[end]].start == folders[owned[first]].start;)
+      ++end;
+    // The ids given out within one tick lie close together on the circle of ids, the earliest right
+    // after the widest gap (which is the one across the wrap unless the ids wrapped).
+    size_t earliest = first;
+    long long widest = -1;
+    for (size_t i = first; i < end; ++i) {
+      const long long here = folders[owned[i]].pid;
+      const long long before = i == first ? static_cast<long long>(folders[owned[end - 1]].pid) - pidMax
+                                          : static_cast<long long>(folders[owned[i - 1]].pid);
+      if (here - before > widest) {
+        widest = here - before;
+        earliest = i;
+      }
+    }
+    for (size_t n = end - first; n-- > 0;)
+      order.push_back(owned[first + (earliest - first + n) % (end - first)]);
+  }
+  order.insert(order.end(), unowned.begin(), unowned.end());
+  return order;
+}
 
 bool JournalEntry::operator==(const JournalEntry& other) const {
   return kind == other.kind && path == other.path && backup == other.backup && mode == other.mode &&
@@ -493,6 +633,10 @@ void Journal::Append(const JournalEntry& entry) {
   Step();
   const std::string journal = folder_ + kJournal;
   if (broken_) throw Failure(1, "cannot write " + journal + ": an earlier write of it failed");
+  // The next operation could not read it back, nor so undo what follows.
+  const std::string refused = RefusedEntry(entry);
+  if (!refused.empty())
+    throw Failure(1, "cannot journal a change of \"" + Escape(entry.path).substr(0, 256) + "\": " + refused);
   const std::string line = FormatJournalEntry(entry) + "\n";
   // The next operation reads no more than this of a journal it finds.
   if (written_ + line.size() > kJournalLimitBytes)
@@ -580,7 +724,29 @@ void Journal::ReplaceRecord(const std::string& target, const std::string& replac
   Step();
 }
 
+void Journal::FlushChanges() const {
+  std::vector<std::string> files, folders;
+  for (const auto& entry : entries_) {
+    const std::string real = RootPath(entry.path);
+    folders.push_back(DirName(real));
+    if (entry.kind == JournalEntry::kRecord)
+      ListTree(real, 0, files, folders);
+    else if (entry.kind != JournalEntry::kRemoveDirectory)
+      files.push_back(real);
+  }
+  // The files, then the folders, each once: all of it before the folder takes its finished name.
+  std::set<std::string> flushed;
+  for (const auto* paths : {&files, &folders})
+    for (const auto& path : *paths) {
+      std::string reason;
+      if (!flushed.insert(path).second) continue;
+      if (!FlushToDisk(path, reason)) throw Failure(1, "cannot mark the operation complete: " + reason);
+    }
+}
+
 void Journal::Commit() {
+  // On disk before the backups of what it replaced can go.
+  FlushChanges();
   std::string finished;
   if (!RenameFinished(folder_, finished))
     throw Failure(1, "cannot mark the operation complete: cannot rename " + folder_ + " to " + finished +
@@ -621,6 +787,7 @@ bool Journal::Rollback() {
 
 void UndoLeftover(const std::string& stage) {
   const std::string unfinished = "cannot undo the unfinished package operation kept in " + stage + ": ";
+  AwaitOwner(stage, unfinished);
   std::string text;
   bool found = false, holds = false;
   try {
@@ -642,12 +809,20 @@ void UndoLeftover(const std::string& stage) {
                          " cannot be put back yet; the folder stays until they can");
   std::string finished, reason;
   if (!MarkFinished(stage, finished, reason)) throw Failure(1, unfinished + reason);
-  RemoveFinished(finished);
+  RemoveEnded(finished);
 }
 
 void RemoveFinished(const std::string& folder) {
-  std::string reason;
-  if (!RemoveTree(folder, reason)) throw Failure(1, CannotRemoveFinished(folder, reason));
+  AwaitOwner(folder, CannotRemoveFinished(folder, ""));
+  RemoveEnded(folder);
+}
+
+void StopBeforeExitForTests() {
+  try {
+    if (Lookup(FaultSettings(), "stop-before-exit") == "1") raise(SIGSTOP);
+  } catch (const Failure&) {
+    // An unreadable settings file asks for nothing.
+  }
 }
 
 }  // namespace standin

@@ -18,13 +18,16 @@
 // whole on disk, under its name, before its line is written: a save entry never points at a missing
 // or half backup. A last line without its line feed, cut by a kill, is read as absent: its change
 // was never begun. A path gets one entry at most, the first, which tells how it was before the
-// operation.
+// operation. The writer holds every entry to the rules the reader holds its lines to, so a journal
+// that a kill leaves can always be read back: a change it could not journal is not made.
 //
 // Undoing puts the backups back as new links or copies, so that each stays until the folder goes,
-// and an undo cut short can be run again from the start. Once an operation is complete, or undone
-// whole, its folder is renamed "<root>/var/sadm/pkg/.finished-<pkginst>-<pid>-<start>" (on disk
-// before anything else happens) and then deleted: a finished folder is only ever deleted, never
-// undone again.
+// and an undo cut short can be run again from the start. A step it cannot do (a backup it cannot put
+// back, a path or record the operation made that it cannot remove, a directory it cannot make again)
+// is named on standard error and keeps the folder for the next operation. Once an operation is
+// complete, and what it installed and the folders it changed are on disk, or once it is undone whole,
+// its folder is renamed "<root>/var/sadm/pkg/.finished-<pkginst>-<pid>-<start>" (on disk before
+// anything else happens) and then deleted: a finished folder is only ever deleted, never undone again.
 
 #include <sys/types.h>
 
@@ -55,11 +58,14 @@ struct JournalEntry {
 constexpr size_t kJournalLimitBytes = 64u << 20;
 
 // The entries of a journal's text, a cut last line left out. Throws Failure (status 1) naming the
-// line for a whole line it cannot read, and for a path that is not a plain absolute path (no "..",
-// no empty or "." part) or, in a record entry, not a record under /var/sadm/pkg.
+// line for a whole line it cannot read, and for an entry that RefusedEntry refuses.
 std::vector<JournalEntry> ParseJournal(const std::string& text);
 // One line of the journal, without its line feed.
 std::string FormatJournalEntry(const JournalEntry& entry);
+// Why the reader refuses `entry`, or "" when its line reads back to it: a path that is not a plain
+// absolute path below "/" (no "..", no empty or "." part, no NUL), a backup that is not
+// "backup/<n>", a record entry whose path is not a record under /var/sadm/pkg.
+std::string RefusedEntry(const JournalEntry& entry);
 
 // The folder a package operation keeps, as its name tells: staging, or finished (complete or undone);
 // its package instance; and, `owned`, the process that owns it, which is not named by a name of an
@@ -77,6 +83,12 @@ std::string OperationFolderName(const OperationFolder& folder);
 // False when `name` is not the name of such a folder (".stage-" or ".finished-" and more); a name of
 // that form whose end names no process reads as not owned.
 bool ReadOperationFolderName(const std::string& name, OperationFolder& folder);
+// The order in which the folders of operations that were cut short are undone: the innermost
+// first, since an operation that a package script started starts after the one that runs the
+// script. By the owners' start times, the latest first; within one clock tick, the latest process
+// id first in the order the kernel gives ids out, which wraps after `pidMax`; the folders that name
+// no owner last, in the order given. Returns indexes into `folders`.
+std::vector<size_t> InnermostFirst(const std::vector<OperationFolder>& folders, pid_t pidMax);
 
 // The journal of one package operation, with its staging folder. Paths are given as the command
 // sees them, under the system root.
@@ -104,8 +116,9 @@ class Journal {
   // `replacement` is empty, renames the folder `replacement` to `target`.
   void ReplaceRecord(const std::string& target, const std::string& replacement);
   std::string PreviousRecord() const { return folder_ + "/previous"; }
-  // The operation is complete: the folder takes its finished name, so that nothing is undone any
-  // more.
+  // The operation is complete: what it made or replaced and then every folder it changed are flushed
+  // to disk, and the folder takes its finished name, so that nothing is undone any more. Throws when
+  // a flush fails, the operation still to be undone.
   void Commit();
   // After Commit: deletes the finished folder. What cannot be deleted is named on standard error; the
   // next operation stops until it can delete it.
@@ -117,6 +130,7 @@ class Journal {
 
  private:
   void Append(const JournalEntry& entry);
+  void FlushChanges() const;
   // A moment at which the tests may have the command killed (etc/standins/faults.conf).
   void Step();
   std::string Relative(const std::string& path) const;
@@ -136,12 +150,20 @@ class Journal {
 };
 
 // Undoes the operation that left the staging folder `stage` (one that was killed, or whose undo
-// could not put everything back) and then deletes the folder. When something cannot be put back yet,
-// or the journal cannot be read (a journal must be a regular file of kJournalLimitBytes at most, and
-// may be missing only from a folder that holds no backups), it throws Failure (status 1) naming the
-// folder, which stays whole.
+// could not put everything back) and then deletes the folder. The process that owns it, should it
+// still run (on its way out, or started by a package script that has ended), is waited for first, up
+// to LockWaitSeconds(). When it runs on, when something cannot be undone yet, or the journal cannot
+// be read (a journal must be a regular file of kJournalLimitBytes at most, and may be missing only
+// from a folder that holds no backups), it throws Failure (status 1) naming the folder, which stays
+// whole. A signal caught while it waits ends the command.
 void UndoLeftover(const std::string& stage);
-// Deletes the finished folder `folder`; throws Failure (status 1) naming it when it cannot.
+// Deletes the finished folder `folder`, its owner waited for as UndoLeftover waits; throws Failure
+// (status 1) naming it when it cannot.
 void RemoveFinished(const std::string& folder);
+
+// With "stop-before-exit=1" in etc/standins/faults.conf, pkgadd and pkgrm stop themselves (SIGSTOP)
+// once they have let go of the package database, just before they exit: the tests hold an operation
+// that ends where the next one can already begin.
+void StopBeforeExitForTests();
 
 }  // namespace standin

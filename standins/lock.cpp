@@ -21,7 +21,9 @@ namespace {
 const long kDefaultWaitSeconds = 60;
 const long kLongestWaitSeconds = 86400;
 
-long WaitSeconds() {
+}  // namespace
+
+long LockWaitSeconds() {
   std::string content;
   if (!ReadFile(RootPath("/etc/standins/locks.conf"), content)) return kDefaultWaitSeconds;
   KeyValues settings = ParseKeyValues(content);
@@ -33,30 +35,21 @@ long WaitSeconds() {
   return std::stol(value);
 }
 
-// The exclusive holder as it names itself in the lock file: "<pid> <start time>". The start time
-// tells the holder from a later process that was given the id of a killed one.
-struct Holder {
-  pid_t pid = 0;
-  unsigned long long started = 0;
-};
+namespace {
 
-// The holder the lock file names, or none (pid 0) when it names nobody in that form.
-Holder ReadHolder(int fd) {
+// The exclusive holder as it names itself in the lock file: "<pid> <start time>". The start time
+// tells the holder from a later process that was given the id of a killed one. None (pid 0) when it
+// names nobody in that form.
+ProcessName ReadHolder(int fd) {
   char text[48] = {};
   ssize_t got = pread(fd, text, sizeof text - 1, 0);
   if (got <= 0) return {};
   std::vector<std::string> words = SplitWords(std::string(text, static_cast<size_t>(got)));
-  Holder holder;
+  ProcessName holder;
   if (words.size() != 2 || !IsDecimal(words[0], 9) || !IsDecimal(words[1], 19)) return holder;
   holder.pid = static_cast<pid_t>(std::stol(words[0]));
-  holder.started = std::stoull(words[1]);
+  holder.start = std::stoull(words[1]);
   return holder;
-}
-
-// Whether this command was started by the holder's package scripts, and so is part of its operation.
-bool RunsWithinHolder(const Holder& holder) {
-  return holder.pid > 0 && holder.started != 0 && IsSelfOrAncestor(holder.pid) &&
-         StartTimeOf(holder.pid) == holder.started;
 }
 
 Failure NotARegularFile(const std::string& path, mode_t mode) {
@@ -91,7 +84,7 @@ int OpenLockFile(const std::string& path, FileLock::Mode mode) {
 }  // namespace
 
 FileLock::FileLock(const std::string& path, Mode mode, const std::string& guarded) {
-  long waitSeconds = WaitSeconds();
+  long waitSeconds = LockWaitSeconds();
   MakeDirs(DirName(path));
   fd_ = OpenLockFile(path, mode);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
@@ -104,7 +97,12 @@ FileLock::FileLock(const std::string& path, Mode mode, const std::string& guarde
       close(fd_);
       throw Failure(1, "cannot lock " + path + ": " + reason);
     }
-    if (RunsWithinHolder(ReadHolder(fd_))) return;
+    // Started by the holder's package scripts: part of its operation.
+    const ProcessName holder = ReadHolder(fd_);
+    if (holder.start != 0 && IsWithin(getpid(), holder)) {
+      operation_ = holder;
+      return;
+    }
     if (std::chrono::steady_clock::now() >= deadline) {
       close(fd_);
       throw Failure(1, guarded + " is locked by another operation; gave up after waiting " +
@@ -121,6 +119,8 @@ FileLock::FileLock(const std::string& path, Mode mode, const std::string& guarde
       throw Failure(1, "cannot name this process in " + path + ": its start time cannot be read from /proc/" +
                            std::to_string(getpid()) + "/stat");
     }
+    operation_.pid = getpid();
+    operation_.start = started;
     std::string holder = std::to_string(getpid()) + " " + std::to_string(started) + "\n";
     if (ftruncate(fd_, 0) != 0 ||
         pwrite(fd_, holder.data(), holder.size(), 0) != static_cast<ssize_t>(holder.size())) {

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <new>
 
+#include "journal.h"
 #include "standin.h"
 
 namespace {
@@ -20,6 +21,27 @@ const Command kCommands[] = {
     {"pstack", standin::PstackMain},     {"pkgparam", standin::PkgparamMain},
 };
 
+int Run(const Command& command, const std::string& name, const standin::Args& args) {
+  try {
+    int status = command.run(args);
+    std::cout.flush();
+    return status;
+  } catch (const standin::Failure& failure) {
+    std::cout.flush();
+    std::cerr << name << ": ERROR: " << failure.what() << "\n";
+    return failure.status;
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << name << ": ERROR: not enough memory to complete the command\n";
+    return 1;
+  } catch (const std::exception& failure) {
+    // Not one of the command's own failures: say so, rather than print a bare library text.
+    std::cout.flush();
+    std::cerr << name << ": ERROR: unexpected failure: " << failure.what() << "\n";
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -27,24 +49,10 @@ int main(int argc, char** argv) {
   standin::Args args(argv + (argc > 0 ? 1 : 0), argv + argc);
   for (const auto& command : kCommands) {
     if (name != command.name) continue;
-    try {
-      int status = command.run(args);
-      std::cout.flush();
-      return status;
-    } catch (const standin::Failure& failure) {
-      std::cout.flush();
-      std::cerr << name << ": ERROR: " << failure.what() << "\n";
-      return failure.status;
-    } catch (const std::bad_alloc&) {
-      std::cout.flush();
-      std::cerr << name << ": ERROR: not enough memory to complete the command\n";
-      return 1;
-    } catch (const std::exception& failure) {
-      // Not one of the command's own failures: say so, rather than print a bare library text.
-      std::cout.flush();
-      std::cerr << name << ": ERROR: unexpected failure: " << failure.what() << "\n";
-      return 1;
-    }
+    const int status = Run(command, name, args);
+    // By now a package operation has let go of the package database.
+    if (name == "pkgadd" || name == "pkgrm") standin::StopBeforeExitForTests();
+    return status;
   }
   std::cerr << "oskel-standin: started as \"" << name << "\", which is none of its commands\n";
   return 1;

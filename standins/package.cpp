@@ -540,13 +540,27 @@ FileLock LockPackageDatabase(FileLock::Mode mode) {
   return FileLock(RootPath("/var/sadm/install/.lockfile"), mode, "the package database");
 }
 
-void UndoUnfinishedOperations() {
+namespace {
+
+// The largest process id the kernel gives out, after which ids begin again from the bottom.
+pid_t PidMax() {
+  std::string text;
+  try {
+    if (ReadFile("/proc/sys/kernel/pid_max", text) && IsDecimal(Trim(text), 9))
+      return static_cast<pid_t>(std::stol(Trim(text)));
+  } catch (const Failure&) {
+  }
+  return 4194304;  // the most Linux allows
+}
+
+}  // namespace
+
+void UndoUnfinishedOperations(const ProcessName& operation) {
   struct Leftover {
     std::string path;
-    // When its journal was last written; 0 without one.
-    timespec written{};
+    OperationFolder folder;
   };
-  std::vector<Leftover> leftovers;
+  std::vector<Leftover> staging;
   std::vector<std::string> finished;
   if (DIR* handle = opendir(PackageRecordsDir().c_str())) {
     while (dirent* entry = readdir(handle)) {
@@ -561,28 +575,27 @@ void UndoUnfinishedOperations() {
         continue;
       }
       if (!ReadOperationFolderName(name, folder)) continue;
-      // The very process that owns it still works in it (a command whose package script runs this
-      // one, or runs beside it within the same operation).
-      if (folder.owned && IsRunning(folder.pid, folder.start)) continue;
-      if (folder.kind == OperationFolder::kFinished) {
-        finished.push_back(path);
+      // Still worked in: by this command, by the command whose package script started it, or by
+      // another command that such a script started beside it, within the same operation. An owner
+      // that runs outside the operation (one on its way out after it let go of the database) is
+      // waited for before its folder is undone or deleted.
+      if (folder.owned && IsRunning(folder.pid, folder.start) &&
+          (IsSelfOrAncestor(folder.pid) || IsWithin(folder.pid, operation)))
         continue;
-      }
-      Leftover leftover;
-      leftover.path = path;
-      struct stat info;
-      if (lstat((path + "/journal").c_str(), &info) == 0) leftover.written = info.st_mtim;
-      leftovers.push_back(leftover);
+      if (folder.kind == OperationFolder::kFinished)
+        finished.push_back(path);
+      else
+        staging.push_back({path, folder});
     }
     closedir(handle);
   }
   for (const auto& path : finished) RemoveFinished(path);
-  // An operation started by another's package script ends before it.
-  std::sort(leftovers.begin(), leftovers.end(), [](const Leftover& a, const Leftover& b) {
-    return a.written.tv_sec != b.written.tv_sec ? a.written.tv_sec > b.written.tv_sec
-                                                : a.written.tv_nsec > b.written.tv_nsec;
-  });
-  for (const auto& leftover : leftovers) UndoLeftover(leftover.path);
+  // In a steady order whatever the directory's: the order of the folders that name no owner.
+  std::sort(staging.begin(), staging.end(),
+            [](const Leftover& a, const Leftover& b) { return a.path < b.path; });
+  std::vector<OperationFolder> folders;
+  for (const auto& leftover : staging) folders.push_back(leftover.folder);
+  for (const size_t index : InnermostFirst(folders, PidMax())) UndoLeftover(staging[index].path);
 }
 
 std::vector<std::string> InstalledInstances() {
@@ -655,6 +668,8 @@ bool ResolveLexically(const std::string& absolute, std::string& resolved) {
 }
 
 bool RemoveInstalledPath(Journal& journal, const std::string& client, char type) {
+  // The root directory holds every other path: a package that lists it never takes it away.
+  if (client == "/") return false;
   std::string real = RootPath(client);
   struct stat info;
   if (lstat(real.c_str(), &info) != 0) return false;

@@ -94,13 +94,15 @@ std::string PackageRecordsDir();  // <root>/var/sadm/pkg
 // The lock of the package database (<root>/var/sadm/install/.lockfile): pkgadd and pkgrm hold it
 // exclusively for their whole operation, pkginfo shares it to list what is installed.
 FileLock LockPackageDatabase(FileLock::Mode mode);
-// Undoes what package operations that never finished left in the records folder, latest first: a
-// staging folder is undone from its journal and then deleted (UndoLeftover), a finished one only
-// deleted, unless the process that owns it (the same id and start time) still runs; postremove
-// copies ".postremove-<pkginst>-<pid>" of earlier stand-ins are deleted. Called with the database
-// locked exclusively, before the operation makes a staging folder of its own. Throws, naming the
-// folder, which then stays, when one cannot be undone or deleted yet.
-void UndoUnfinishedOperations();
+// Undoes what package operations that never finished left in the records folder, the innermost
+// first (InnermostFirst): a staging folder is undone from its journal and then deleted
+// (UndoLeftover), a finished one only deleted; postremove copies ".postremove-<pkginst>-<pid>" of
+// earlier stand-ins are deleted. Left alone are the folders still worked in within `operation`, the
+// operation this command works in (FileLock::Operation): those whose owner (the same id and start
+// time) runs and is this command, one it was started under, or one started under `operation`.
+// Called with the database locked exclusively, before the operation makes a staging folder of its
+// own. Throws, naming the folder, which then stays, when one cannot be undone or deleted yet.
+void UndoUnfinishedOperations(const ProcessName& operation);
 std::vector<std::string> InstalledInstances();
 struct InstalledPackage {
   std::string inst;

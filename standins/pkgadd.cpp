@@ -519,7 +519,7 @@ int PkgaddMain(const Args& args) {
   }
   FileLock lock = LockPackageDatabase(FileLock::kExclusive);
   InterruptCatcher catcher;
-  UndoUnfinishedOperations();
+  UndoUnfinishedOperations(lock.Operation());
   for (const auto* package : selected) {
     std::string inst = package->inst;
     try {

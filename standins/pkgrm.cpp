@@ -146,7 +146,7 @@ int PkgrmMain(const Args& args) {
 
   FileLock lock = LockPackageDatabase(FileLock::kExclusive);
   InterruptCatcher catcher;
-  UndoUnfinishedOperations();
+  UndoUnfinishedOperations(lock.Operation());
   auto installed = InstalledInstances();
   std::vector<std::string> selected;
   for (const auto& name : names) {

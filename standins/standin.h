@@ -130,6 +130,14 @@ unsigned long long StartTimeOf(pid_t pid);
 // one that has ended but is not reaped yet does not.
 bool IsRunning(pid_t pid, unsigned long long start);
 
+// One process, by its id and its start time (StartTimeOf); a pid of 0 names none.
+struct ProcessName {
+  pid_t pid = 0;
+  unsigned long long start = 0;
+};
+// Whether `ancestor` runs and is process `pid` or one of the processes `pid` was started under.
+bool IsWithin(pid_t pid, const ProcessName& ancestor);
+
 // --- Locks -------------------------------------------------------------------------------------
 
 // A lock on a state file of the root (flock on `path`, created when missing), held until the
@@ -146,10 +154,18 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
+  // The process whose operation this command works in while it holds the lock exclusively: itself,
+  // or the holder whose package script started it.
+  const ProcessName& Operation() const { return operation_; }
+
  private:
   int fd_ = -1;
   bool holdsExclusive_ = false;
+  ProcessName operation_;
 };
+// How long a command waits for a lock, or for anything else another operation holds ("wait=" in
+// <root>/etc/standins/locks.conf, 60 seconds without it).
+long LockWaitSeconds();
 
 // --- Interruption ------------------------------------------------------------------------------
 

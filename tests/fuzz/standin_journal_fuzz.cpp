@@ -1,6 +1,7 @@
 // The stand-ins' journal reader, called directly: the journal a killed pkgadd or pkgrm leaves in its
 // staging folder is read by the next one, which undoes it. What reads is written again and reads back
-// to the same entries, also with a cut line after it; every path read is absolute and plain. The
+// to the same entries, also with a cut line after it; every entry read is one the writer would write
+// (its path absolute and plain). The
 // input's first line is also read as the name of such a folder: an owner read from it names it again.
 
 #include <cstddef>
@@ -32,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(entry.path.size() > 1 && entry.path[0] == '/' && !standin::HasDotDot(entry.path) &&
                     standin::NormalizePath(entry.path) == entry.path,
                 "a path that is not absolute and plain", entry.path);
+    fuzz::Check(standin::RefusedEntry(entry).empty(), "an entry read that the writer refuses",
+                standin::FormatJournalEntry(entry));
     written += standin::FormatJournalEntry(entry) + "\n";
   }
   // A kill while the next line was written leaves part of it, which reads as absent.

@@ -135,4 +135,70 @@ TEST(OperationFolderNames, AFolderNamesItsOwnerByIdAndStartTimeOrNobody) {
   }
 }
 
+// The writer holds an entry to the reader's rules before it writes its line: whatever it writes reads
+// back, and what it refuses is what the reader would refuse.
+TEST(JournalReader, TheWriterRefusesWhatTheReaderWouldRefuse) {
+  const auto entry = [](JournalEntry::Kind kind, const std::string& path, const std::string& backup = "") {
+    JournalEntry made;
+    made.kind = kind;
+    made.path = path;
+    made.backup = backup;
+    return made;
+  };
+  struct Case {
+    JournalEntry entry;
+    std::string refused;
+  } cases[] = {
+      {entry(JournalEntry::kRemoveDirectory, "/"), "not a plain absolute path below /"},
+      {entry(JournalEntry::kCreate, ""), "not a plain absolute path below /"},
+      {entry(JournalEntry::kCreate, "opt/a"), "not a plain absolute path below /"},
+      {entry(JournalEntry::kCreate, "/opt/../etc"), "not a plain absolute path below /"},
+      {entry(JournalEntry::kCreate, "/opt/./a"), "not a plain absolute path below /"},
+      {entry(JournalEntry::kCreate, "/opt/a/"), "not a plain absolute path below /"},
+      {entry(JournalEntry::kCreate, std::string("/opt/a\0b", 8)), "not a plain absolute path below /"},
+      {entry(JournalEntry::kSave, "/opt/a", "backup/x"), "bad backup \"backup/x\""},
+      {entry(JournalEntry::kRecord, "/var/sadm/pkg/.stage-a-1-2"), "not a package record"},
+      {entry(JournalEntry::kCreate, "/opt/with blank\n"), ""},
+      {entry(JournalEntry::kSave, "/a", "backup/1"), ""},
+      {entry(JournalEntry::kRemoveDirectory, "/opt"), ""},
+      {entry(JournalEntry::kRecord, "/var/sadm/pkg/SUNWa.2"), ""},
+  };
+  for (const Case& c : cases) {
+    const std::string line = standin::FormatJournalEntry(c.entry);
+    EXPECT_EQ(standin::RefusedEntry(c.entry), c.refused) << line;
+    try {
+      const auto read = standin::ParseJournal(line + "\n");
+      EXPECT_TRUE(c.refused.empty() && read == std::vector<JournalEntry>{c.entry}) << line;
+    } catch (const standin::Failure& failure) {
+      EXPECT_FALSE(c.refused.empty()) << line << ": " << failure.what();
+    }
+  }
+}
+
+TEST(OperationFolderNames, LeftoversAreUndoneInnermostFirstByStartTimeThenByTheOrderIdsWereGiven) {
+  const auto owned = [](pid_t pid, unsigned long long start) {
+    standin::OperationFolder folder;
+    folder.owned = true;
+    folder.pid = pid;
+    folder.start = start;
+    return folder;
+  };
+  const standin::OperationFolder nobody;
+  struct Case {
+    std::string name;
+    std::vector<standin::OperationFolder> folders;
+    std::vector<size_t> order;
+  } cases[] = {
+      {"latest start first", {owned(300, 5), owned(200, 7), owned(100, 6)}, {1, 2, 0}},
+      {"one tick: latest id first", {owned(101, 5), owned(103, 5), owned(102, 5)}, {1, 2, 0}},
+      {"one tick, the ids wrapped",
+       {owned(2, 5), owned(32766, 5), owned(300, 5), owned(32760, 5)},
+       {2, 0, 1, 3}},
+      {"one tick, one id", {owned(7, 5)}, {0}},
+      {"no owner last, as given", {nobody, owned(9, 1), nobody, owned(8, 2)}, {3, 1, 0, 2}},
+      {"none", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(standin::InnermostFirst(c.folders, 32768), c.order) << c.name;
+}
+
 }  // namespace

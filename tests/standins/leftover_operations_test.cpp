@@ -5,7 +5,9 @@
 // none hangs it, has it read without bound, or has it touch a path outside the root.
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,7 +66,7 @@ class LeftoverOperations : public PackageOperations {
   }
 
   void TearDown() override {
-    for (const auto& path : mounted_) umount2(path.c_str(), MNT_DETACH);
+    Unpin();
     fs::remove_all(outside_);
     PackageOperations::TearDown();
   }
@@ -72,18 +74,35 @@ class LeftoverOperations : public PackageOperations {
   // Version 1.0 installed, then an update to 2.0 killed (SIGKILL) in its postinstall, every file
   // replaced and the record not yet: `leftover_` is the staging folder it left.
   void KillUpdate() {
-    fs::remove_all(root_ + "/var/sadm/pkg");
-    fs::remove_all(root_ + "/opt");
+    Clear();
     const Result added = Add(MakeDatastream(Version("1.0")));
     ASSERT_EQ(added.status, 0) << added.err;
-    PackageSpec second = Version("2.0");
-    second.scripts["postinstall"] = "kill -KILL $PPID\nexit 0\n";
-    const Result killed = Add(MakeDatastream(second));
-    ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+    KillInPostinstall("2.0");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(read_file(root_ + "/opt/oskeltest/bin/tool"), ContentOf("bin/tool", "2.0"));
+  }
+
+  // A fresh install of version 1.0 killed (SIGKILL) in its postinstall, every path made and the record
+  // not yet: `leftover_` is the staging folder it left.
+  void KillFreshInstall() {
+    Clear();
+    KillInPostinstall("1.0");
+  }
+
+  void Clear() {
+    fs::remove_all(root_ + "/var/sadm/pkg");
+    fs::remove_all(root_ + "/opt");
+  }
+
+  // pkgadd of `version`, killed (SIGKILL) in its postinstall: `leftover_` is the staging folder it left.
+  void KillInPostinstall(const std::string& version) {
+    PackageSpec killed = Version(version);
+    killed.scripts["postinstall"] = "kill -KILL $PPID\nexit 0\n";
+    const Result ended = Add(MakeDatastream(killed));
+    ASSERT_EQ(ended.status, 128 + SIGKILL) << ended.err;
     const std::vector<std::string> staging = Staging();
     ASSERT_EQ(staging.size(), 1u);
     leftover_ = root_ + "/var/sadm/pkg/" + staging[0];
-    ASSERT_EQ(read_file(root_ + "/opt/oskeltest/bin/tool"), ContentOf("bin/tool", "2.0"));
   }
 
   // Version 1.0 whole, as before the update: its record and the content of each of its files.
@@ -98,10 +117,45 @@ class LeftoverOperations : public PackageOperations {
   // The next operation, one that changes nothing of its own: pkgrm of a package that is not there.
   Result Next() { return ToolWithin10s("usr/sbin/pkgrm", RemoveArgs("oskelnone")); }
 
+  // Has the file `path` refuse to be removed: made immutable, or, on a file system without that flag,
+  // mounted over itself. Returns what its removal then fails with.
+  std::string Pin(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    const bool immutable = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) close(fd);
+    if (immutable) {
+      immutable_.push_back(path);
+      return std::strerror(EPERM);
+    }
+    EXPECT_EQ(mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    mounted_.push_back(path);
+    return std::strerror(EBUSY);
+  }
+
+  void Unpin() {
+    for (const auto& path : immutable_) {
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      int flags = 0;
+      if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) close(fd);
+    }
+    immutable_.clear();
+    for (const auto& path : mounted_) umount2(path.c_str(), MNT_DETACH);
+    mounted_.clear();
+  }
+
   std::string leftover_;
   std::string outside_;
   std::vector<std::string> mounted_;
+  std::vector<std::string> immutable_;
 };
+
+const char kNone[] = "pkgrm: ERROR: no package associated with <oskelnone>\n";
 
 TEST_F(LeftoverOperations, ADamagedLeftoverStopsTheNextOperationOrIsUndoneWhole) {
   const std::string none = "pkgrm: ERROR: no package associated with <oskelnone>\n";
@@ -338,6 +392,238 @@ TEST_F(LeftoverOperations, TheNextUndoClearsTheCopyAKilledUndoLeft) {
   ExpectFirstVersion("undone");
   EXPECT_EQ(EntriesOf(root_ + "/opt/oskeltest/bin"), (std::vector<std::string>{"link", "tool"}));
   EXPECT_EQ(EntriesOf(root_ + "/opt/oskeltest"), (std::vector<std::string>{"bin", "etc.conf"}));
+}
+
+// pkgadd and pkgrm let go of the package database before their process ends. An operation that takes
+// the database in that moment from one whose undo kept its folder waits for that process to end and
+// then undoes the folder, or, when it does not end within the lock's wait, stops naming it: the
+// package is never recorded at one version with another's files.
+TEST_F(LeftoverOperations, AFolderIsUndoneOnceItsOwnerHasEndedThoughItLetGoOfTheDatabaseBefore) {
+  ASSERT_EQ(Add(MakeDatastream(Version("1.0"))).status, 0);
+  // An update whose postinstall puts a directory with a file where the tool was, and fails: its undo
+  // cannot put the tool back, and keeps its folder.
+  const std::string tool = root_ + "/opt/oskeltest/bin/tool";
+  PackageSpec failing = Version("1.5");
+  failing.scripts["postinstall"] =
+      "tool=\"$PKG_INSTALL_ROOT/opt/oskeltest/bin/tool\"\n"
+      "rm \"$tool\" && mkdir \"$tool\" && touch \"$tool/stray\"\nexit 1\n";
+  const std::string faults = root_ + "/etc/standins/faults.conf";
+  WriteAll(faults, "stop-before-exit=1\n");
+  RunningTool first(root_ + "/usr/sbin/pkgadd", AddArgs(MakeDatastream(failing)));
+  ASSERT_TRUE(first.StopsWithin(10));
+  fs::remove(faults);
+  const std::vector<std::string> staging = Staging();
+  ASSERT_EQ(staging.size(), 1u);
+  const std::string folder = root_ + "/var/sadm/pkg/" + staging[0];
+  EXPECT_EQ(RecordedVersion(), "1.0");
+
+  const std::string update = MakeDatastream(Version("2.0"));
+  const std::string locks = root_ + "/etc/standins/locks.conf";
+  WriteAll(locks, "wait=1\n");
+  const Result refused = ToolWithin10s("usr/sbin/pkgadd", AddArgs(update));
+  fs::remove(locks);
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_EQ(refused.err, "pkgadd: ERROR: cannot undo the unfinished package operation kept in " + folder +
+                             ": process " + std::to_string(first.pid()) +
+                             ", which owns it, still runs outside the operation that holds the package "
+                             "database; gave up after waiting 1 seconds\n");
+  EXPECT_EQ(RecordedVersion(), "1.0");
+  EXPECT_TRUE(fs::exists(folder + "/journal"));
+
+  // A signal ends the wait, and the command, at once.
+  {
+    RunningTool waiting(root_ + "/usr/sbin/pkgadd", AddArgs(update));
+    EXPECT_FALSE(waiting.EndsWithin(1));
+    kill(waiting.pid(), SIGTERM);
+    ASSERT_TRUE(waiting.EndsWithin(10));
+    const Result interrupted = waiting.Wait();
+    EXPECT_EQ(interrupted.status, 128 + SIGTERM) << interrupted.err;
+    EXPECT_EQ(interrupted.err, "pkgadd: ERROR: cannot undo the unfinished package operation kept in " +
+                                   folder + ": interrupted by a signal (" + strsignal(SIGTERM) +
+                                   ") while waiting for process " + std::to_string(first.pid()) +
+                                   ", which owns it, to end\n");
+    EXPECT_TRUE(fs::exists(folder + "/journal"));
+  }
+
+  fs::remove(tool + "/stray");
+  RunningTool second(root_ + "/usr/sbin/pkgadd", AddArgs(update));
+  EXPECT_FALSE(second.EndsWithin(1));
+  kill(first.pid(), SIGCONT);
+  const Result failed = first.Wait();
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_NE(failed.err.find("pkgadd: WARNING: cannot put back " + tool + " from " + folder + "/backup/"),
+            std::string::npos)
+      << failed.err;
+  ASSERT_TRUE(second.EndsWithin(20));
+  const Result updated = second.Wait();
+  EXPECT_EQ(updated.status, 0) << updated.err;
+
+  const Result next = Next();
+  EXPECT_EQ(next.err, kNone);
+  EXPECT_EQ(RecordedVersion(), "2.0");
+  for (const std::string path : {"bin/tool", "etc.conf"})
+    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/" + path), ContentOf(path, "2.0")) << path;
+  EXPECT_EQ(Staging(), std::vector<std::string>{});
+}
+
+// Two operations that one package script starts beside each other work within the operation that
+// runs the script: neither takes the other's folder for a leftover.
+TEST_F(LeftoverOperations, OperationsThatOneScriptStartsBesideEachOtherLeaveEachOthersFoldersAlone) {
+  const auto awaiting = [](const std::string& name) {
+    return "n=0\nwhile [ ! -e \"$PKG_INSTALL_ROOT/" + name +
+           "\" ]; do\n  n=$((n + 1))\n  [ $n -lt 1000 ] || exit 3\n  sleep 0.01\ndone\n";
+  };
+  PackageSpec first, second, outer;
+  first.pkg = "oskelfirst";
+  first.items = {{'f', "first.txt", "0644", "first\n"}};
+  first.scripts["postinstall"] = "touch \"$PKG_INSTALL_ROOT/running\"\n" + awaiting("go");
+  second.pkg = "oskelsecond";
+  second.items = {{'f', "second.txt", "0644", "second\n"}};
+  outer.pkg = "oskelouter";
+  outer.items = {{'f', "outer.txt", "0644", "outer\n"}};
+  const std::string add = root_ + "/usr/sbin/pkgadd -n -a " + root_ + "/admin -d ";
+  outer.scripts["postinstall"] = add + MakeDatastream(first) + " all &\n" + awaiting("running") + add +
+                                 MakeDatastream(second) + " all || exit 4\ntouch \"$PKG_INSTALL_ROOT/go\"\n" +
+                                 "wait $! || exit 5\n";
+  const Result added = ToolWithin10s("usr/sbin/pkgadd", AddArgs(MakeDatastream(outer)));
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(EntriesOf(root_ + "/var/sadm/pkg"),
+            (std::vector<std::string>{"oskelfirst", "oskelouter", "oskelsecond"}));
+  for (const std::string name : {"first", "second", "outer"})
+    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/" + name + ".txt"), name + "\n");
+}
+
+// A step of an undo that cannot be done is named on standard error and keeps the folder: the next
+// operation stops with status 1, and the first one after the cause has gone undoes the folder whole.
+TEST_F(LeftoverOperations, AnUndoStepThatCannotBeDoneKeepsTheFolderUntilItCan) {
+  // The record a fresh install writes, kept to play one that a kill after it left.
+  ASSERT_EQ(Add(MakeDatastream(Version("1.0"))).status, 0);
+  const std::string record = root_ + "/var/sadm/pkg/oskeltest";
+  fs::copy(record, outside_ + "/record", fs::copy_options::recursive);
+  struct Case {
+    std::string name;
+    // Has the step fail; returns the warning that names it, after "pkgrm: WARNING: ".
+    std::function<std::string()> block;
+    // Takes the cause away.
+    std::function<void()> unblock;
+  };
+  const std::string tool = root_ + "/opt/oskeltest/bin/tool";
+  const std::string bin = root_ + "/opt/oskeltest/bin";
+  const Case cases[] = {
+      {"a file it made that cannot be removed",
+       [&] { return "cannot remove " + tool + ", which the operation made: " + Pin(tool); },
+       [&] { Unpin(); }},
+      {"a directory it made that now holds a file",
+       [&] {
+         WriteAll(bin + "/stray", "not the package's\n");
+         return "cannot remove " + bin + ", which the operation made: " + std::strerror(ENOTEMPTY);
+       },
+       [&] { fs::remove(bin + "/stray"); }},
+      {"a record it made that cannot be removed",
+       [&] {
+         std::ofstream(leftover_ + "/journal", std::ios::app) << "record /var/sadm/pkg/oskeltest 0\n";
+         fs::copy(outside_ + "/record", record, fs::copy_options::recursive);
+         return "cannot remove the record " + record + ", which the operation made: cannot remove " + record +
+                "/pkginfo: " + Pin(record + "/pkginfo");
+       },
+       [&] { Unpin(); }},
+  };
+  for (const Case& c : cases) {
+    const std::string& context = c.name;
+    KillFreshInstall();
+    if (HasFatalFailure()) return;
+    const std::string warning = "pkgrm: WARNING: " + c.block() + "\n";
+    const Result kept = Next();
+    EXPECT_EQ(kept.status, 1) << context << ": " << kept.err;
+    EXPECT_NE(kept.err.find(warning), std::string::npos) << context << ": " << kept.err;
+    const std::string error =
+        "pkgrm: ERROR: cannot undo the unfinished package operation kept in " + leftover_ + ": ";
+    EXPECT_NE(kept.err.find(error), std::string::npos) << context << ": " << kept.err;
+    const std::string end = " cannot be put back yet; the folder stays until they can\n";
+    EXPECT_EQ(kept.err.size() < end.size() ? "" : kept.err.substr(kept.err.size() - end.size()), end)
+        << context << ": " << kept.err;
+    EXPECT_TRUE(fs::exists(leftover_ + "/journal")) << context;
+
+    c.unblock();
+    const Result undone = Next();
+    EXPECT_EQ(undone.err, kNone) << context;
+    EXPECT_EQ(Records(), std::vector<std::string>{}) << context;
+    EXPECT_FALSE(fs::exists(root_ + "/opt")) << context;
+  }
+}
+
+// Operations nested in each other's package scripts, all killed at once, each leave a folder, whose
+// journals may carry one modification time (whole seconds, or one clock tick): the innermost is undone
+// first, so the path they all replaced in turn ends with what it held before the outermost.
+TEST_F(LeftoverOperations, NestedLeftoversAreUndoneInnermostFirst) {
+  const size_t levels = kSanitizerBuild ? 8 : 20;
+  const std::string admin = root_ + "/admin-shared";
+  WriteAll(admin, std::string(kAdmin) + "conflict=nocheck\n");
+  const auto delivering = [](const std::string& pkg, const std::string& content) {
+    PackageSpec spec;
+    spec.pkg = pkg;
+    spec.items = {{'f', "/opt/shared.txt", "0644", content}};
+    return spec;
+  };
+  const auto add = [&](const std::string& file) {
+    return std::vector<std::string>{"-n", "-a", admin, "-d", file, "all"};
+  };
+  ASSERT_EQ(Tool("usr/sbin/pkgadd", add(MakeDatastream(delivering("oskelbase", "base\n")))).status, 0);
+  std::string script = "kill -KILL 0\n", file;
+  for (size_t level = levels; level >= 1; --level) {
+    PackageSpec spec =
+        delivering("oskelnest" + std::to_string(level), "level " + std::to_string(level) + "\n");
+    spec.scripts["postinstall"] = script;
+    file = MakeDatastream(spec);
+    script = root_ + "/usr/sbin/pkgadd -n -a " + admin + " -d " + file + " all\n";
+  }
+  const Result killed = Tool("usr/sbin/pkgadd", add(file));
+  EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  const std::vector<std::string> staging = Staging();
+  ASSERT_EQ(staging.size(), levels);
+  const auto written = fs::last_write_time(root_ + "/var/sadm/pkg/" + staging[0] + "/journal");
+  for (const auto& name : staging) fs::last_write_time(root_ + "/var/sadm/pkg/" + name + "/journal", written);
+
+  const Result next = Next();
+  EXPECT_EQ(next.err, kNone);
+  EXPECT_EQ(read_file(root_ + "/opt/shared.txt"), "base\n");
+  EXPECT_EQ(Records(), std::vector<std::string>{"oskelbase"});
+}
+
+// A package may list the root directory itself, which no removal takes away: pkgrm never journals it,
+// so a removal killed at any step of its journal leaves what the next operation undoes, or the package
+// removed.
+TEST_F(LeftoverOperations, ARemovalOfAPackageListingTheRootKilledAtAnyStepLeavesWhatTheNextUndoes) {
+  PackageSpec spec = Version("1.0");
+  spec.items.insert(spec.items.begin(), Item{'d', "/", "0755", ""});
+  const std::string file = MakeDatastream(spec);
+  const std::string faults = root_ + "/etc/standins/faults.conf";
+  int step = 1;
+  for (;; step += kSanitizerBuild ? 3 : 1) {
+    const std::string context = "killed at step " + std::to_string(step);
+    if (RecordedVersion() != "1.0") {
+      const Result added = Add(file);
+      ASSERT_EQ(added.status, 0) << context << ": " << added.err;
+    }
+    WriteAll(faults, "kill-at-journal-step=" + std::to_string(step) + "\n");
+    const Result ended = Remove("oskeltest");
+    fs::remove(faults);
+    if (ended.status == 0) break;
+    EXPECT_EQ(ended.status, 128 + SIGKILL) << context << ": " << ended.err;
+    ASSERT_LT(step, 200) << context << ": the removal never completes";
+    const Result next = Next();
+    EXPECT_EQ(next.err, kNone) << context;
+    EXPECT_EQ(Staging(), std::vector<std::string>{}) << context;
+    if (RecordedVersion() == "1.0") {
+      ExpectFirstVersion(context);
+    } else {
+      EXPECT_EQ(Records(), std::vector<std::string>{}) << context;
+      EXPECT_EQ(EntriesOf(root_ + "/opt/oskeltest"), std::vector<std::string>{}) << context;
+    }
+  }
+  EXPECT_GT(step, 10);
+  EXPECT_EQ(Records(), std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_directory(root_));
 }
 
 }  // namespace

@@ -95,16 +95,9 @@ class RunningTool {
   pid_t pid() const { return pid_; }
 
   // Whether the tool has ended within `seconds`; it is left to be waited for either way.
-  bool EndsWithin(int seconds) {
-    for (int tries = 0; tries < seconds * 100; ++tries) {
-      siginfo_t ended{};
-      if (waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-          ended.si_pid == pid_)
-        return true;
-      usleep(10000);
-    }
-    return false;
-  }
+  bool EndsWithin(int seconds) { return ReportsWithin(seconds, WEXITED); }
+  // Whether the tool has stopped (SIGSTOP) within `seconds`.
+  bool StopsWithin(int seconds) { return ReportsWithin(seconds, WSTOPPED); }
 
   // The exit status, or 128 + the number of the signal that ended the tool.
   Result Wait() {
@@ -121,6 +114,18 @@ class RunningTool {
   }
 
  private:
+  // Whether waitid reports the change of state `what` (WEXITED, WSTOPPED) within `seconds`.
+  bool ReportsWithin(int seconds, int what) {
+    for (int tries = 0; tries < seconds * 100; ++tries) {
+      siginfo_t reported{};
+      if (waitid(P_PID, static_cast<id_t>(pid_), &reported, what | WNOHANG | WNOWAIT) == 0 &&
+          reported.si_pid == pid_)
+        return true;
+      usleep(10000);
+    }
+    return false;
+  }
+
   char outName_[32] = "/tmp/standins-out-XXXXXX";
   char errName_[32] = "/tmp/standins-err-XXXXXX";
   pid_t pid_ = -1;
@@ -153,7 +158,7 @@ class StandinRoot : public ::testing::Test {
       fs::create_directories(link.parent_path());
       fs::create_symlink(fs::relative(root_ + "/usr/lib/oskel-standin", link.parent_path()), link);
     }
-    WriteAll(root_ + "/var/svc/services", read_file(util::system_path("/var/svc/services")));
+    WriteAll(root_ + "/var/svc/services", read_file(OSKEL_STANDIN_SERVICES));
     WriteAll(root_ + "/admin", kAdmin);
   }
 
