@@ -573,26 +573,24 @@ unsigned long long ProcessStatNumber(pid_t pid, size_t number) {
 // The parent of `pid` as /proc tells it, or 0.
 pid_t ParentOf(pid_t pid) { return static_cast<pid_t>(ProcessStatNumber(pid, 4)); }
 
-}  // namespace
-
-bool IsSelfOrAncestor(pid_t pid) {
-  if (pid <= 0) return false;
+// Whether `ancestor` is `pid` or one of the processes `pid` was started under, as /proc tells now.
+bool DescendsFrom(pid_t pid, pid_t ancestor) {
+  if (ancestor <= 0) return false;
   // Bounded: a chain of parents read while processes come and go need not end at init.
-  pid_t current = getpid();
+  pid_t current = pid;
   for (int depth = 0; current > 0 && depth < 1024; ++depth, current = ParentOf(current))
-    if (current == pid) return true;
+    if (current == ancestor) return true;
   return false;
 }
+
+}  // namespace
+
+bool IsSelfOrAncestor(pid_t pid) { return DescendsFrom(getpid(), pid); }
 
 unsigned long long StartTimeOf(pid_t pid) { return pid > 0 ? ProcessStatNumber(pid, 22) : 0; }
 
 bool IsWithin(pid_t pid, const ProcessName& ancestor) {
-  if (ancestor.pid <= 0) return false;
-  // Bounded as in IsSelfOrAncestor.
-  pid_t current = pid;
-  for (int depth = 0; current > 0 && depth < 1024; ++depth, current = ParentOf(current))
-    if (current == ancestor.pid) return IsRunning(ancestor.pid, ancestor.start);
-  return false;
+  return DescendsFrom(pid, ancestor.pid) && IsRunning(ancestor.pid, ancestor.start);
 }
 
 bool IsRunning(pid_t pid, unsigned long long start) {

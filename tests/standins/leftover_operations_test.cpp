@@ -56,6 +56,9 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
   return names;
 }
 
+// What the next operation of the tests prints when it has nothing of its own to do.
+const char kNone[] = "pkgrm: ERROR: no package associated with <oskelnone>\n";
+
 class LeftoverOperations : public PackageOperations {
  protected:
   void SetUp() override {
@@ -155,10 +158,7 @@ class LeftoverOperations : public PackageOperations {
   std::vector<std::string> immutable_;
 };
 
-const char kNone[] = "pkgrm: ERROR: no package associated with <oskelnone>\n";
-
 TEST_F(LeftoverOperations, ADamagedLeftoverStopsTheNextOperationOrIsUndoneWhole) {
-  const std::string none = "pkgrm: ERROR: no package associated with <oskelnone>\n";
   struct Case {
     std::string name;
     std::function<void(const std::string& folder)> damage;
@@ -233,7 +233,7 @@ TEST_F(LeftoverOperations, ADamagedLeftoverStopsTheNextOperationOrIsUndoneWhole)
     const Result next = Next();
     if (c.reason.empty()) {
       EXPECT_EQ(next.status, 1) << context << ": " << next.err;
-      EXPECT_EQ(next.err, none) << context;
+      EXPECT_EQ(next.err, kNone) << context;
       ExpectFirstVersion(context);
       EXPECT_EQ(Staging(), std::vector<std::string>{}) << context;
     } else {
@@ -296,7 +296,7 @@ TEST_F(LeftoverOperations, AnUndoKilledBeforeItsFolderIsMarkedRunsAgainAndLosesN
   EXPECT_NE(journal.find("save /opt/oskeltest/shared.txt backup/"), std::string::npos) << journal;
 
   const Result next = Next();
-  EXPECT_EQ(next.err, "pkgrm: ERROR: no package associated with <oskelnone>\n");
+  EXPECT_EQ(next.err, kNone);
   EXPECT_EQ(read_file(shared), "in two classes\n");
   ExpectFirstVersion("after the second undo");
   EXPECT_EQ(Records(), std::vector<std::string>{"oskeltest"});
@@ -365,7 +365,7 @@ TEST_F(LeftoverOperations, ALeftoverIsSkippedOnlyWhileTheVeryProcessThatOwnsItRu
   const std::string running = root_ + "/var/sadm/pkg/.stage-oskeltest-" + self + "-" + ownStart;
   fs::rename(leftover_, running);
   Result next = Next();
-  EXPECT_EQ(next.err, "pkgrm: ERROR: no package associated with <oskelnone>\n");
+  EXPECT_EQ(next.err, kNone);
   EXPECT_TRUE(fs::exists(running + "/journal"));
   EXPECT_EQ(read_file(root_ + "/opt/oskeltest/bin/tool"), ContentOf("bin/tool", "2.0"));
 
@@ -374,7 +374,7 @@ TEST_F(LeftoverOperations, ALeftoverIsSkippedOnlyWhileTheVeryProcessThatOwnsItRu
   const std::string earlierStart = self != ownStart ? self : otherStart;
   fs::rename(running, root_ + "/var/sadm/pkg/.stage-oskeltest-" + self + "-" + earlierStart);
   next = Next();
-  EXPECT_EQ(next.err, "pkgrm: ERROR: no package associated with <oskelnone>\n");
+  EXPECT_EQ(next.err, kNone);
   ExpectFirstVersion("undone");
   EXPECT_EQ(Staging(), std::vector<std::string>{});
 }
@@ -388,7 +388,7 @@ TEST_F(LeftoverOperations, TheNextUndoClearsTheCopyAKilledUndoLeft) {
       root_ + "/opt/oskeltest/bin/" + leftover_.substr(leftover_.rfind('/') + 1) + ".undo-1";
   WriteAll(cut, "half a cop");
   const Result next = Next();
-  EXPECT_EQ(next.err, "pkgrm: ERROR: no package associated with <oskelnone>\n");
+  EXPECT_EQ(next.err, kNone);
   ExpectFirstVersion("undone");
   EXPECT_EQ(EntriesOf(root_ + "/opt/oskeltest/bin"), (std::vector<std::string>{"link", "tool"}));
   EXPECT_EQ(EntriesOf(root_ + "/opt/oskeltest"), (std::vector<std::string>{"bin", "etc.conf"}));
