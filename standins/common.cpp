@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <limits.h>
@@ -160,31 +161,107 @@ bool WriteAll(int fd, const std::string& content) {
   return true;
 }
 
+bool Examine(const std::string& path, struct stat& info, bool follow) {
+  if ((follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  throw Failure(1, "cannot examine " + path + ": " + ErrnoText());
+}
+
+bool IsReadable(const std::string& path) {
+  if (access(path.c_str(), R_OK) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return false;
+  throw Failure(1, "cannot examine " + path + ": " + ErrnoText());
+}
+
+std::vector<std::string> ListDirectory(const std::string& path) {
+  DIR* handle = opendir(path.c_str());
+  if (handle == nullptr) {
+    const int error = errno;
+    struct stat info;
+    // ENOTDIR also tells of `path` itself when it is a file: only a missing parent means it is not there.
+    if (error == ENOENT || (error == ENOTDIR && !Examine(path, info))) return {};
+    throw Failure(1, "cannot list " + path + ": " + std::strerror(error));
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(handle);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const int error = errno;
+  closedir(handle);
+  if (error != 0) throw Failure(1, "cannot list " + path + ": " + std::strerror(error));
+  return names;
+}
+
 void WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) {
   // A new file of a name nobody can guess (mkstemp creates it with O_EXCL, mode 0600), so that
   // nothing planted beside the target, a link in particular, is opened or truncated.
   std::string temporary = path + ".tmpXXXXXX";
   int fd = mkostemp(&temporary[0], O_CLOEXEC);
   if (fd < 0) throw Failure(1, "cannot create a temporary file for " + path + ": " + ErrnoText());
-  if (!WriteAll(fd, content)) {
-    std::string reason = ErrnoText();
-    close(fd);
-    unlink(temporary.c_str());
-    throw Failure(1, "cannot write " + temporary + ": " + reason);
-  }
-  fchmod(fd, mode);
-  if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-    std::string reason = ErrnoText();
-    unlink(temporary.c_str());
-    throw Failure(1, "cannot write " + path + ": " + reason);
-  }
+  std::string failure;
+  if (!WriteAll(fd, content))
+    failure = "cannot write " + temporary + ": " + ErrnoText();
+  else if (fchmod(fd, mode) != 0)
+    failure = "cannot set the mode of " + temporary + ": " + ErrnoText();
+  if (close(fd) != 0 && failure.empty()) failure = "cannot write " + temporary + ": " + ErrnoText();
+  if (failure.empty() && rename(temporary.c_str(), path.c_str()) != 0)
+    failure = "cannot write " + path + ": " + ErrnoText();
+  if (failure.empty()) return;
+  unlink(temporary.c_str());
+  throw Failure(1, failure);
 }
 
-void SyncToDisk(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
+namespace {
+
+// Flushes the file system that holds `path` (described by `info`), through the nearest folder above it
+// on that file system that can be opened: for a path that cannot be opened itself.
+bool FlushFileSystemOf(const std::string& path, const struct stat& info, std::string& reason) {
+  for (std::string folder = DirName(path);; folder = DirName(folder)) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat there;
+    if (fd >= 0 && fstat(fd, &there) == 0 && there.st_dev == info.st_dev) {
+      const bool flushed = syncfs(fd) == 0;
+      if (!flushed) reason = "cannot flush the file system of " + path + " to disk: " + ErrnoText();
+      close(fd);
+      return flushed;
+    }
+    if (fd >= 0) close(fd);
+    if (folder == "/" || folder == ".") break;
+  }
+  reason = "cannot open " + path + ", nor a folder above it on its file system, to flush it to disk: " +
+           std::strerror(EACCES);
+  return false;
+}
+
+}  // namespace
+
+bool FlushToDisk(const std::string& path, std::string& reason) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    reason = "cannot examine " + path + " to flush it to disk: " + ErrnoText();
+    return false;
+  }
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return true;
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(path.c_str(), O_RDONLY | flags);
+  if (fd < 0 && errno == EACCES && S_ISREG(info.st_mode)) fd = open(path.c_str(), O_WRONLY | flags);
+  if (fd < 0) {
+    // Gone since, or a link now: its folder's flush holds what is left of it.
+    if (errno == ENOENT || errno == ELOOP) return true;
+    if (errno == EACCES) return FlushFileSystemOf(path, info, reason);
+    reason = "cannot open " + path + " to flush it to disk: " + ErrnoText();
+    return false;
+  }
+  // EINVAL: a file system that has nothing to flush for a directory.
+  const bool flushed = fsync(fd) == 0 || (S_ISDIR(info.st_mode) && errno == EINVAL);
+  if (!flushed) reason = "cannot flush " + path + " to disk: " + ErrnoText();
   close(fd);
+  return flushed;
 }
 
 void MakeDirs(const std::string& path) {
@@ -203,11 +280,6 @@ void MakeDirs(const std::string& path) {
   }
 }
 
-void RemoveTree(const std::string& path) {
-  std::string ignored;
-  (void)RemoveTree(path, ignored);
-}
-
 namespace {
 
 // nftw takes a plain function: the first failure of the walk under way is kept here.
@@ -218,7 +290,7 @@ thread_local std::string* removalFailure = nullptr;
 bool RemoveTree(const std::string& path, std::string& reason) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return true;
     reason = "cannot examine " + path + ": " + ErrnoText();
     return false;
   }
@@ -227,7 +299,9 @@ bool RemoveTree(const std::string& path, std::string& reason) {
   const int walked = nftw(
       path.c_str(),
       [](const char* entry, const struct stat*, int type, struct FTW*) {
-        const bool removed = (type == FTW_DP ? rmdir(entry) : unlink(entry)) == 0 || errno == ENOENT;
+        // FTW_DNR: a directory it could not list, which then cannot be removed either.
+        const bool directory = type == FTW_DP || type == FTW_DNR;
+        const bool removed = (directory ? rmdir(entry) : unlink(entry)) == 0 || errno == ENOENT;
         if (!removed && removalFailure->empty())
           *removalFailure = std::string("cannot remove ") + entry + ": " + ErrnoText();
         return 0;
@@ -258,13 +332,22 @@ bool CopyRegularFile(int source, const struct stat& info, int fd) {
   return fchmod(fd, info.st_mode & 07777) == 0 && futimens(fd, times) == 0 && fsync(fd) == 0;
 }
 
-// Makes the copy of `from` under the new name `temporary`: a mkstemp template ending in "XXXXXX"
-// unless `named`, when it is the name itself. False with errno set.
-bool CopyToNewName(const std::string& from, const struct stat& info, std::string& temporary, bool named) {
+// Makes the copy of `from` under the new name `temporary` in `directory` (a descriptor, or AT_FDCWD):
+// a mkstemp template ending in "XXXXXX" (then a path, with AT_FDCWD) unless `named`, when it is the
+// name itself. False with errno set.
+bool CopyToNewName(const std::string& from, const struct stat& info, int directory, std::string& temporary,
+                   bool named) {
+  const auto undo = [&] {
+    const int error = errno;
+    unlinkat(directory, temporary.c_str(), 0);
+    errno = error;
+    return false;
+  };
   if (S_ISREG(info.st_mode)) {
     int source = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (source < 0) return false;
-    int fd = named ? open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+    int fd = named ? openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0600)
                    : mkostemp(&temporary[0], O_CLOEXEC);
     bool copied = fd >= 0 && CopyRegularFile(source, info, fd);
     int error = errno;
@@ -273,8 +356,8 @@ bool CopyToNewName(const std::string& from, const struct stat& info, std::string
       error = errno;
     }
     close(source);
-    if (!copied && fd >= 0) unlink(temporary.c_str());
     errno = error;
+    if (!copied && fd >= 0) return undo();
     return copied;
   }
   // Links and FIFOs are made under a name of this process's own; neither call replaces a path
@@ -289,34 +372,26 @@ bool CopyToNewName(const std::string& from, const struct stat& info, std::string
       return false;
     }
     target.resize(static_cast<size_t>(length));
-    if (symlink(target.c_str(), temporary.c_str()) != 0) return false;
+    if (symlinkat(target.c_str(), directory, temporary.c_str()) != 0) return false;
     // A link's own times too: the copy stands for the link as it was.
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    (void)utimensat(AT_FDCWD, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    (void)utimensat(directory, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
   } else if (S_ISFIFO(info.st_mode)) {
-    if (mkfifo(temporary.c_str(), info.st_mode & 07777) != 0) return false;
-    if (chmod(temporary.c_str(), info.st_mode & 07777) != 0) {
-      int error = errno;
-      unlink(temporary.c_str());
-      errno = error;
-      return false;
-    }
+    if (mkfifoat(directory, temporary.c_str(), info.st_mode & 07777) != 0) return false;
+    if (fchmodat(directory, temporary.c_str(), info.st_mode & 07777, 0) != 0) return undo();
   } else {
     errno = ENOTSUP;
     return false;
   }
-  if (geteuid() == 0 && lchown(temporary.c_str(), info.st_uid, info.st_gid) != 0) {
-    int error = errno;
-    unlink(temporary.c_str());
-    errno = error;
-    return false;
-  }
+  if (geteuid() == 0 &&
+      fchownat(directory, temporary.c_str(), info.st_uid, info.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
+    return undo();
   return true;
 }
 
 }  // namespace
 
-bool CopyPath(const std::string& from, const std::string& to, std::string& reason,
+bool CopyPath(const std::string& from, int toDirectory, const std::string& toName, std::string& reason,
               const std::string& temporaryName) {
   struct stat info;
   if (lstat(from.c_str(), &info) != 0) {
@@ -324,14 +399,19 @@ bool CopyPath(const std::string& from, const std::string& to, std::string& reaso
     return false;
   }
   const bool named = !temporaryName.empty();
-  std::string temporary = named ? temporaryName : to + ".tmpXXXXXX";
-  if (!CopyToNewName(from, info, temporary, named)) {
+  // A random name is a mkstemp template, and so a path: then `toName` is one too (AT_FDCWD).
+  std::string temporary = named ? temporaryName : toName + ".tmpXXXXXX";
+  if (!named && toDirectory != AT_FDCWD) {
+    reason = "a copy under a random name needs the target as a path";
+    return false;
+  }
+  if (!CopyToNewName(from, info, toDirectory, temporary, named)) {
     reason = errno == ENOTSUP ? "a file of its type cannot be copied" : ErrnoText();
     return false;
   }
-  if (rename(temporary.c_str(), to.c_str()) != 0) {
+  if (renameat(toDirectory, temporary.c_str(), toDirectory, toName.c_str()) != 0) {
     reason = ErrnoText();
-    unlink(temporary.c_str());
+    unlinkat(toDirectory, temporary.c_str(), 0);
     return false;
   }
   return true;
@@ -541,14 +621,27 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
 namespace {
 
 // The fields of /proc/<pid>/stat after the command, the first being the state (field 3); false when
-// the process has gone.
+// the process has gone. Any other failure to read it throws.
 bool ReadProcessStat(pid_t pid, std::vector<std::string>& fields) {
-  std::string stat;
-  try {
-    if (!ReadFile("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
-  } catch (const Failure&) {
-    return false;
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ESRCH) return false;
+    throw Failure(1, "cannot open " + path + ": " + ErrnoText());
   }
+  // One read: the kernel makes the line whole at once, and it is far shorter than this.
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+  }
+  const int error = errno;
+  close(fd);
+  if (got < 0) {
+    // ESRCH: it ended between the open and the read.
+    if (error == ESRCH) return false;
+    throw Failure(1, "cannot read " + path + ": " + std::strerror(error));
+  }
+  const std::string stat(buffer, static_cast<size_t>(got));
   // "<pid> (<command>) <state> <ppid> ...": the command may hold blanks and parentheses.
   auto close = stat.rfind(')');
   if (close == std::string::npos) return false;
@@ -591,6 +684,17 @@ unsigned long long StartTimeOf(pid_t pid) { return pid > 0 ? ProcessStatNumber(p
 
 bool IsWithin(pid_t pid, const ProcessName& ancestor) {
   return DescendsFrom(pid, ancestor.pid) && IsRunning(ancestor.pid, ancestor.start);
+}
+
+void EnsureProcNamesThisProcess() {
+  char self[32];
+  const ssize_t length = readlink("/proc/self", self, sizeof self - 1);
+  if (length < 0) throw Failure(1, std::string("cannot read /proc/self: ") + ErrnoText());
+  const std::string named(self, static_cast<size_t>(length));
+  if (named != std::to_string(getpid()))
+    throw Failure(1, "/proc/self names process " + named + ", not this one (" + std::to_string(getpid()) +
+                         "): this process namespace has no /proc of its own, and the package database "
+                         "names the processes that work in it by their ids there");
 }
 
 bool IsRunning(pid_t pid, unsigned long long start) {

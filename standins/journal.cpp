@@ -1,6 +1,5 @@
 #include "journal.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,14 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <set>
-#include <thread>
-#include <utility>
 
+#include "leftover_operations.h"
 #include "package.h"
 #include "standin.h"
 
@@ -27,6 +24,8 @@ const char kJournal[] = "/journal";
 const char kRecordsDir[] = "/var/sadm/pkg/";
 
 std::string ErrnoText() { return std::strerror(errno); }
+
+void Warn(const std::string& what) { std::cerr << program_invocation_short_name << ": WARNING: " << what << "\n"; }
 
 std::string Escape(const std::string& path) {
   static const char digits[] = "0123456789ABCDEF";
@@ -49,9 +48,9 @@ int HexDigit(char c) {
   return -1;
 }
 
-// A path of the journal: plain, absolute, never "/" itself, and so always below the system root.
-bool IsJournalPath(const std::string& path) {
-  return path.size() > 1 && path[0] == '/' && path.find('\0') == std::string::npos &&
+// Absolute and plain: no "..", no empty or "." part, no NUL, no '/' at its end (but for "/").
+bool IsPlainAbsolutePath(const std::string& path) {
+  return !path.empty() && path[0] == '/' && path.find('\0') == std::string::npos &&
          NormalizePath(path) == path && !HasDotDot(path);
 }
 
@@ -63,8 +62,8 @@ bool IsRecordPath(const std::string& path) {
   return StartsWith(path, kRecordsDir) && IsValidPkgInst(path.substr(std::strlen(kRecordsDir)));
 }
 
-// Decodes a path field; false when it is not a journal's path.
-bool ReadPath(const std::string& field, std::string& path) {
+// Decodes a path field; false when its %XX escapes are broken.
+bool Unescape(const std::string& field, std::string& path) {
   path.clear();
   for (size_t i = 0; i < field.size(); ++i) {
     if (field[i] != '%') {
@@ -77,7 +76,7 @@ bool ReadPath(const std::string& field, std::string& path) {
     path += static_cast<char>(high * 16 + low);
     i += 2;
   }
-  return IsJournalPath(path);
+  return true;
 }
 
 bool ReadNumber(const std::string& field, size_t maxDigits, unsigned long long most,
@@ -94,113 +93,137 @@ bool ReadOctalMode(const std::string& field, mode_t& mode) {
   return true;
 }
 
+// Reads the fields of one line into an entry, which RefusedEntry then judges as it judges the
+// writer's.
 JournalEntry ReadEntry(const std::vector<std::string>& fields) {
   const auto bad = [](const std::string& what) { return Failure(1, what); };
-  JournalEntry entry;
+  static const struct {
+    const char* name;
+    JournalEntry::Kind kind;
+    size_t fields;
+  } kKinds[] = {{"create", JournalEntry::kCreate, 2},
+                {"save", JournalEntry::kSave, 3},
+                {"rmdir", JournalEntry::kRemoveDirectory, 5},
+                {"attr", JournalEntry::kAttributes, 5},
+                {"record", JournalEntry::kRecord, 3}};
   const std::string& kind = fields[0];
-  const size_t count = kind == "create"                     ? 2
-                       : kind == "save" || kind == "record" ? 3
-                       : kind == "rmdir"                    ? 5
-                                                            : 0;
+  JournalEntry entry;
+  size_t count = 0;
+  for (const auto& known : kKinds)
+    if (kind == known.name) {
+      entry.kind = known.kind;
+      count = known.fields;
+    }
   if (count == 0) throw bad("unknown change \"" + kind.substr(0, 64) + "\"");
   if (fields.size() != count)
-    throw bad("a " + kind + " entry takes " + std::to_string(count) + " fields, not " +
-              std::to_string(fields.size()));
-  if (!ReadPath(fields[1], entry.path)) throw bad("bad path \"" + fields[1].substr(0, 256) + "\"");
-  if (kind == "create") {
-    entry.kind = JournalEntry::kCreate;
-  } else if (kind == "save") {
-    entry.kind = JournalEntry::kSave;
-    entry.backup = fields[2];
-    if (!IsBackupName(entry.backup)) throw bad("bad backup \"" + entry.backup.substr(0, 64) + "\"");
-  } else if (kind == "rmdir") {
-    entry.kind = JournalEntry::kRemoveDirectory;
-    unsigned long long uid = 0, gid = 0;
-    if (!ReadOctalMode(fields[2], entry.mode) || !ReadNumber(fields[3], 10, 0xFFFFFFFFu, uid) ||
-        !ReadNumber(fields[4], 10, 0xFFFFFFFFu, gid))
-      throw bad("bad mode or owner of " + fields[1].substr(0, 256));
-    entry.uid = static_cast<uid_t>(uid);
-    entry.gid = static_cast<gid_t>(gid);
-  } else {
-    entry.kind = JournalEntry::kRecord;
-    if (!IsRecordPath(entry.path)) throw bad("\"" + fields[1].substr(0, 256) + "\" is not a package record");
-    if (fields[2] != "0" && fields[2] != "1")
-      throw bad("bad record state \"" + fields[2].substr(0, 64) + "\"");
-    entry.existed = fields[2] == "1";
+    throw bad(std::string(kind[0] == 'a' ? "an " : "a ") + kind + " entry takes " + std::to_string(count) +
+              " fields, not " + std::to_string(fields.size()));
+  if (!Unescape(fields[1], entry.path)) throw bad("bad path \"" + fields[1].substr(0, 256) + "\"");
+  switch (entry.kind) {
+    case JournalEntry::kSave:
+      entry.backup = fields[2];
+      break;
+    case JournalEntry::kRemoveDirectory:
+    case JournalEntry::kAttributes: {
+      unsigned long long uid = 0, gid = 0;
+      if (!ReadOctalMode(fields[2], entry.mode) || !ReadNumber(fields[3], 10, 0xFFFFFFFFu, uid) ||
+          !ReadNumber(fields[4], 10, 0xFFFFFFFFu, gid))
+        throw bad("bad mode or owner of " + fields[1].substr(0, 256));
+      entry.uid = static_cast<uid_t>(uid);
+      entry.gid = static_cast<gid_t>(gid);
+      break;
+    }
+    case JournalEntry::kRecord:
+      if (fields[2] != "0" && fields[2] != "1")
+        throw bad("bad record state \"" + fields[2].substr(0, 64) + "\"");
+      entry.existed = fields[2] == "1";
+      break;
+    case JournalEntry::kCreate:
+      break;
   }
+  const std::string refused = RefusedEntry(entry);
+  if (!refused.empty()) throw bad(refused);
   return entry;
 }
 
-// Whether the directory holding `real` lies inside the system root now; `reason` says why not.
-bool ParentInsideRoot(const std::string& real, std::string& reason) {
-  try {
-    EnsureParentInsideRoot(real);
-    return true;
-  } catch (const Failure& failure) {
-    reason = failure.what();
-    return false;
-  }
-}
-
-// Removes what is at `real` (a file, a link or an empty directory); true when nothing is there.
-bool RemoveWhatIsThere(const std::string& real, std::string& reason) {
+// Removes the file, link or empty directory `name` of `directory`, so that a backup can take its
+// place; nothing there is nothing to remove. Throws Failure with the reason when it cannot.
+void ClearForBackup(int directory, const std::string& name) {
   struct stat info;
-  if (lstat(real.c_str(), &info) != 0) return true;
-  if ((S_ISDIR(info.st_mode) ? rmdir(real.c_str()) : unlink(real.c_str())) == 0) return true;
-  reason = ErrnoText();
-  return false;
+  if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return;
+    throw Failure(1, "cannot examine what is there: " + ErrnoText());
+  }
+  if (unlinkat(directory, name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+    throw Failure(1, "cannot remove what is there: " + ErrnoText());
 }
 
-// The same, for a path that a backup is to take the place of.
-bool ClearForBackup(const std::string& real, std::string& reason) {
-  if (RemoveWhatIsThere(real, reason)) return true;
-  reason = "cannot remove what is there: " + reason;
-  return false;
-}
+// An open directory, closed when it goes.
+class OpenDirectory {
+ public:
+  explicit OpenDirectory(const std::string& path) : fd_(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) throw Failure(1, "cannot open " + path + ": " + ErrnoText());
+  }
+  ~OpenDirectory() { close(fd_); }
+  OpenDirectory(const OpenDirectory&) = delete;
+  OpenDirectory& operator=(const OpenDirectory&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // Puts `backup` in place at `real`, keeping the backup: as a new link renamed over what is there
 // (nothing is missing at any moment), or, from another file system, as a copy, what is there gone
 // first, since on a full disk the space it takes is what the earlier content needs. Either is made
-// under the name `temporary` beside `real`, which a kill may leave and the next undo clears.
-bool PutBack(const std::string& backup, const std::string& real, const std::string& temporary,
-             std::string& reason) {
-  if (!ParentInsideRoot(real, reason)) return false;
-  if (unlink(temporary.c_str()) != 0 && errno != ENOENT) {
-    reason = "cannot clear " + temporary + ": " + ErrnoText();
-    return false;
-  }
+// under the name `temporary` beside `real`, which a kill may leave and the next undo clears. Names are
+// taken relative to the directory, as that temporary name may be longer than the path's own, and
+// the path may lie near PATH_MAX. Throws Failure with the reason when it cannot.
+void PutBack(const std::string& backup, const std::string& real, const std::string& temporary) {
+  if (LeadsOutsideRoot(real)) throw Failure(1, real + " leads outside the system root");
+  const OpenDirectory directory(DirName(real));
+  const int dir = directory.fd();
+  const std::string name = BaseName(real);
+  if (unlinkat(dir, temporary.c_str(), 0) != 0 && errno != ENOENT)
+    throw Failure(1, "cannot clear " + DirName(real) + "/" + temporary + ": " + ErrnoText());
   // The backup is a link to what stands there: the path never went (a kill between its entry and its
   // removal), or has been put back already. (A rename between two links to one file does nothing.)
   struct stat there, saved;
-  if (lstat(real.c_str(), &there) == 0 && lstat(backup.c_str(), &saved) == 0 &&
-      there.st_dev == saved.st_dev && there.st_ino == saved.st_ino)
-    return true;
-  if (linkat(AT_FDCWD, backup.c_str(), AT_FDCWD, temporary.c_str(), 0) == 0) {
-    if (rename(temporary.c_str(), real.c_str()) == 0) return true;
-    // A directory stands there (one the operation made empty, or made itself).
-    const bool renamed = (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
-                         ClearForBackup(real, reason) && rename(temporary.c_str(), real.c_str()) == 0;
-    if (!renamed && reason.empty()) reason = ErrnoText();
-    if (!renamed) unlink(temporary.c_str());
-    return renamed;
+  const bool present = fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!present && errno != ENOENT) throw Failure(1, "cannot examine " + real + ": " + ErrnoText());
+  if (lstat(backup.c_str(), &saved) != 0) throw Failure(1, "cannot examine " + backup + ": " + ErrnoText());
+  if (present && there.st_dev == saved.st_dev && there.st_ino == saved.st_ino) return;
+  if (linkat(AT_FDCWD, backup.c_str(), dir, temporary.c_str(), 0) == 0) {
+    try {
+      if (renameat(dir, temporary.c_str(), dir, name.c_str()) == 0) return;
+      // A directory stands there (one the operation made empty, or made itself).
+      if (errno != EISDIR && errno != ENOTEMPTY && errno != EEXIST) throw Failure(1, ErrnoText());
+      ClearForBackup(dir, name);
+      if (renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) throw Failure(1, ErrnoText());
+    } catch (const Failure&) {
+      unlinkat(dir, temporary.c_str(), 0);
+      throw;
+    }
+    return;
   }
-  if (errno != EXDEV && errno != EPERM && errno != EMLINK) {
-    reason = ErrnoText();
-    return false;
-  }
-  return ClearForBackup(real, reason) && CopyPath(backup, real, reason, temporary);
+  if (errno != EXDEV && errno != EPERM && errno != EMLINK) throw Failure(1, ErrnoText());
+  ClearForBackup(dir, name);
+  std::string reason;
+  if (!CopyPath(backup, dir, name, reason, temporary)) throw Failure(1, reason);
 }
 
-bool MakeDirectoryAgain(const JournalEntry& entry, const std::string& real, std::string& reason) {
-  if (!ParentInsideRoot(real, reason)) return false;
-  if (mkdir(real.c_str(), entry.mode) != 0) {
-    reason = ErrnoText();
-    return false;
+// Gives `real` the mode and, as root, the owner of `entry`. Owners only change as root; elsewhere the
+// paths stay the caller's. Throws Failure with the reason when it cannot.
+void GiveModeAndOwner(const JournalEntry& entry, const std::string& real) {
+  if (geteuid() == 0 && lchown(real.c_str(), entry.uid, entry.gid) != 0)
+    throw Failure(1, "cannot give it its owner " + std::to_string(entry.uid) + ":" + std::to_string(entry.gid) +
+                         ": " + ErrnoText());
+  // After the owner, whose change may clear set-id bits.
+  if (chmod(real.c_str(), entry.mode) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(entry.mode));
+    throw Failure(1, std::string("cannot give it its mode ") + mode + ": " + ErrnoText());
   }
-  // Owners only change as root; elsewhere the directories stay the caller's.
-  if (geteuid() == 0) (void)!lchown(real.c_str(), entry.uid, entry.gid);
-  chmod(real.c_str(), entry.mode);
-  return true;
 }
 
 // The settings of etc/standins/faults.conf, with which the tests have the commands killed at chosen
@@ -219,85 +242,169 @@ long KillAtStep() {
   return std::stol(value);
 }
 
-// Undoes `entries` (in the order they were made) of the operation staged in `stage`, the latest
-// first. Each undo finds out on disk whether its change was made and keeps every backup, so a journal
-// whose undo was cut short, or could not put everything back, is undone again from its start. Returns
-// how many paths could not be put back as they were, each named on standard error. What was put back
-// is on disk when it returns.
-size_t Undo(const std::vector<JournalEntry>& entries, const std::string& stage) {
-  size_t kept = 0;
-  const auto warn = [&kept](const std::string& what) {
-    std::cerr << program_invocation_short_name << ": WARNING: " << what << "\n";
-    ++kept;
-  };
-  // A create entry behind a save of its path (which no journal of these commands holds) is the
-  // save's to undo: removing the path would remove what the save put back.
-  std::set<std::string> saved;
-  std::vector<bool> superseded(entries.size(), false);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].kind == JournalEntry::kSave) saved.insert(entries[i].path);
-    superseded[i] = entries[i].kind == JournalEntry::kCreate && saved.count(entries[i].path) != 0;
-  }
-  std::set<std::string> changedDirectories;
-  for (size_t i = entries.size(); i-- > 0;) {
-    const JournalEntry& entry = entries[i];
+// The undo of one operation's journal, step by step, the latest change first.
+class Undoing {
+ public:
+  explicit Undoing(const std::string& stage) : stage_(stage) {}
+
+  void Undo(const JournalEntry& entry) {
     const std::string real = RootPath(entry.path);
-    struct stat info;
-    std::string reason;
-    switch (entry.kind) {
-      case JournalEntry::kCreate:
-        // What a link out of the root leads to is not the operation's own, and stays. A directory
-        // that is not empty holds what is not the operation's own either: it stays too, which keeps
-        // the folder until it can go.
-        if (superseded[i] || lstat(real.c_str(), &info) != 0 || !ParentInsideRoot(real, reason)) break;
-        if (RemoveWhatIsThere(real, reason))
-          changedDirectories.insert(DirName(real));
-        else
-          warn("cannot remove " + real + ", which the operation made: " + reason);
-        break;
-      case JournalEntry::kSave: {
-        const std::string backup = stage + "/" + entry.backup;
-        const std::string temporary =
-            DirName(real) + "/" + BaseName(stage) + ".undo-" + entry.backup.substr(std::strlen("backup/"));
-        if (lstat(backup.c_str(), &info) != 0)
-          warn("cannot put back " + real + ": its backup " + backup + " is missing");
-        else if (!PutBack(backup, real, temporary, reason))
-          warn("cannot put back " + real + " from " + backup + ": " + reason);
-        else
-          changedDirectories.insert(DirName(real));
-        break;
+    try {
+      switch (entry.kind) {
+        case JournalEntry::kCreate:
+          RemoveCreated(real);
+          break;
+        case JournalEntry::kSave:
+          PutSavedBack(entry, real);
+          break;
+        case JournalEntry::kRemoveDirectory:
+          MakeDirectoryAgain(entry, real);
+          break;
+        case JournalEntry::kAttributes:
+          GiveBackModeAndOwner(entry, real);
+          break;
+        case JournalEntry::kRecord:
+          PutRecordBack(entry, real);
+          break;
       }
-      case JournalEntry::kRemoveDirectory:
-        if (lstat(real.c_str(), &info) != 0) {
-          if (!MakeDirectoryAgain(entry, real, reason))
-            warn("cannot make the directory " + real + " again: " + reason);
-        } else if (!S_ISDIR(info.st_mode)) {
-          warn("cannot make the directory " + real + " again: " + FileKind(info.st_mode) + " stands there");
-        }
-        changedDirectories.insert(DirName(real));
-        break;
-      case JournalEntry::kRecord: {
-        const std::string previous = stage + "/previous";
-        if (lstat(previous.c_str(), &info) == 0) {
-          if (!RemoveTree(real, reason))
-            warn("cannot put back the record " + real + " from " + previous + ": " + reason);
-          else if (rename(previous.c_str(), real.c_str()) != 0)
-            warn("cannot put back the record " + real + " from " + previous + ": " + ErrnoText());
-        } else if (!entry.existed) {
-          if (!RemoveTree(real, reason))
-            warn("cannot remove the record " + real + ", which the operation made: " + reason);
-        } else if (lstat(real.c_str(), &info) != 0) {
-          // Never moved aside, or put back already: either way the record stands where it was.
-          warn("cannot put back the record " + real + ": " + previous + " is missing");
-        }
-        changedDirectories.insert(DirName(real));
-        break;
-      }
+    } catch (const Failure& failure) {
+      Warn(failure.what());
+      keptPaths_.insert(real);
     }
   }
-  for (const auto& directory : changedDirectories) SyncToDisk(directory);
-  return kept;
-}
+
+  // Flushes what it changed; returns how many steps could not be done.
+  size_t Finish() {
+    for (const auto& path : changed_) {
+      std::string reason;
+      if (!FlushToDisk(path, reason)) {
+        Warn("cannot have what the undo changed on disk: " + reason);
+        keptPaths_.insert(path);
+      }
+    }
+    return keptPaths_.size();
+  }
+
+ private:
+  // A path the operation made goes, unless it lies behind a link out of the root (what is there is not
+  // the operation's own). A directory that now holds what the operation did not make stays.
+  void RemoveCreated(const std::string& real) {
+    const std::string failing = "cannot remove " + real + ", which the operation made: ";
+    struct stat info;
+    try {
+      if (!Examine(real, info) || LeadsOutsideRoot(real)) return;
+    } catch (const Failure& failure) {
+      throw Failure(1, failing + failure.what());
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      if (unlink(real.c_str()) != 0 && errno != ENOENT) throw Failure(1, failing + ErrnoText());
+    } else if (rmdir(real.c_str()) != 0 && errno != ENOENT) {
+      if (errno != ENOTEMPTY && errno != EEXIST) throw Failure(1, failing + ErrnoText());
+      // A path of its own that could not be removed yet keeps the folder already, and the directory
+      // is tried again with it; a directory of its own that stays has been named already.
+      for (const auto& kept : keptPaths_)
+        if (StartsWith(kept, real + "/")) return;
+      const bool named = std::any_of(stayed_.begin(), stayed_.end(),
+                                     [&real](const std::string& path) { return StartsWith(path, real + "/"); });
+      stayed_.insert(real);
+      if (!named) Warn(real + ", which the operation made, stays: it holds files that the operation did not make");
+      return;
+    }
+    changed_.insert(DirName(real));
+  }
+
+  void PutSavedBack(const JournalEntry& entry, const std::string& real) {
+    const std::string backup = stage_ + "/" + entry.backup;
+    const std::string failing = "cannot put back " + real + " from " + backup + ": ";
+    bool there;
+    try {
+      struct stat info;
+      there = Examine(backup, info);
+    } catch (const Failure& failure) {
+      throw Failure(1, failing + failure.what());
+    }
+    if (!there) throw Failure(1, "cannot put back " + real + ": its backup " + backup + " is missing");
+    try {
+      PutBack(backup, real, BaseName(stage_) + ".undo-" + entry.backup.substr(std::strlen("backup/")));
+    } catch (const Failure& failure) {
+      throw Failure(1, failing + failure.what());
+    }
+    changed_.insert(DirName(real));
+  }
+
+  // A directory the operation removed is made again, with its mode and owner; one that stands there
+  // is given them (an earlier undo may have made it and been cut short).
+  void MakeDirectoryAgain(const JournalEntry& entry, const std::string& real) {
+    const std::string failing = "cannot make the directory " + real + " again: ";
+    try {
+      struct stat info;
+      if (Examine(real, info)) {
+        if (!S_ISDIR(info.st_mode)) throw Failure(1, std::string(FileKind(info.st_mode)) + " stands there");
+        if ((info.st_mode & 07777) == entry.mode &&
+            (geteuid() != 0 || (info.st_uid == entry.uid && info.st_gid == entry.gid)))
+          return;
+      } else {
+        if (LeadsOutsideRoot(real)) throw Failure(1, real + " leads outside the system root");
+        if (mkdir(real.c_str(), entry.mode) != 0 && errno != EEXIST) throw Failure(1, ErrnoText());
+        changed_.insert(DirName(real));
+      }
+      GiveModeAndOwner(entry, real);
+      changed_.insert(real);
+    } catch (const Failure& failure) {
+      throw Failure(1, failing + failure.what());
+    }
+  }
+
+  // A path the operation kept but gave another mode or owner: gone since, it has nothing to be given.
+  void GiveBackModeAndOwner(const JournalEntry& entry, const std::string& real) {
+    try {
+      struct stat info;
+      if (!Examine(real, info) || S_ISLNK(info.st_mode) || LeadsOutsideRoot(real)) return;
+      GiveModeAndOwner(entry, real);
+    } catch (const Failure& failure) {
+      throw Failure(1, "cannot give " + real + " back its mode and owner: " + failure.what());
+    }
+    changed_.insert(real);
+  }
+
+  void PutRecordBack(const JournalEntry& entry, const std::string& real) {
+    const std::string previous = stage_ + "/previous";
+    std::string reason;
+    struct stat info;
+    bool saved;
+    try {
+      saved = Examine(previous, info);
+    } catch (const Failure& failure) {
+      throw Failure(1, "cannot put back the record " + real + " from " + previous + ": " + failure.what());
+    }
+    if (saved) {
+      if (!RemoveTree(real, reason))
+        throw Failure(1, "cannot put back the record " + real + " from " + previous + ": " + reason);
+      if (rename(previous.c_str(), real.c_str()) != 0)
+        throw Failure(1, "cannot put back the record " + real + " from " + previous + ": " + ErrnoText());
+    } else if (!entry.existed) {
+      if (!RemoveTree(real, reason))
+        throw Failure(1, "cannot remove the record " + real + ", which the operation made: " + reason);
+    } else {
+      bool there;
+      try {
+        there = Examine(real, info);
+      } catch (const Failure& failure) {
+        throw Failure(1, "cannot put back the record " + real + ": " + failure.what());
+      }
+      // Never moved aside, or put back already: either way the record stands where it was.
+      if (!there) throw Failure(1, "cannot put back the record " + real + ": " + previous + " is missing");
+    }
+    changed_.insert(DirName(real));
+  }
+
+  const std::string stage_;
+  // The folders whose entries it changed and the paths whose mode or owner it changed, to be flushed.
+  std::set<std::string> changed_;
+  // The paths of the steps it could not do, and the directories it made that stay.
+  std::set<std::string> keptPaths_;
+  std::set<std::string> stayed_;
+};
 
 // The name a folder takes once nothing in it is to be undone.
 std::string FinishedFolder(const std::string& stage) {
@@ -306,209 +413,51 @@ std::string FinishedFolder(const std::string& stage) {
   return DirName(stage) + "/.finished-" + rest;
 }
 
-// Renames the staging folder `stage` to its finished name `finished`, on disk before it returns;
-// false with errno set when it cannot.
-bool RenameFinished(const std::string& stage, std::string& finished) {
-  finished = FinishedFolder(stage);
-  if (rename(stage.c_str(), finished.c_str()) != 0) return false;
-  SyncToDisk(DirName(stage));
-  return true;
-}
-
-// RenameFinished at the end of an undo; false with `reason` set when it cannot. With
-// "kill-before-finishing=1" the tests have the command killed just before, as a kill would cut an undo
-// that has put everything back.
-bool MarkFinished(const std::string& stage, std::string& finished, std::string& reason) {
-  if (Lookup(FaultSettings(), "kill-before-finishing") == "1") kill(getpid(), SIGKILL);
-  if (RenameFinished(stage, finished)) return true;
-  reason = "cannot rename it to " + finished + ": " + ErrnoText();
-  return false;
-}
-
 std::string CannotRemoveFinished(const std::string& folder, const std::string& reason) {
   return "cannot remove " + folder + ", left by a package operation that has ended: " + reason;
-}
-
-// Opens the journal of `stage` (a directory, not a link) without following a link and without
-// waiting on a FIFO, and reads it whole; false when it is missing. Throws Failure with the reason
-// when it is anything but a regular file of kJournalLimitBytes at most, or cannot be read.
-bool ReadJournalFile(const std::string& stage, std::string& text) {
-  const std::string journal = stage + kJournal;
-  const int folder = open(stage.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) {
-    struct stat info;
-    if (lstat(stage.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-      throw Failure(1, std::string("it is ") + FileKind(info.st_mode) + ", not a directory");
-    throw Failure(1, "cannot open it: " + ErrnoText());
-  }
-  const int fd = openat(folder, "journal", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  const int openError = errno;
-  struct stat info;
-  const bool examined = fd < 0 && fstatat(folder, "journal", &info, AT_SYMLINK_NOFOLLOW) == 0;
-  close(folder);
-  if (fd < 0) {
-    if (openError == ENOENT) return false;
-    if (examined && !S_ISREG(info.st_mode))
-      throw Failure(1, journal + " is " + FileKind(info.st_mode) + ", not a regular file");
-    throw Failure(1, "cannot open " + journal + ": " + std::strerror(openError));
-  }
-  std::string failure;
-  if (fstat(fd, &info) != 0)
-    failure = "cannot examine " + journal + ": " + ErrnoText();
-  else if (!S_ISREG(info.st_mode))
-    failure = journal + " is " + FileKind(info.st_mode) + ", not a regular file";
-  text.clear();
-  char buffer[65536];
-  while (failure.empty()) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failure = "cannot read " + journal + ": " + ErrnoText();
-    if (got <= 0) break;
-    if (text.size() + static_cast<size_t>(got) > kJournalLimitBytes)
-      failure = journal + " is larger than the " + std::to_string(kJournalLimitBytes) +
-                " bytes a package operation writes";
-    else
-      text.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  if (!failure.empty()) throw Failure(1, failure);
-  return true;
-}
-
-// Whether a staging folder holds what an operation moved aside: a backup, or the earlier record.
-// What it holds must be what the operation put there: a link standing for the backup folder or the
-// record is refused.
-bool HoldsBackups(const std::string& stage) {
-  struct stat info;
-  bool holds = false;
-  for (const char* name : {"backup", "previous"}) {
-    const std::string path = stage + "/" + name;
-    if (lstat(path.c_str(), &info) != 0) continue;
-    if (!S_ISDIR(info.st_mode))
-      throw Failure(1, path + " is " + FileKind(info.st_mode) + ", not a directory");
-    if (std::strcmp(name, "previous") == 0) {
-      holds = true;
-      continue;
-    }
-    if (DIR* handle = opendir(path.c_str())) {
-      while (dirent* entry = readdir(handle))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) holds = true;
-      closedir(handle);
-    }
-  }
-  return holds;
-}
-
-// Flushes `path` to disk when it is a regular file or a directory: nothing else holds data of its
-// own, and a path that has gone needs nothing. False with `reason` set when the flush fails.
-bool FlushToDisk(const std::string& path, std::string& reason) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) return true;
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ELOOP) return true;
-    reason = "cannot open " + path + " to flush it to disk: " + ErrnoText();
-    return false;
-  }
-  // EINVAL: a file system that has nothing to flush for a directory.
-  const bool flushed = fsync(fd) == 0 || (S_ISDIR(info.st_mode) && errno == EINVAL);
-  if (!flushed) reason = "cannot flush " + path + " to disk: " + ErrnoText();
-  close(fd);
-  return flushed;
 }
 
 // Every directory and file of the tree at `path` (a package record), folders after what they hold.
 void ListTree(const std::string& path, int depth, std::vector<std::string>& files,
               std::vector<std::string>& folders) {
   struct stat info;
-  if (depth > 16 || lstat(path.c_str(), &info) != 0) return;
+  if (depth > 16 || !Examine(path, info)) return;
   if (!S_ISDIR(info.st_mode)) {
     files.push_back(path);
     return;
   }
-  if (DIR* handle = opendir(path.c_str())) {
-    while (dirent* entry = readdir(handle))
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-        ListTree(path + "/" + entry->d_name, depth + 1, files, folders);
-    closedir(handle);
-  }
+  for (const auto& name : ListDirectory(path)) ListTree(path + "/" + name, depth + 1, files, folders);
   folders.push_back(path);
-}
-
-// Waits until the process that owns `folder`, as the folder's name tells, no longer runs: an
-// operation that has let go of the package database may still be on its way out, and one started
-// by a package script that has ended runs outside any operation. Throws Failure with `failing` and
-// the reason when it still runs after LockWaitSeconds(); a signal caught meanwhile ends the command.
-void AwaitOwner(const std::string& folder, const std::string& failing) {
-  OperationFolder owner;
-  if (!ReadOperationFolderName(BaseName(folder), owner) || !owner.owned || !IsRunning(owner.pid, owner.start))
-    return;
-  const long waitSeconds = LockWaitSeconds();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
-  const std::string whose = "process " + std::to_string(owner.pid) + ", which owns it, ";
-  auto pause = std::chrono::milliseconds(1);
-  while (IsRunning(owner.pid, owner.start)) {
-    if (const int number = PendingInterrupt()) {
-      std::cerr << program_invocation_short_name << ": ERROR: " << failing << "interrupted by a signal ("
-                << strsignal(number) << ") while waiting for " << whose << "to end\n";
-      EndBySignal(number);
-    }
-    if (std::chrono::steady_clock::now() >= deadline)
-      throw Failure(1, failing + whose +
-                           "still runs outside the operation that holds the package database; "
-                           "gave up after waiting " +
-                           std::to_string(waitSeconds) + " seconds");
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
-  }
-}
-
-// Deletes the finished folder `folder`, whose owner has ended.
-void RemoveEnded(const std::string& folder) {
-  std::string reason;
-  if (!RemoveTree(folder, reason)) throw Failure(1, CannotRemoveFinished(folder, reason));
 }
 
 }  // namespace
 
 std::string RefusedEntry(const JournalEntry& entry) {
-  if (!IsJournalPath(entry.path)) return "not a plain absolute path below /";
-  if (entry.kind == JournalEntry::kSave && !IsBackupName(entry.backup))
-    return "bad backup \"" + entry.backup.substr(0, 64) + "\"";
-  if (entry.kind == JournalEntry::kRecord && !IsRecordPath(entry.path)) return "not a package record";
+  const std::string path = "\"" + Escape(entry.path).substr(0, 256) + "\"";
+  // Only a change of mode and owner may name the root itself, which no operation makes or removes.
+  if (!IsPlainAbsolutePath(entry.path) || (entry.path == "/" && entry.kind != JournalEntry::kAttributes))
+    return "bad path " + path;
+  switch (entry.kind) {
+    case JournalEntry::kSave:
+      if (!IsBackupName(entry.backup)) return "bad backup \"" + entry.backup.substr(0, 64) + "\"";
+      break;
+    case JournalEntry::kRemoveDirectory:
+    case JournalEntry::kAttributes:
+      if (entry.mode > 07777) return "bad mode or owner of " + Escape(entry.path).substr(0, 256);
+      break;
+    case JournalEntry::kRecord:
+      if (!IsRecordPath(entry.path)) return path + " is not a package record";
+      break;
+    case JournalEntry::kCreate:
+      break;
+  }
   return "";
 }
 
-std::vector<size_t> InnermostFirst(const std::vector<OperationFolder>& folders, pid_t pidMax) {
-  std::vector<size_t> owned, unowned;
-  for (size_t i = 0; i < folders.size(); ++i) (folders[i].owned ? owned : unowned).push_back(i);
-  // Latest start first; within a start, ascending ids for now.
-  std::stable_sort(owned.begin(), owned.end(), [&folders](size_t a, size_t b) {
-    if (folders[a].start != folders[b].start) return folders[a].start > folders[b].start;
-    return folders[a].pid < folders[b].pid;
-  });
-  std::vector<size_t> order;
-  for (size_t first = 0, end; first < owned.size(); first = end) {
-    for (end = first + 1; end < owned.size() && folders[owned[end]].start == folders[owned[first]].start;)
-      ++end;
-    // The ids given out within one tick lie close together on the circle of ids, the earliest right
-    // after the widest gap (which is the one across the wrap unless the ids wrapped).
-    size_t earliest = first;
-    long long widest = -1;
-    for (size_t i = first; i < end; ++i) {
-      const long long here = folders[owned[i]].pid;
-      const long long before = i == first ? static_cast<long long>(folders[owned[end - 1]].pid) - pidMax
-                                          : static_cast<long long>(folders[owned[i - 1]].pid);
-      if (here - before > widest) {
-        widest = here - before;
-        earliest = i;
-      }
-    }
-    for (size_t n = end - first; n-- > 0;)
-      order.push_back(owned[first + (earliest - first + n) % (end - first)]);
-  }
-  order.insert(order.end(), unowned.begin(), unowned.end());
-  return order;
+std::string JournalLine(const JournalEntry& entry) {
+  const std::string refused = RefusedEntry(entry);
+  if (!refused.empty()) throw Failure(1, "cannot journal a change that the journal's reader refuses: " + refused);
+  return FormatJournalEntry(entry) + "\n";
 }
 
 bool JournalEntry::operator==(const JournalEntry& other) const {
@@ -538,54 +487,44 @@ std::vector<JournalEntry> ParseJournal(const std::string& text) {
 }
 
 std::string FormatJournalEntry(const JournalEntry& entry) {
+  const auto modeAndOwner = [&entry] {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(entry.mode & 07777));
+    return std::string(" ") + mode + " " + std::to_string(entry.uid) + " " + std::to_string(entry.gid);
+  };
   switch (entry.kind) {
     case JournalEntry::kCreate:
       return "create " + Escape(entry.path);
     case JournalEntry::kSave:
       return "save " + Escape(entry.path) + " " + entry.backup;
-    case JournalEntry::kRemoveDirectory: {
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(entry.mode & 07777));
-      return "rmdir " + Escape(entry.path) + " " + mode + " " + std::to_string(entry.uid) + " " +
-             std::to_string(entry.gid);
-    }
+    case JournalEntry::kRemoveDirectory:
+      return "rmdir " + Escape(entry.path) + modeAndOwner();
+    case JournalEntry::kAttributes:
+      return "attr " + Escape(entry.path) + modeAndOwner();
     case JournalEntry::kRecord:
       break;
   }
   return "record " + Escape(entry.path) + (entry.existed ? " 1" : " 0");
 }
 
-std::string OperationFolderName(const OperationFolder& folder) {
-  return std::string(folder.kind == OperationFolder::kStaging ? ".stage-" : ".finished-") + folder.inst +
-         "-" + std::to_string(folder.pid) + "-" + std::to_string(folder.start);
+size_t UndoEntries(const std::vector<JournalEntry>& entries, const std::string& stage) {
+  Undoing undoing(stage);
+  for (size_t i = entries.size(); i-- > 0;) undoing.Undo(entries[i]);
+  return undoing.Finish();
 }
 
-bool ReadOperationFolderName(const std::string& name, OperationFolder& folder) {
-  folder = OperationFolder();
-  for (const auto& prefix : {std::make_pair(".stage-", OperationFolder::kStaging),
-                             std::make_pair(".finished-", OperationFolder::kFinished)}) {
-    if (!StartsWith(name, prefix.first) || name.size() == std::strlen(prefix.first)) continue;
-    folder.kind = prefix.second;
-    const std::string rest = name.substr(std::strlen(prefix.first));
-    // "<pkginst>-<pid>-<start>": a package instance may hold '-' and digits itself.
-    const size_t beforeStart = rest.rfind('-');
-    const size_t beforePid = beforeStart == std::string::npos || beforeStart == 0
-                                 ? std::string::npos
-                                 : rest.rfind('-', beforeStart - 1);
-    if (beforePid == std::string::npos) return true;
-    const std::string inst = rest.substr(0, beforePid);
-    const std::string pid = rest.substr(beforePid + 1, beforeStart - beforePid - 1);
-    const std::string start = rest.substr(beforeStart + 1);
-    // Written without leading zeros, so that a name reads back to itself.
-    if (!IsValidPkgInst(inst) || !IsDecimal(pid, 9) || !IsDecimal(start, 19) || pid[0] == '0' ||
-        start[0] == '0')
-      return true;
-    folder.inst = inst;
-    folder.owned = true;
-    folder.pid = static_cast<pid_t>(std::stol(pid));
-    folder.start = std::stoull(start);
-    return true;
+bool MarkUndone(const std::string& stage, std::string& finished, std::string& reason) {
+  if (Lookup(FaultSettings(), "kill-before-finishing") == "1") kill(getpid(), SIGKILL);
+  finished = FinishedFolder(stage);
+  if (rename(stage.c_str(), finished.c_str()) != 0) {
+    reason = "cannot rename it to " + finished + ": " + ErrnoText();
+    return false;
   }
+  // Kept whole until the new name is on disk: deleted under a name a power cut could give back, it
+  // would be found half gone.
+  std::string flushing;
+  if (FlushToDisk(DirName(stage), flushing)) return true;
+  reason = "its new name " + finished + " cannot be had on disk, so it stays: " + flushing;
   return false;
 }
 
@@ -604,14 +543,22 @@ Journal::Journal(const std::string& inst) {
   MakeDirs(DirName(folder_));
   if (mkdir(folder_.c_str(), 0755) != 0)
     throw Failure(1, "cannot create the staging folder " + folder_ + ": " + ErrnoText());
-  if (mkdir((folder_ + "/backup").c_str(), 0755) != 0)
-    throw Failure(1, "cannot create " + folder_ + "/backup: " + ErrnoText());
+  std::string failure, reason;
   const std::string journal = folder_ + kJournal;
-  fd_ = open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-  if (fd_ < 0) throw Failure(1, "cannot create " + journal + ": " + ErrnoText());
-  // The folder and its journal are on disk before anything they will tell of.
-  SyncToDisk(folder_);
-  SyncToDisk(DirName(folder_));
+  if (mkdir((folder_ + "/backup").c_str(), 0755) != 0) {
+    failure = "cannot create " + folder_ + "/backup: " + ErrnoText();
+  } else if ((fd_ = open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600)) < 0) {
+    failure = "cannot create " + journal + ": " + ErrnoText();
+  } else if (!FlushToDisk(folder_, reason) || !FlushToDisk(DirName(folder_), reason)) {
+    // The folder and its journal are on disk before anything they will tell of.
+    failure = "cannot begin the operation: " + reason;
+  }
+  if (failure.empty()) return;
+  // Nothing was changed yet: the folder goes, or, should it stay, the next operation finds it empty.
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  RemoveTree(folder_, reason);
+  throw Failure(1, failure);
 }
 
 Journal::~Journal() {
@@ -634,10 +581,7 @@ void Journal::Append(const JournalEntry& entry) {
   const std::string journal = folder_ + kJournal;
   if (broken_) throw Failure(1, "cannot write " + journal + ": an earlier write of it failed");
   // The next operation could not read it back, nor so undo what follows.
-  const std::string refused = RefusedEntry(entry);
-  if (!refused.empty())
-    throw Failure(1, "cannot journal a change of \"" + Escape(entry.path).substr(0, 256) + "\": " + refused);
-  const std::string line = FormatJournalEntry(entry) + "\n";
+  const std::string line = JournalLine(entry);
   // The next operation reads no more than this of a journal it finds.
   if (written_ + line.size() > kJournalLimitBytes)
     throw Failure(1, "cannot write " + journal + ": the operation changes more than a journal of " +
@@ -649,6 +593,7 @@ void Journal::Append(const JournalEntry& entry) {
   written_ += line.size();
   entries_.push_back(entry);
   if (entry.kind == JournalEntry::kCreate || entry.kind == JournalEntry::kSave) entered_.insert(entry.path);
+  if (entry.kind == JournalEntry::kAttributes) keptModes_.insert(entry.path);
   Step();
 }
 
@@ -662,7 +607,7 @@ void Journal::Created(const std::string& path) {
 
 void Journal::Save(const std::string& path, bool keepInPlace) {
   struct stat info;
-  const bool exists = lstat(path.c_str(), &info) == 0;
+  const bool exists = Examine(path, info);
   if (exists && S_ISDIR(info.st_mode)) throw Failure(1, "cannot replace the directory " + path);
   JournalEntry entry;
   entry.kind = JournalEntry::kSave;
@@ -670,7 +615,7 @@ void Journal::Save(const std::string& path, bool keepInPlace) {
   if (entered_.count(entry.path) != 0) {
     // Its first entry tells how it was before this operation; what stands there now is the
     // operation's own.
-    if (exists && !keepInPlace && unlink(path.c_str()) != 0)
+    if (exists && !keepInPlace && unlink(path.c_str()) != 0 && errno != ENOENT)
       throw Failure(1, "cannot move " + path + " aside: " + ErrnoText());
     return;
   }
@@ -684,9 +629,9 @@ void Journal::Save(const std::string& path, bool keepInPlace) {
   // goes only after the entry.
   std::string reason;
   const bool moving = !keepInPlace || !S_ISREG(info.st_mode);
-  if (!(moving ? LinkOrCopy(path, backup, reason) : CopyPath(path, backup, reason)))
+  if (!(moving ? LinkOrCopy(path, backup, reason) : CopyPath(path, backup, reason)) ||
+      !FlushToDisk(folder_ + "/backup", reason))
     throw Failure(1, std::string(moving ? "cannot move " : "cannot copy ") + path + " aside: " + reason);
-  SyncToDisk(folder_ + "/backup");
   Append(entry);
   if (moving && unlink(path.c_str()) != 0) throw Failure(1, "cannot move " + path + " aside: " + ErrnoText());
   Step();
@@ -694,7 +639,7 @@ void Journal::Save(const std::string& path, bool keepInPlace) {
 
 bool Journal::RemoveDirectory(const std::string& path) {
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (!Examine(path, info) || !S_ISDIR(info.st_mode)) return false;
   JournalEntry entry;
   entry.kind = JournalEntry::kRemoveDirectory;
   entry.path = Relative(path);
@@ -702,10 +647,27 @@ bool Journal::RemoveDirectory(const std::string& path) {
   entry.uid = info.st_uid;
   entry.gid = info.st_gid;
   Append(entry);
-  // One that is not empty stays, which undoing finds.
-  if (rmdir(path.c_str()) != 0) return false;
+  if (rmdir(path.c_str()) != 0) {
+    // One that holds what is not the package's, or on which a file system is mounted, stays: undoing
+    // finds it as it was.
+    if (errno == ENOTEMPTY || errno == EEXIST || errno == EBUSY) return false;
+    if (errno != ENOENT) throw Failure(1, "cannot remove the directory " + path + ": " + ErrnoText());
+  }
   Step();
   return true;
+}
+
+void Journal::KeepModeAndOwner(const std::string& path) {
+  JournalEntry entry;
+  entry.kind = JournalEntry::kAttributes;
+  entry.path = Relative(path);
+  if (entered_.count(entry.path) != 0 || keptModes_.count(entry.path) != 0) return;
+  struct stat info;
+  if (!Examine(path, info)) throw Failure(1, "cannot change the mode of " + path + ": it is not there");
+  entry.mode = info.st_mode & 07777;
+  entry.uid = info.st_uid;
+  entry.gid = info.st_gid;
+  Append(entry);
 }
 
 void Journal::ReplaceRecord(const std::string& target, const std::string& replacement) {
@@ -713,7 +675,7 @@ void Journal::ReplaceRecord(const std::string& target, const std::string& replac
   JournalEntry entry;
   entry.kind = JournalEntry::kRecord;
   entry.path = Relative(target);
-  entry.existed = lstat(target.c_str(), &info) == 0;
+  entry.existed = Examine(target, info);
   Append(entry);
   if (entry.existed && rename(target.c_str(), PreviousRecord().c_str()) != 0)
     throw Failure(
@@ -728,11 +690,23 @@ void Journal::FlushChanges() const {
   std::vector<std::string> files, folders;
   for (const auto& entry : entries_) {
     const std::string real = RootPath(entry.path);
-    folders.push_back(DirName(real));
-    if (entry.kind == JournalEntry::kRecord)
-      ListTree(real, 0, files, folders);
-    else if (entry.kind != JournalEntry::kRemoveDirectory)
-      files.push_back(real);
+    switch (entry.kind) {
+      case JournalEntry::kRecord:
+        folders.push_back(DirName(real));
+        ListTree(real, 0, files, folders);
+        break;
+      case JournalEntry::kRemoveDirectory:
+        folders.push_back(DirName(real));
+        break;
+      case JournalEntry::kAttributes:
+        folders.push_back(real);
+        break;
+      case JournalEntry::kCreate:
+      case JournalEntry::kSave:
+        files.push_back(real);
+        folders.push_back(DirName(real));
+        break;
+    }
   }
   // The files, then the folders, each once: all of it before the folder takes its finished name.
   std::set<std::string> flushed;
@@ -746,11 +720,25 @@ void Journal::FlushChanges() const {
 
 void Journal::Commit() {
   // On disk before the backups of what it replaced can go.
-  FlushChanges();
-  std::string finished;
-  if (!RenameFinished(folder_, finished))
+  try {
+    FlushChanges();
+  } catch (const Failure& failure) {
+    if (StartsWith(failure.what(), "cannot mark ")) throw;
+    throw Failure(1, std::string("cannot mark the operation complete: ") + failure.what());
+  }
+  const std::string finished = FinishedFolder(folder_);
+  if (rename(folder_.c_str(), finished.c_str()) != 0)
     throw Failure(1, "cannot mark the operation complete: cannot rename " + folder_ + " to " + finished +
                          ": " + ErrnoText());
+  std::string reason;
+  if (!FlushToDisk(DirName(folder_), reason)) {
+    // Complete, but not so on disk: a power cut could give the folder its staging name back, and the
+    // next operation would undo what this one said it had done. It is undone now instead, while it
+    // can be, unless the staging name cannot be given back either.
+    if (rename(finished.c_str(), folder_.c_str()) == 0)
+      throw Failure(1, "cannot mark the operation complete: " + reason);
+    Warn("the operation is complete, but not yet so on disk: " + reason);
+  }
   folder_ = finished;
   committed_ = true;
   Step();
@@ -759,62 +747,25 @@ void Journal::Commit() {
 void Journal::RemoveFolder() {
   std::string reason;
   if (!RemoveTree(folder_, reason))
-    std::cerr << program_invocation_short_name << ": WARNING: " << CannotRemoveFinished(folder_, reason)
-              << "; the next pkgadd or pkgrm stops until it can remove it\n";
+    Warn(CannotRemoveFinished(folder_, reason) + "; the next pkgadd or pkgrm stops until it can remove it");
 }
 
 bool Journal::Rollback() {
   if (committed_) return true;
-  const size_t kept = Undo(entries_, folder_);
-  const char* prefix = ": WARNING: ";
-  if (kept != 0) {
-    std::cerr
-        << program_invocation_short_name << prefix << folder_
-        << " keeps what could not be put back, with its journal; the next pkgadd or pkgrm puts it back\n";
+  if (UndoEntries(entries_, folder_) != 0) {
+    Warn(folder_ + " keeps what could not be undone yet, with its journal; the next pkgadd or pkgrm undoes "
+                   "it once it can, and stops until then");
     return false;
   }
   std::string finished, reason;
-  if (!MarkFinished(folder_, finished, reason)) {
-    // Everything is back; the next operation undoes it again, which changes nothing.
-    std::cerr << program_invocation_short_name << prefix << "cannot mark " << folder_
-              << " as undone: " << reason << "\n";
+  if (!MarkUndone(folder_, finished, reason)) {
+    // Everything is back; the next operation undoes it again, which changes nothing, or deletes it.
+    Warn("cannot mark " + folder_ + " as undone: " + reason);
     return true;
   }
   folder_ = finished;
   RemoveFolder();
   return true;
-}
-
-void UndoLeftover(const std::string& stage) {
-  const std::string unfinished = "cannot undo the unfinished package operation kept in " + stage + ": ";
-  AwaitOwner(stage, unfinished);
-  std::string text;
-  bool found = false, holds = false;
-  try {
-    found = ReadJournalFile(stage, text);
-    holds = HoldsBackups(stage);
-  } catch (const Failure& failure) {
-    throw Failure(1, unfinished + failure.what());
-  }
-  if (!found && holds)
-    throw Failure(1, unfinished + stage + kJournal + " is missing, and the folder holds backups");
-  std::vector<JournalEntry> entries;
-  try {
-    entries = ParseJournal(text);
-  } catch (const Failure& failure) {
-    throw Failure(1, unfinished + stage + kJournal + ": " + failure.what());
-  }
-  if (const size_t kept = Undo(entries, stage))
-    throw Failure(1, unfinished + std::to_string(kept) + (kept == 1 ? " path" : " paths") +
-                         " cannot be put back yet; the folder stays until they can");
-  std::string finished, reason;
-  if (!MarkFinished(stage, finished, reason)) throw Failure(1, unfinished + reason);
-  RemoveEnded(finished);
-}
-
-void RemoveFinished(const std::string& folder) {
-  AwaitOwner(folder, CannotRemoveFinished(folder, ""));
-  RemoveEnded(folder);
 }
 
 void StopBeforeExitForTests() {

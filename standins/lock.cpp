@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "standin.h"
@@ -35,15 +36,28 @@ long LockWaitSeconds() {
   return std::stol(value);
 }
 
+WaitEnd WaitFor(long seconds, const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (ready()) return WaitEnd::kReady;
+    if (PendingInterrupt() != 0) return WaitEnd::kInterrupted;
+    if (std::chrono::steady_clock::now() >= deadline) return WaitEnd::kTimedOut;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
 namespace {
 
 // The exclusive holder as it names itself in the lock file: "<pid> <start time>". The start time
 // tells the holder from a later process that was given the id of a killed one. None (pid 0) when it
 // names nobody in that form.
-ProcessName ReadHolder(int fd) {
+ProcessName ReadHolder(int fd, const std::string& path) {
   char text[48] = {};
   ssize_t got = pread(fd, text, sizeof text - 1, 0);
-  if (got <= 0) return {};
+  if (got < 0) throw Failure(1, "cannot read the lock file " + path + ": " + std::strerror(errno));
+  if (got == 0) return {};
   std::vector<std::string> words = SplitWords(std::string(text, static_cast<size_t>(got)));
   ProcessName holder;
   if (words.size() != 2 || !IsDecimal(words[0], 9) || !IsDecimal(words[1], 19)) return holder;
@@ -87,30 +101,32 @@ FileLock::FileLock(const std::string& path, Mode mode, const std::string& guarde
   long waitSeconds = LockWaitSeconds();
   MakeDirs(DirName(path));
   fd_ = OpenLockFile(path, mode);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
-  auto pause = std::chrono::milliseconds(1);
-  for (;;) {
-    if (flock(fd_, (mode == kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) {
-      std::string reason = std::strerror(errno);
-      close(fd_);
-      throw Failure(1, "cannot lock " + path + ": " + reason);
-    }
-    // Started by the holder's package scripts: part of its operation.
-    const ProcessName holder = ReadHolder(fd_);
-    if (holder.start != 0 && IsWithin(getpid(), holder)) {
-      operation_ = holder;
-      return;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      close(fd_);
-      throw Failure(1, guarded + " is locked by another operation; gave up after waiting " +
-                           std::to_string(waitSeconds) + " seconds");
-    }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  bool within = false;
+  WaitEnd end;
+  try {
+    end = WaitFor(waitSeconds, [&] {
+      for (;;) {
+        if (flock(fd_, (mode == kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) throw Failure(1, "cannot lock " + path + ": " + std::strerror(errno));
+        break;
+      }
+      // Started by the holder's package scripts: part of its operation.
+      const ProcessName holder = ReadHolder(fd_, path);
+      within = holder.start != 0 && IsWithin(getpid(), holder);
+      if (within) operation_ = holder;
+      return within;
+    });
+  } catch (...) {
+    close(fd_);
+    throw;
   }
+  if (end != WaitEnd::kReady) {
+    close(fd_);
+    throw Failure(1, guarded + " is locked by another operation; gave up after waiting " +
+                         std::to_string(waitSeconds) + " seconds");
+  }
+  if (within) return;
   if (mode == kExclusive) {
     holdsExclusive_ = true;
     unsigned long long started = StartTimeOf(getpid());

@@ -1,6 +1,5 @@
 #include "package.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <limits.h>
@@ -249,18 +248,10 @@ std::string ReadPackageFileOrFail(const std::string& dir, const std::string& rel
 void ReadTree(const std::string& dir, const std::string& prefix, std::map<std::string, Content>& members) {
   std::string folder = dir + "/" + prefix;
   struct stat info;
-  if (lstat(folder.c_str(), &info) != 0) return;
+  if (!Examine(folder, info)) return;
   if (!S_ISDIR(info.st_mode)) throw Failure(1, folder + ": not a directory");
-  DIR* handle = opendir(folder.c_str());
-  if (handle == nullptr) return;
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(handle)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(handle);
-  for (const auto& name : names) {
-    if (lstat((folder + name).c_str(), &info) != 0) continue;
+  for (const auto& name : ListDirectory(folder)) {
+    if (!Examine(folder + name, info)) continue;
     if (S_ISDIR(info.st_mode)) {
       ReadTree(dir, prefix + name + "/", members);
     } else if (S_ISREG(info.st_mode)) {
@@ -286,20 +277,16 @@ Package ReadPackageDirectory(const std::string& dir, const std::string& inst) {
 std::vector<Package> ReadPackageDirectories(const std::string& dir) {
   struct stat info;
   // A single package directory, or a spool directory holding package directories.
-  if (stat((dir + "/pkgmap").c_str(), &info) == 0) {
+  if (Examine(dir + "/pkgmap", info, true)) {
     std::string inst = Lookup(ParseKeyValues(ReadPackageFileOrFail(dir, "pkginfo")), "PKG");
     if (!IsValidPkgInst(inst)) throw Failure(1, dir + ": pkginfo has no valid PKG");
     return {ReadPackageDirectory(dir, inst)};
   }
-  std::vector<std::string> names;
-  if (DIR* handle = opendir(dir.c_str())) {
-    while (dirent* entry = readdir(handle)) names.push_back(entry->d_name);
-    closedir(handle);
-  }
+  std::vector<std::string> names = ListDirectory(dir);
   std::sort(names.begin(), names.end());
   std::vector<Package> packages;
   for (const auto& name : names)
-    if (IsValidPkgInst(name) && stat((dir + "/" + name + "/pkgmap").c_str(), &info) == 0)
+    if (IsValidPkgInst(name) && Examine(dir + "/" + name + "/pkgmap", info, true))
       packages.push_back(ReadPackageDirectory(dir + "/" + name, name));
   if (packages.empty()) throw Failure(1, dir + ": no packages in the directory");
   return packages;
@@ -410,7 +397,7 @@ std::string MemberName(const PkgmapEntry& entry) {
 
 std::vector<Package> ReadPackageSource(const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) throw Failure(1, "cannot open " + path + ": no such file or directory");
+  if (stat(path.c_str(), &info) != 0) throw Failure(1, "cannot open " + path + ": " + std::strerror(errno));
   if (S_ISDIR(info.st_mode)) return ReadPackageDirectories(path);
   return ReadDatastream(path, ReadFileOrFail(path));
 }
@@ -540,74 +527,12 @@ FileLock LockPackageDatabase(FileLock::Mode mode) {
   return FileLock(RootPath("/var/sadm/install/.lockfile"), mode, "the package database");
 }
 
-namespace {
-
-// The largest process id the kernel gives out, after which ids begin again from the bottom.
-pid_t PidMax() {
-  std::string text;
-  try {
-    if (ReadFile("/proc/sys/kernel/pid_max", text) && IsDecimal(Trim(text), 9))
-      return static_cast<pid_t>(std::stol(Trim(text)));
-  } catch (const Failure&) {
-  }
-  return 4194304;  // the most Linux allows
-}
-
-}  // namespace
-
-void UndoUnfinishedOperations(const ProcessName& operation) {
-  struct Leftover {
-    std::string path;
-    OperationFolder folder;
-  };
-  std::vector<Leftover> staging;
-  std::vector<std::string> finished;
-  if (DIR* handle = opendir(PackageRecordsDir().c_str())) {
-    while (dirent* entry = readdir(handle)) {
-      const std::string name = entry->d_name;
-      const std::string path = PackageRecordsDir() + "/" + name;
-      OperationFolder folder;
-      if (StartsWith(name, ".postremove-")) {
-        // Earlier stand-ins kept a removed package's postremove here, named by the process id alone.
-        const std::string owner = name.substr(name.rfind('-') + 1);
-        if (IsDecimal(owner, 9) && !IsSelfOrAncestor(static_cast<pid_t>(std::stol(owner))))
-          finished.push_back(path);
-        continue;
-      }
-      if (!ReadOperationFolderName(name, folder)) continue;
-      // Still worked in: by this command, by the command whose package script started it, or by
-      // another command that such a script started beside it, within the same operation. An owner
-      // that runs outside the operation (one on its way out after it let go of the database) is
-      // waited for before its folder is undone or deleted.
-      if (folder.owned && IsRunning(folder.pid, folder.start) &&
-          (IsSelfOrAncestor(folder.pid) || IsWithin(folder.pid, operation)))
-        continue;
-      if (folder.kind == OperationFolder::kFinished)
-        finished.push_back(path);
-      else
-        staging.push_back({path, folder});
-    }
-    closedir(handle);
-  }
-  for (const auto& path : finished) RemoveFinished(path);
-  // In a steady order whatever the directory's: the order of the folders that name no owner.
-  std::sort(staging.begin(), staging.end(),
-            [](const Leftover& a, const Leftover& b) { return a.path < b.path; });
-  std::vector<OperationFolder> folders;
-  for (const auto& leftover : staging) folders.push_back(leftover.folder);
-  for (const size_t index : InnermostFirst(folders, PidMax())) UndoLeftover(staging[index].path);
-}
-
 std::vector<std::string> InstalledInstances() {
   std::vector<std::string> names;
-  if (DIR* handle = opendir(PackageRecordsDir().c_str())) {
-    while (dirent* entry = readdir(handle)) {
-      std::string name = entry->d_name;
-      struct stat info;
-      if (IsValidPkgInst(name) && stat((PackageRecordsDir() + "/" + name + "/pkginfo").c_str(), &info) == 0)
-        names.push_back(name);
-    }
-    closedir(handle);
+  for (const std::string& name : ListDirectory(PackageRecordsDir())) {
+    struct stat info;
+    if (IsValidPkgInst(name) && Examine(PackageRecordsDir() + "/" + name + "/pkginfo", info, true))
+      names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -638,12 +563,16 @@ bool InsideRoot(const std::string& physical) {
   return root.empty() || physical == root || StartsWith(physical, root + "/");
 }
 
-void EnsureParentInsideRoot(const std::string& real) {
-  std::string parent = DirName(real);
+bool LeadsOutsideRoot(const std::string& real) {
+  const std::string parent = DirName(real);
   char resolved[PATH_MAX];
   if (realpath(parent.c_str(), resolved) == nullptr)
     throw Failure(1, "cannot resolve " + parent + ": " + std::strerror(errno));
-  if (!InsideRoot(resolved)) throw Failure(1, real + " leads outside the system root");
+  return !InsideRoot(resolved);
+}
+
+void EnsureParentInsideRoot(const std::string& real) {
+  if (LeadsOutsideRoot(real)) throw Failure(1, real + " leads outside the system root");
 }
 
 bool ResolveLexically(const std::string& absolute, std::string& resolved) {
@@ -672,13 +601,8 @@ bool RemoveInstalledPath(Journal& journal, const std::string& client, char type)
   if (client == "/") return false;
   std::string real = RootPath(client);
   struct stat info;
-  if (lstat(real.c_str(), &info) != 0) return false;
-  try {
-    EnsureParentInsideRoot(real);
-  } catch (const Failure&) {
-    // Reached through a link that leads out of the root: not the package's to remove.
-    return false;
-  }
+  // Reached through a link that leads out of the root: not the package's to remove.
+  if (!Examine(real, info) || LeadsOutsideRoot(real)) return false;
   if (S_ISDIR(info.st_mode)) return (type == 'd' || type == 'x') && journal.RemoveDirectory(real);
   journal.Save(real, false);
   return true;

@@ -94,15 +94,7 @@ std::string PackageRecordsDir();  // <root>/var/sadm/pkg
 // The lock of the package database (<root>/var/sadm/install/.lockfile): pkgadd and pkgrm hold it
 // exclusively for their whole operation, pkginfo shares it to list what is installed.
 FileLock LockPackageDatabase(FileLock::Mode mode);
-// Undoes what package operations that never finished left in the records folder, the innermost
-// first (InnermostFirst): a staging folder is undone from its journal and then deleted
-// (UndoLeftover), a finished one only deleted; postremove copies ".postremove-<pkginst>-<pid>" of
-// earlier stand-ins are deleted. Left alone are the folders still worked in within `operation`, the
-// operation this command works in (FileLock::Operation): those whose owner (the same id and start
-// time) runs and is this command, one it was started under, or one started under `operation`.
-// Called with the database locked exclusively, before the operation makes a staging folder of its
-// own. Throws, naming the folder, which then stays, when one cannot be undone or deleted yet.
-void UndoUnfinishedOperations(const ProcessName& operation);
+// The instances whose record holds a pkginfo, sorted.
 std::vector<std::string> InstalledInstances();
 struct InstalledPackage {
   std::string inst;
@@ -118,14 +110,17 @@ bool MatchesInstance(const std::string& pattern, const std::string& inst);
 // Paths outside the system root are never written: a package's paths are checked lexically when
 // read and physically (symbolic links resolved) before each change on disk.
 bool InsideRoot(const std::string& physical);
+// Whether the directory that holds `real` resolves to a place outside the system root; throws
+// Failure (status 1) when it cannot be resolved.
+bool LeadsOutsideRoot(const std::string& real);
 // Throws when the directory that holds `real` resolves to a place outside the system root.
 void EnsureParentInsideRoot(const std::string& real);
 // Resolves "." and ".." of an absolute path lexically; false when it climbs above "/".
 bool ResolveLexically(const std::string& absolute, std::string& resolved);
 // Removes an installed path of type `type` through the journal, which keeps it until the operation
-// completes: a directory only when empty, never through a link. Returns false when the path stays (a
-// directory that is not empty or not listed as one, or one reached through a link that leads out of
-// the root); throws when it cannot be moved aside.
+// completes: a directory only when empty, never through a link, never the root directory. Returns
+// false when the path stays (a directory that is not empty or not listed as one, or one reached
+// through a link that leads out of the root); throws when it cannot be looked at or moved aside.
 bool RemoveInstalledPath(Journal& journal, const std::string& client, char type);
 // The installed paths of every installed package except `skip` (one instance name or empty).
 std::vector<std::string> PathsOfOtherPackages(const std::string& skip);

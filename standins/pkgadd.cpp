@@ -13,14 +13,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "journal.h"
+#include "leftover_operations.h"
 #include "package.h"
 
 namespace standin {
@@ -41,19 +44,56 @@ Failure NeedsInteraction(const std::string& what) {
   return Failure(5, what + "; the admin file asks for an answer that cannot be given");
 }
 
-void ApplyOwnerAndMode(const std::string& real, const PkgmapEntry& entry) {
+// The owner and mode a pkgmap entry asks for: an owner only as root (elsewhere the files stay the
+// caller's), and none for a user or group this system does not know.
+struct OwnerAndMode {
   uid_t uid = static_cast<uid_t>(-1);
   gid_t gid = static_cast<gid_t>(-1);
+  bool hasMode = false;
+  mode_t mode = 0;
+};
+
+OwnerAndMode Wanted(const PkgmapEntry& entry) {
+  OwnerAndMode wanted;
+  wanted.hasMode = entry.hasMode;
+  wanted.mode = entry.mode;
+  if (geteuid() != 0) return wanted;
+  std::vector<char> buffer(16384);
   if (!entry.owner.empty() && entry.owner != "?") {
-    if (passwd* user = getpwnam(entry.owner.c_str())) uid = user->pw_uid;
+    passwd user, *found = nullptr;
+    if (const int error = getpwnam_r(entry.owner.c_str(), &user, buffer.data(), buffer.size(), &found))
+      throw Failure(1, "cannot look up the user " + entry.owner + ": " + std::strerror(error));
+    if (found != nullptr) wanted.uid = found->pw_uid;
   }
   if (!entry.group.empty() && entry.group != "?") {
-    if (group* g = getgrnam(entry.group.c_str())) gid = g->gr_gid;
+    group named, *found = nullptr;
+    if (const int error = getgrnam_r(entry.group.c_str(), &named, buffer.data(), buffer.size(), &found))
+      throw Failure(1, "cannot look up the group " + entry.group + ": " + std::strerror(error));
+    if (found != nullptr) wanted.gid = found->gr_gid;
   }
-  // Owners only change as root; elsewhere the files stay the caller's.
-  if (geteuid() == 0) lchown(real.c_str(), uid, gid);
-  if (entry.hasMode) chmod(real.c_str(), entry.mode);
+  return wanted;
 }
+
+// Whether the path described by `info` has another owner or mode than `wanted`.
+bool Differs(const struct stat& info, const OwnerAndMode& wanted) {
+  return (wanted.uid != static_cast<uid_t>(-1) && info.st_uid != wanted.uid) ||
+         (wanted.gid != static_cast<gid_t>(-1) && info.st_gid != wanted.gid) ||
+         (wanted.hasMode && (info.st_mode & 07777) != wanted.mode);
+}
+
+void Apply(const std::string& real, const OwnerAndMode& wanted) {
+  if ((wanted.uid != static_cast<uid_t>(-1) || wanted.gid != static_cast<gid_t>(-1)) &&
+      lchown(real.c_str(), wanted.uid, wanted.gid) != 0)
+    throw Failure(1, "cannot set the owner of " + real + ": " + ErrnoText());
+  // After the owner, whose change may clear set-id bits.
+  if (wanted.hasMode && chmod(real.c_str(), wanted.mode) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(wanted.mode));
+    throw Failure(1, "cannot set the mode of " + real + " to " + mode + ": " + ErrnoText());
+  }
+}
+
+void ApplyOwnerAndMode(const std::string& real, const PkgmapEntry& entry) { Apply(real, Wanted(entry)); }
 
 // Whether a relative link target climbs with ".." after naming a directory ("a/../b"): the kernel
 // resolves that ".." from wherever "a" leads, which a check of the text cannot know, so such targets
@@ -182,6 +222,9 @@ void PackageInstall::Check() {
   for (const auto& entry : package_.map.entries) {
     if (entry.type == 'i') continue;
     std::string client = ClientPath(entry, basedir_);
+    if (NamesOperationFolder(client))
+      throw Failure(1, "package " + package_.inst + ": unsafe path " + client +
+                           ": it names a folder the package operations keep");
     if (entry.type == 's' || entry.type == 'l') {
       std::string target = entry.target[0] == '/' ? entry.target : DirName(client) + "/" + entry.target;
       std::string resolved;
@@ -289,7 +332,7 @@ std::string PackageInstall::ClassScript(const std::string& cls) const {
   std::string own = stage_ + "/install/i." + cls;
   if (package_.members.count("install/i." + cls)) return own;
   std::string shared = RootPath("/usr/sadm/install/scripts/i." + cls);
-  return access(shared.c_str(), R_OK) == 0 ? shared : "";
+  return IsReadable(shared) ? shared : "";
 }
 
 void PackageInstall::InstallClasses() {
@@ -321,7 +364,7 @@ void PackageInstall::InstallClasses() {
       for (const auto* entry : handed) {
         std::string real = RootPath(ClientPath(*entry, basedir_));
         struct stat info;
-        if (lstat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ApplyOwnerAndMode(real, *entry);
+        if (Examine(real, info) && S_ISREG(info.st_mode)) ApplyOwnerAndMode(real, *entry);
         installed_.push_back(ClientPath(*entry, basedir_));
       }
     }
@@ -339,7 +382,7 @@ void PackageInstall::MakeParents(const std::string& clientDir) {
     start = end + 1;
     std::string real = RootPath(current);
     struct stat info;
-    if (lstat(real.c_str(), &info) != 0) {
+    if (!Examine(real, info)) {
       EnsureParentInsideRoot(real);
       journal_->Created(real);
       if (mkdir(real.c_str(), 0755) != 0) throw Failure(1, "cannot create " + real + ": " + ErrnoText());
@@ -348,8 +391,10 @@ void PackageInstall::MakeParents(const std::string& clientDir) {
     if (S_ISLNK(info.st_mode)) {
       char resolved[PATH_MAX];
       struct stat target;
-      if (realpath(real.c_str(), resolved) == nullptr || !InsideRoot(resolved) ||
-          stat(resolved, &target) != 0 || !S_ISDIR(target.st_mode))
+      const bool leads = realpath(real.c_str(), resolved) != nullptr;
+      if (!leads && errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+        throw Failure(1, "cannot resolve " + real + ": " + ErrnoText());
+      if (!leads || !InsideRoot(resolved) || !Examine(resolved, target, true) || !S_ISDIR(target.st_mode))
         throw Failure(1, real + " is a link that does not lead to a directory in the system root");
     } else if (!S_ISDIR(info.st_mode)) {
       throw Failure(1, real + " exists and is not a directory");
@@ -364,7 +409,7 @@ void PackageInstall::InstallEntry(const PkgmapEntry& entry) {
   MakeParents(DirName(client));
   EnsureParentInsideRoot(real);
   struct stat info;
-  bool exists = lstat(real.c_str(), &info) == 0;
+  bool exists = Examine(real, info);
   switch (entry.type) {
     case 'd':
     case 'x':
@@ -374,7 +419,13 @@ void PackageInstall::InstallEntry(const PkgmapEntry& entry) {
           throw Failure(1, "cannot create " + real + ": " + ErrnoText());
         ApplyOwnerAndMode(real, entry);
       } else if (S_ISDIR(info.st_mode)) {
-        ApplyOwnerAndMode(real, entry);
+        // A directory that was there before (another package's, /opt, the root itself) gets its mode
+        // and owner back should the operation be undone.
+        const OwnerAndMode wanted = Wanted(entry);
+        if (Differs(info, wanted)) {
+          journal_->KeepModeAndOwner(real);
+          Apply(real, wanted);
+        }
       } else if (!S_ISLNK(info.st_mode)) {
         throw Failure(1, real + " exists and is not a directory");
       }
@@ -423,13 +474,12 @@ void PackageInstall::InstallFile(const PkgmapEntry& entry) {
   journal_->Save(real, false);
   int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw Failure(1, "cannot create " + real + ": " + ErrnoText());
-  if (!WriteAll(fd, content)) {
-    std::string reason = ErrnoText();
-    close(fd);
-    throw Failure(1, "cannot write " + real + ": " + reason);
-  }
-  close(fd);
-  if (!entry.hasMode) chmod(real.c_str(), 0644);
+  std::string failure;
+  if (!WriteAll(fd, content)) failure = ErrnoText();
+  if (close(fd) != 0 && failure.empty()) failure = ErrnoText();
+  if (!failure.empty()) throw Failure(1, "cannot write " + real + ": " + failure);
+  if (!entry.hasMode && chmod(real.c_str(), 0644) != 0)
+    throw Failure(1, "cannot set the mode of " + real + " to 0644: " + ErrnoText());
   ApplyOwnerAndMode(real, entry);
 }
 
@@ -517,6 +567,7 @@ int PkgaddMain(const Args& args) {
       }
     if (!found) throw Failure(1, "no package " + name + " in " + device);
   }
+  EnsureProcNamesThisProcess();
   FileLock lock = LockPackageDatabase(FileLock::kExclusive);
   InterruptCatcher catcher;
   UndoUnfinishedOperations(lock.Operation());

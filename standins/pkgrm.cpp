@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "journal.h"
+#include "leftover_operations.h"
 #include "package.h"
 
 namespace standin {
@@ -17,9 +18,9 @@ namespace {
 
 std::string RemovalScript(const std::string& record, const std::string& cls) {
   std::string own = record + "/install/r." + cls;
-  if (access(own.c_str(), R_OK) == 0) return own;
+  if (IsReadable(own)) return own;
   std::string shared = RootPath("/usr/sadm/install/scripts/r." + cls);
-  return access(shared.c_str(), R_OK) == 0 ? shared : "";
+  return IsReadable(shared) ? shared : "";
 }
 
 void CheckDependents(const InstalledPackage& package, const KeyValues& admin) {
@@ -60,7 +61,7 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
   Journal journal(inst);
   try {
     std::string preremove = record + "/install/preremove";
-    if (access(preremove.c_str(), R_OK) == 0)
+    if (IsReadable(preremove))
       RunScript("preremove of " + inst, preremove, environment, nullptr);
 
     auto shared = PathsOfOtherPackages(inst);
@@ -113,7 +114,7 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
   // operation should this one be killed.
   std::string postremove = journal.PreviousRecord() + "/install/postremove";
   try {
-    if (access(postremove.c_str(), R_OK) == 0)
+    if (IsReadable(postremove))
       RunPackageScript("postremove of " + inst, postremove, environment, nullptr);
   } catch (...) {
     journal.RemoveFolder();
@@ -144,6 +145,7 @@ int PkgrmMain(const Args& args) {
   Args names(args.begin() + static_cast<long>(index), args.end());
   if (names.empty()) throw Failure(5, "no package was named; it would have to be asked for");
 
+  EnsureProcNamesThisProcess();
   FileLock lock = LockPackageDatabase(FileLock::kExclusive);
   InterruptCatcher catcher;
   UndoUnfinishedOperations(lock.Operation());

@@ -5,8 +5,11 @@
 // environment, and it never touches a path outside that root.
 
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -63,30 +66,47 @@ void SetValue(KeyValues& values, const std::string& key, const std::string& valu
 
 // --- Files -------------------------------------------------------------------------------------
 
+// Only ENOENT, and ENOTDIR where a parent is not a directory, mean that a path is not there: every
+// other failure to look at a path fails the step that looked.
+
 // False when the file does not exist; other failures throw.
 bool ReadFile(const std::string& path, std::string& content);
 std::string ReadFileOrFail(const std::string& path);
 // Writes all of `content` to `fd`, resuming after short writes and EINTR; false with errno set.
 bool WriteAll(int fd, const std::string& content);
+// lstat (stat when `follow`) of `path`: false when it is not there; any other failure throws Failure
+// (status 1) naming the path.
+bool Examine(const std::string& path, struct stat& info, bool follow = false);
+// Whether `path` is there and may be read (access R_OK); failures other than "not there" or "not
+// allowed" throw as Examine does.
+bool IsReadable(const std::string& path);
+// The names in the directory `path`, without "." and ".."; none when it is not there. Throws Failure
+// (status 1) when it cannot be listed whole.
+std::vector<std::string> ListDirectory(const std::string& path);
 
 // Writes through a temporary file in the same directory and renames it into place.
 void WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode);
-// Flushes the file or directory `path` to disk (fsync), as far as it can.
-void SyncToDisk(const std::string& path);
+// Flushes the file or directory `path` to disk (fsync); anything else, or a path that is not there,
+// has nothing of its own to flush. It needs no more rights than writing did: a file that may be
+// written but not read is opened for writing, and one that cannot be opened at all (a directory of
+// mode 0311, say) is flushed with its whole file system. False with `reason` set when it fails.
+bool FlushToDisk(const std::string& path, std::string& reason);
 // Creates `path` and its missing parents (mode 0755); the path must be under the system root.
 void MakeDirs(const std::string& path);
-// Removes a file tree without following symbolic links; a missing path is not an error.
-void RemoveTree(const std::string& path);
-// The same, false with `reason` naming the first entry that could not be removed (the rest of the
-// tree is still tried).
+// Removes a file tree without following symbolic links; a missing path is nothing to remove. False
+// with `reason` naming the first entry that could not be removed (the rest of the tree is still tried).
 bool RemoveTree(const std::string& path, std::string& reason);
-// Copies the file, symbolic link or FIFO `from` to `to` (replaced) with its mode, its times and, as
-// root, its owner. The copy is made under a new name beside `to`, flushed to disk and renamed into
-// place, so `to` is never seen half written. That name is random, or `temporary` when one is given
-// (a name the caller clears itself should a kill leave the copy behind); it must not exist. False
-// with `reason` set when it cannot.
-bool CopyPath(const std::string& from, const std::string& to, std::string& reason,
+// Copies the file, symbolic link or FIFO `from` to `toName` in the directory `toDirectory` (a
+// descriptor, or AT_FDCWD for a path), replacing what is there, with its mode, its times and, as root,
+// its owner. The copy is made under a new name beside the target, flushed to disk and renamed into
+// place, so the target is never seen half written. That name is random, or `temporary` when one is
+// given (a name the caller clears itself should a kill leave the copy behind); it must not exist.
+// False with `reason` set when it cannot.
+bool CopyPath(const std::string& from, int toDirectory, const std::string& toName, std::string& reason,
               const std::string& temporary = "");
+inline bool CopyPath(const std::string& from, const std::string& to, std::string& reason) {
+  return CopyPath(from, AT_FDCWD, to, reason);
+}
 // Gives the file, symbolic link or FIFO `from` the new name `to` as well, a hard link, or, when the
 // two lie on different file systems, a copy (CopyPath). False with `reason` set when it cannot.
 bool LinkOrCopy(const std::string& from, const std::string& to, std::string& reason);
@@ -121,6 +141,8 @@ std::string HostValue(const KeyValues& settings, const std::string& key);
 int RunProgram(const Args& argv, const Args& environment, const std::string* input,
                unsigned timeLimitSeconds = 0, bool* timedOut = nullptr);
 
+// The three below read /proc/<pid>/stat: a process that is not there has ended, and any other failure
+// to read it throws Failure (status 1).
 // Whether `pid` is this process or one of the processes it was started under.
 bool IsSelfOrAncestor(pid_t pid);
 // When process `pid` started, in clock ticks after boot, or 0 when it is not running. With the id
@@ -129,6 +151,11 @@ unsigned long long StartTimeOf(pid_t pid);
 // Whether the process that started at `start` (as StartTimeOf tells) with the id `pid` still runs:
 // one that has ended but is not reaped yet does not.
 bool IsRunning(pid_t pid, unsigned long long start);
+// The package database names the processes that work in it by their ids as /proc gives them: a
+// process whose /proc is not that of its own pid namespace (`unshare -pf` without a /proc of its
+// own) would name another process. Throws Failure (status 1) when /proc/self does not name this
+// process.
+void EnsureProcNamesThisProcess();
 
 // One process, by its id and its start time (StartTimeOf); a pid of 0 names none.
 struct ProcessName {
@@ -166,6 +193,11 @@ class FileLock {
 // How long a command waits for a lock, or for anything else another operation holds ("wait=" in
 // <root>/etc/standins/locks.conf, 60 seconds without it).
 long LockWaitSeconds();
+// How a wait for what another operation holds ended.
+enum class WaitEnd { kReady, kTimedOut, kInterrupted };
+// Asks `ready` until it answers true, `seconds` have passed, or a signal caught by the InterruptCatcher
+// is pending (PendingInterrupt), pausing 1 ms at first and then twice as long each time, up to 20 ms.
+WaitEnd WaitFor(long seconds, const std::function<bool()>& ready);
 
 // --- Interruption ------------------------------------------------------------------------------
 

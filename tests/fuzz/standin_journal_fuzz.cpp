@@ -1,7 +1,7 @@
 // The stand-ins' journal reader, called directly: the journal a killed pkgadd or pkgrm leaves in its
 // staging folder is read by the next one, which undoes it. What reads is written again and reads back
 // to the same entries, also with a cut line after it; every entry read is one the writer would write
-// (its path absolute and plain). The
+// (its path absolute and plain, "/" only where a mode and owner are given back). The
 // input's first line is also read as the name of such a folder: an owner read from it names it again.
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "fuzz_support.h"
 #include "journal.h"
+#include "leftover_operations.h"
 #include "standin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string written;
   for (const auto& entry : entries) {
-    fuzz::Check(entry.path.size() > 1 && entry.path[0] == '/' && !standin::HasDotDot(entry.path) &&
-                    standin::NormalizePath(entry.path) == entry.path,
+    // The root itself only in a change of mode and owner, which no undo removes.
+    fuzz::Check(!entry.path.empty() && entry.path[0] == '/' && !standin::HasDotDot(entry.path) &&
+                    standin::NormalizePath(entry.path) == entry.path &&
+                    (entry.path != "/" || entry.kind == standin::JournalEntry::kAttributes),
                 "a path that is not absolute and plain", entry.path);
     fuzz::Check(standin::RefusedEntry(entry).empty(), "an entry read that the writer refuses",
                 standin::FormatJournalEntry(entry));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "journal.h"
+#include "leftover_operations.h"
 #include "standin.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using standin::JournalEntry;
 
 std::vector<JournalEntry> Entries() {
-  JournalEntry created, saved, removed, record;
+  JournalEntry created, saved, removed, record, attributes;
   created.path = "/opt/with blank/and%percent\n";
   saved.kind = JournalEntry::kSave;
   saved.path = "/opt/oskeltest/bin/tool";
@@ -28,7 +29,11 @@ std::vector<JournalEntry> Entries() {
   record.kind = JournalEntry::kRecord;
   record.path = "/var/sadm/pkg/oskeltest";
   record.existed = true;
-  return {created, saved, removed, record};
+  attributes.kind = JournalEntry::kAttributes;
+  attributes.path = "/";
+  attributes.mode = 0755;
+  attributes.gid = 3;
+  return {created, saved, removed, record, attributes};
 }
 
 TEST(JournalReader, EveryWholeLineReadsBackAndACutLastLineIsAbsent) {
@@ -36,6 +41,7 @@ TEST(JournalReader, EveryWholeLineReadsBackAndACutLastLineIsAbsent) {
   for (const auto& entry : Entries()) text += standin::FormatJournalEntry(entry) + "\n";
   EXPECT_EQ(standin::FormatJournalEntry(Entries()[0]), "create /opt/with%20blank/and%25percent%0A");
   EXPECT_EQ(standin::FormatJournalEntry(Entries()[2]), "rmdir /opt/oskeltest/bin 2750 4294967294 2");
+  EXPECT_EQ(standin::FormatJournalEntry(Entries()[4]), "attr / 755 0 3");
   EXPECT_TRUE(standin::ParseJournal(text) == Entries());
   // A kill while a line was written leaves it without its line feed: its change was never begun.
   const std::string last = standin::FormatJournalEntry(Entries()[1]);
@@ -67,6 +73,9 @@ TEST(JournalReader, AWholeLineItCannotReadIsRefusedNamingTheLine) {
       {"rmdir /opt/a 17555 0 0", "bad mode or owner of /opt/a"},
       {"rmdir /opt/a 755 4294967296 0", "bad mode or owner of /opt/a"},
       {"rmdir /opt/a 755 0 -1", "bad mode or owner of /opt/a"},
+      {"attr /opt/a 755 0", "an attr entry takes 5 fields, not 4"},
+      {"attr /opt/a 77777 0 0", "bad mode or owner of /opt/a"},
+      {"attr /opt/ 755 0 0", "bad path \"/opt/\""},
       {"record /etc 1", "\"/etc\" is not a package record"},
       {"record /var/sadm/pkg/.stage-a-1 1", "\"/var/sadm/pkg/.stage-a-1\" is not a package record"},
       {"record /var/sadm/pkg/oskeltest/install 1",
@@ -149,23 +158,35 @@ TEST(JournalReader, TheWriterRefusesWhatTheReaderWouldRefuse) {
     JournalEntry entry;
     std::string refused;
   } cases[] = {
-      {entry(JournalEntry::kRemoveDirectory, "/"), "not a plain absolute path below /"},
-      {entry(JournalEntry::kCreate, ""), "not a plain absolute path below /"},
-      {entry(JournalEntry::kCreate, "opt/a"), "not a plain absolute path below /"},
-      {entry(JournalEntry::kCreate, "/opt/../etc"), "not a plain absolute path below /"},
-      {entry(JournalEntry::kCreate, "/opt/./a"), "not a plain absolute path below /"},
-      {entry(JournalEntry::kCreate, "/opt/a/"), "not a plain absolute path below /"},
-      {entry(JournalEntry::kCreate, std::string("/opt/a\0b", 8)), "not a plain absolute path below /"},
+      {entry(JournalEntry::kRemoveDirectory, "/"), "bad path \"/\""},
+      {entry(JournalEntry::kCreate, ""), "bad path \"\""},
+      {entry(JournalEntry::kCreate, "opt/a"), "bad path \"opt/a\""},
+      {entry(JournalEntry::kCreate, "/opt/../etc"), "bad path \"/opt/../etc\""},
+      {entry(JournalEntry::kCreate, "/opt/./a"), "bad path \"/opt/./a\""},
+      {entry(JournalEntry::kCreate, "/opt/a/"), "bad path \"/opt/a/\""},
+      {entry(JournalEntry::kCreate, std::string("/opt/a\0b", 8)), "bad path \"/opt/a%00b\""},
+      {entry(JournalEntry::kAttributes, "//"), "bad path \"//\""},
       {entry(JournalEntry::kSave, "/opt/a", "backup/x"), "bad backup \"backup/x\""},
-      {entry(JournalEntry::kRecord, "/var/sadm/pkg/.stage-a-1-2"), "not a package record"},
+      {entry(JournalEntry::kRecord, "/var/sadm/pkg/.stage-a-1-2"),
+       "\"/var/sadm/pkg/.stage-a-1-2\" is not a package record"},
       {entry(JournalEntry::kCreate, "/opt/with blank\n"), ""},
       {entry(JournalEntry::kSave, "/a", "backup/1"), ""},
       {entry(JournalEntry::kRemoveDirectory, "/opt"), ""},
       {entry(JournalEntry::kRecord, "/var/sadm/pkg/SUNWa.2"), ""},
+      // A mode and owner given back may name the root itself, which no undo removes.
+      {entry(JournalEntry::kAttributes, "/"), ""},
   };
   for (const Case& c : cases) {
     const std::string line = standin::FormatJournalEntry(c.entry);
     EXPECT_EQ(standin::RefusedEntry(c.entry), c.refused) << line;
+    // The writer's own check: a refused entry is never written, and so its change never made.
+    try {
+      EXPECT_EQ(standin::JournalLine(c.entry), line + "\n");
+      EXPECT_TRUE(c.refused.empty()) << line;
+    } catch (const standin::Failure& failure) {
+      EXPECT_EQ(failure.what(), "cannot journal a change that the journal's reader refuses: " + c.refused);
+      EXPECT_EQ(failure.status, 1);
+    }
     try {
       const auto read = standin::ParseJournal(line + "\n");
       EXPECT_TRUE(c.refused.empty() && read == std::vector<JournalEntry>{c.entry}) << line;

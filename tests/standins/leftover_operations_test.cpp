@@ -204,7 +204,7 @@ TEST_F(LeftoverOperations, ADamagedLeftoverStopsTheNextOperationOrIsUndoneWhole)
        [](const std::string& folder) { fs::resize_file(folder + "/journal", 1ull << 30); },
        "<folder>/journal is larger than the 67108864 bytes a package operation writes"},
       {"a missing backup", [](const std::string& folder) { fs::remove(folder + "/backup/1"); },
-       "1 path cannot be put back yet; the folder stays until they can"},
+       "1 step cannot be undone yet; the folder stays until they can"},
       {"a backup folder that is a link",
        [&](const std::string& folder) {
          fs::rename(folder + "/backup", outside_ + "/backup");
@@ -513,12 +513,6 @@ TEST_F(LeftoverOperations, AnUndoStepThatCannotBeDoneKeepsTheFolderUntilItCan) {
       {"a file it made that cannot be removed",
        [&] { return "cannot remove " + tool + ", which the operation made: " + Pin(tool); },
        [&] { Unpin(); }},
-      {"a directory it made that now holds a file",
-       [&] {
-         WriteAll(bin + "/stray", "not the package's\n");
-         return "cannot remove " + bin + ", which the operation made: " + std::strerror(ENOTEMPTY);
-       },
-       [&] { fs::remove(bin + "/stray"); }},
       {"a record it made that cannot be removed",
        [&] {
          std::ofstream(leftover_ + "/journal", std::ios::app) << "record /var/sadm/pkg/oskeltest 0\n";
@@ -539,7 +533,7 @@ TEST_F(LeftoverOperations, AnUndoStepThatCannotBeDoneKeepsTheFolderUntilItCan) {
     const std::string error =
         "pkgrm: ERROR: cannot undo the unfinished package operation kept in " + leftover_ + ": ";
     EXPECT_NE(kept.err.find(error), std::string::npos) << context << ": " << kept.err;
-    const std::string end = " cannot be put back yet; the folder stays until they can\n";
+    const std::string end = "1 step cannot be undone yet; the folder stays until they can\n";
     EXPECT_EQ(kept.err.size() < end.size() ? "" : kept.err.substr(kept.err.size() - end.size()), end)
         << context << ": " << kept.err;
     EXPECT_TRUE(fs::exists(leftover_ + "/journal")) << context;
@@ -624,6 +618,90 @@ TEST_F(LeftoverOperations, ARemovalOfAPackageListingTheRootKilledAtAnyStepLeaves
   EXPECT_GT(step, 10);
   EXPECT_EQ(Records(), std::vector<std::string>{});
   EXPECT_TRUE(fs::is_directory(root_));
+}
+
+// An operation that a package script starts in the background runs on, outside any operation, once the
+// operation that started it has ended. The next operation waits for it to end, and meanwhile it
+// completes and removes its own folder: nothing is left to undo, and the next operation goes on.
+TEST_F(LeftoverOperations, AFolderThatGoesWhileItsOwnerIsWaitedForIsNothingToUndo) {
+  PackageSpec background, outer, unrelated;
+  background.pkg = "oskelbackground";
+  background.items = {{'f', "background.txt", "0644", "background\n"}};
+  background.scripts["postinstall"] =
+      "touch \"$PKG_INSTALL_ROOT/running\"\n"
+      "n=0\nwhile [ ! -e \"$PKG_INSTALL_ROOT/go\" ]; do\n  n=$((n + 1))\n  [ $n -lt 2000 ] || exit 3\n"
+      "  sleep 0.01\ndone\n";
+  outer.pkg = "oskelouter";
+  outer.items = {{'f', "outer.txt", "0644", "outer\n"}};
+  outer.scripts["postinstall"] = root_ + "/usr/sbin/pkgadd -n -a " + root_ + "/admin -d " +
+                                 MakeDatastream(background) + " all >/dev/null 2>&1 &\n" +
+                                 "n=0\nwhile [ ! -e \"$PKG_INSTALL_ROOT/running\" ]; do\n  n=$((n + 1))\n"
+                                 "  [ $n -lt 1000 ] || exit 3\n  sleep 0.01\ndone\n";
+  unrelated.pkg = "oskelother";
+  unrelated.items = {{'f', "other.txt", "0644", "other\n"}};
+  const Result started = ToolWithin10s("usr/sbin/pkgadd", AddArgs(MakeDatastream(outer)));
+  ASSERT_EQ(started.status, 0) << started.err;
+  ASSERT_EQ(Staging().size(), 1u);
+  EXPECT_EQ(Staging()[0].rfind(".stage-oskelbackground-", 0), 0u);
+
+  RunningTool next(root_ + "/usr/sbin/pkgadd", AddArgs(MakeDatastream(unrelated)));
+  EXPECT_FALSE(next.EndsWithin(1));
+  WriteAll(root_ + "/go", "");
+  ASSERT_TRUE(next.EndsWithin(30));
+  const Result added = next.Wait();
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(EntriesOf(root_ + "/var/sadm/pkg"),
+            (std::vector<std::string>{"oskelbackground", "oskelother", "oskelouter"}));
+  for (const std::string name : {"background", "other", "outer"})
+    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/" + name + ".txt"), name + "\n");
+}
+
+// A package may not deliver a path that names a folder of the package operations: the next operation
+// would undo or delete it as one. It is refused before anything changes.
+TEST_F(LeftoverOperations, APackagePathNamingAnOperationFolderIsRefused) {
+  for (const Item& item : {Item{'f', "/var/sadm/pkg/.stage-oskelother-1-2/journal", "0644", "create /etc\n"},
+                           Item{'d', "/var/sadm/pkg/.finished-oskelother-3-4", "0755", ""}}) {
+    const std::string& context = item.path;
+    PackageSpec spec = Version("1.0");
+    spec.items.push_back(item);
+    const Result refused = Add(MakeDatastream(spec));
+    EXPECT_EQ(refused.status, 1) << context;
+    EXPECT_EQ(refused.err, "pkgadd: ERROR: package oskeltest: unsafe path " + item.path +
+                               ": it names a folder the package operations keep\n"
+                               "Installation of <oskeltest> failed.\n")
+        << context;
+    EXPECT_EQ(Records(), std::vector<std::string>{}) << context;
+    EXPECT_FALSE(fs::exists(root_ + "/opt")) << context;
+  }
+}
+
+// In a pid namespace whose /proc is the host's, /proc/self names another process than the tool's own
+// id: the package database would name the wrong process as its holder, and every tool on the host
+// would work within it. pkgadd and pkgrm refuse to run there.
+TEST_F(LeftoverOperations, PkgaddAndPkgrmRefuseAPidNamespaceWithoutItsOwnProc) {
+  const char unshare[] = "/usr/bin/unshare";
+  if (access(unshare, X_OK) != 0) GTEST_SKIP() << unshare << " is not installed";
+  const Result probe = RunEmptyEnvironment(unshare, {"--pid", "--fork", "/bin/true"});
+  if (probe.status != 0) GTEST_SKIP() << "no pid namespace can be made here: " << probe.err;
+  ASSERT_EQ(Add(MakeDatastream(Version("1.0"))).status, 0);
+  const std::string update = MakeDatastream(Version("2.0"));
+  struct Case {
+    std::string command;
+    std::vector<std::string> args;
+  } const cases[] = {{"pkgadd", AddArgs(update)}, {"pkgrm", RemoveArgs("oskeltest")}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--pid", "--fork", root_ + "/usr/sbin/" + c.command};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result refused = RunEmptyEnvironment(unshare, args);
+    EXPECT_EQ(refused.status, 1) << c.command << ": " << refused.err;
+    const std::string begins = c.command + ": ERROR: /proc/self names process ";
+    const std::string ends = ", not this one (1): this process namespace has no /proc of its own, and the "
+                             "package database names the processes that work in it by their ids there\n";
+    EXPECT_EQ(refused.err.rfind(begins, 0), 0u) << refused.err;
+    EXPECT_NE(refused.err.find(ends), std::string::npos) << refused.err;
+    ExpectFirstVersion(c.command);
+    EXPECT_EQ(Staging(), std::vector<std::string>{}) << c.command;
+  }
 }
 
 }  // namespace

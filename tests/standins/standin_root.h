@@ -5,6 +5,7 @@
 // tests that change state never disturb the build's root.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -57,13 +58,16 @@ inline void WriteAll(const std::string& path, const std::string& content) {
 // file, or to `output` when one is given.
 class RunningTool {
  public:
-  // With a file size limit, a write past it fails (EFBIG) as a full disk would fail it.
+  // With a file size limit, a write past it fails (EFBIG) as a full disk would fail it. With a user
+  // (as root), the tool runs as that user, with the group of the same number.
   RunningTool(const std::string& program, const std::vector<std::string>& args, int output = -1,
-              rlim_t fileSizeLimit = RLIM_INFINITY) {
+              rlim_t fileSizeLimit = RLIM_INFINITY, uid_t user = static_cast<uid_t>(-1)) {
     int out = mkstemp(outName_), err = mkstemp(errName_);
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
+      if (user != static_cast<uid_t>(-1) && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
+        _exit(126);
       if (fileSizeLimit != RLIM_INFINITY) {
         signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
