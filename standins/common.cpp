@@ -561,6 +561,9 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
   }
   PassInterruptsTo(child);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+  // A program that stops reading early has what it wanted; any other failure to pass it all of its
+  // input fails the run once the program has ended.
+  std::string inputFailure;
   if (input != nullptr) {
     close(pipeFds[0]);
     // A script that stops reading early must not kill us with SIGPIPE.
@@ -569,10 +572,12 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
     while (done < input->size()) {
       ssize_t put = write(pipeFds[1], input->data() + done, input->size() - done);
       if (put < 0 && errno == EINTR) continue;
+      if (put < 0 && errno != EPIPE) inputFailure = "cannot pass its input to " + argv[0] + ": " + ErrnoText();
       if (put <= 0) break;
       done += static_cast<size_t>(put);
     }
-    close(pipeFds[1]);
+    if (close(pipeFds[1]) != 0 && errno != EPIPE && inputFailure.empty())
+      inputFailure = "cannot pass its input to " + argv[0] + ": " + ErrnoText();
     signal(SIGPIPE, previous);
   }
   // The child is reaped only once no signal can be passed on to it any more, so that its process id
@@ -614,6 +619,7 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
   int status = 0;
   while (waitpid(child, &status, 0) < 0)
     if (errno != EINTR) throw Failure(1, "cannot wait for " + argv[0] + ": " + ErrnoText());
+  if (!inputFailure.empty()) throw Failure(1, inputFailure);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }

@@ -514,7 +514,12 @@ size_t UndoEntries(const std::vector<JournalEntry>& entries, const std::string& 
 }
 
 bool MarkUndone(const std::string& stage, std::string& finished, std::string& reason) {
-  if (Lookup(FaultSettings(), "kill-before-finishing") == "1") kill(getpid(), SIGKILL);
+  try {
+    if (Lookup(FaultSettings(), "kill-before-finishing") == "1") kill(getpid(), SIGKILL);
+  } catch (const Failure& failure) {
+    reason = failure.what();
+    return false;
+  }
   finished = FinishedFolder(stage);
   if (rename(stage.c_str(), finished.c_str()) != 0) {
     reason = "cannot rename it to " + finished + ": " + ErrnoText();

@@ -612,13 +612,16 @@ std::vector<std::string> PathsOfOtherPackages(const std::string& skip) {
   std::vector<std::string> paths;
   for (const auto& inst : InstalledInstances()) {
     if (inst == skip) continue;
+    // A record that cannot be read fails the step, as its paths would be taken for nobody's; one that
+    // reads but cannot be understood keeps nothing of its own.
+    const std::string dir = PackageRecordsDir() + "/" + inst;
+    std::string pkginfo, pkgmap;
+    if (!ReadFile(dir + "/pkginfo", pkginfo) || !ReadFile(dir + "/pkgmap", pkgmap)) continue;
     try {
-      auto package = LoadInstalled(inst);
-      std::string basedir = Lookup(package.info, "BASEDIR", "/");
-      for (const auto& entry : package.map.entries)
+      const std::string basedir = Lookup(ParseKeyValues(pkginfo), "BASEDIR", "/");
+      for (const auto& entry : ParsePkgmap(pkgmap).entries)
         if (entry.type != 'i') paths.push_back(ClientPath(entry, basedir));
     } catch (const Failure&) {
-      // A damaged record keeps nothing of its own.
     }
   }
   std::sort(paths.begin(), paths.end());

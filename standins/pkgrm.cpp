@@ -58,6 +58,8 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
   std::string record = PackageRecordsDir() + "/" + inst;
   std::string basedir = Lookup(package.info, "BASEDIR", "/");
   Args environment = ScriptEnvironment(package.info, inst, basedir, false);
+  // Known before the record goes: what fails after that cannot be undone any more.
+  const bool postremove = IsReadable(record + "/install/postremove");
   Journal journal(inst);
   try {
     std::string preremove = record + "/install/preremove";
@@ -112,10 +114,10 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
 
   // postremove runs from the record in the finished folder, which goes afterwards, or with the next
   // operation should this one be killed.
-  std::string postremove = journal.PreviousRecord() + "/install/postremove";
   try {
-    if (IsReadable(postremove))
-      RunPackageScript("postremove of " + inst, postremove, environment, nullptr);
+    if (postremove)
+      RunPackageScript("postremove of " + inst, journal.PreviousRecord() + "/install/postremove", environment,
+                       nullptr);
   } catch (...) {
     journal.RemoveFolder();
     throw;
