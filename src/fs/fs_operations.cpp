@@ -1,10 +1,16 @@
 #include "fs/fs_operations.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 #include <boost/make_shared.hpp>
 
+#include <cerrno>
 #include <stdexcept>
+#include <vector>
 
 #include "exc/rethrow.h"
 #include "exc/runtime_exc.h"
@@ -85,11 +91,127 @@ void file_rename(const util::str_t& source, const util::str_t& target) {
   fs_rename_object(source.get_utf8(), target.get_utf8());
 }
 
+// A failed step of the copy, as the file-system library reports its own: the step, the error and
+// both paths as the caller gave them (never the temporary name).
+[[noreturn]] void throw_copy_error(const char* step, int error, const bfs::path& source,
+                                   const bfs::path& target) {
+  throw bfs::filesystem_error(step, source, target,
+                              boost::system::error_code(error, boost::system::system_category()));
+}
+
+class file_descriptor_t {
+ public:
+  explicit file_descriptor_t(int fd) : m_fd(fd) {}
+  ~file_descriptor_t() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  file_descriptor_t(const file_descriptor_t&) = delete;
+  file_descriptor_t& operator=(const file_descriptor_t&) = delete;
+
+  int get() const { return m_fd; }
+  // The error of close itself: a file system may report a failed write only there.
+  int close() {
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int m_fd;
+};
+
+// The errors with which copy_file_range refuses a pair of files rather than fails to copy: another
+// file system (EXDEV, for most pairs of file systems since Linux 5.19), a file system or kernel
+// without it, a file kind or flag it does not take, or a sandbox that forbids the call (EPERM). The
+// plain copy then meets the real error, if there is one.
+bool kernel_copy_refused(int error) {
+  switch (error) {
+    case EXDEV:
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+    case EBADF:
+    case EPERM:
+    case ETXTBSY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The step that failed and its error; no error after a whole copy.
+struct copy_failure_t {
+  const char* step;
+  int error;
+};
+
+// Copies from the descriptors' offsets to the end of the source. The kernel's copy goes first; the
+// plain copy takes over where it refused, and also where it stopped, since it reports no bytes for
+// the files of /proc and the source may have grown meanwhile. Both copies move the offsets, so the
+// plain copy starts where the kernel's left off.
+copy_failure_t copy_bytes(int source, int target, std::vector<char>& buffer) {
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(source, nullptr, target, nullptr, size_t(1) << 30, 0);
+    if (copied > 0) continue;
+    if (copied == 0 || kernel_copy_refused(errno)) break;
+    if (errno != EINTR) return {"Failed to copy the contents", errno};
+  }
+  for (;;) {
+    const ssize_t got = ::read(source, buffer.data(), buffer.size());
+    if (got == 0) return {"", 0};
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {"Failed to read the source", errno};
+    }
+    for (ssize_t written = 0; written < got;) {
+      const ssize_t put = ::write(target, buffer.data() + written, size_t(got - written));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return {"Failed to write the copy", errno};
+      }
+      written += put;
+    }
+  }
+}
+
+// Writes the source's bytes and permission bits into a new file at `created`, which must not exist
+// yet; a failure removes what it created. A source that is no regular file (a FIFO would block the
+// open, a directory cannot be read) is refused before anything is created.
+void copy_to_new_file(const bfs::path& source, const bfs::path& created, const bfs::path& target) {
+  file_descriptor_t in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (in.get() < 0) throw_copy_error("Failed to open the source", errno, source, target);
+  struct stat info {};
+  if (::fstat(in.get(), &info) != 0)
+    throw_copy_error("Failed to read the source's status", errno, source, target);
+  if (!S_ISREG(info.st_mode)) throw_copy_error("The source is not a regular file", EINVAL, source, target);
+  const int flags = ::fcntl(in.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    throw_copy_error("Failed to open the source", errno, source, target);
+
+  // Taken before the copy exists, so that nothing between its creation and its removal throws.
+  std::vector<char> buffer(size_t(1) << 16);
+  const mode_t mode = info.st_mode & 07777;
+  file_descriptor_t out(::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777));
+  if (out.get() < 0) throw_copy_error("Failed to create the copy", errno, source, target);
+  copy_failure_t failure = copy_bytes(in.get(), out.get(), buffer);
+  // The creation mask has cut bits, and only fchmod sets the special ones.
+  if (failure.error == 0 && ::fchmod(out.get(), mode) != 0)
+    failure = {"Failed to set the copy's permission bits", errno};
+  if (failure.error == 0) failure = {"Failed to close the copy", out.close()};
+  if (failure.error != 0) {
+    ::unlink(created.c_str());
+    throw_copy_error(failure.step, failure.error, source, target);
+  }
+}
+
 void replace_by_copy(const bfs::path& source, const bfs::path& target) {
   const bfs::path temporary =
       target.parent_path() / bfs::unique_path("." + target.filename().string() + ".%%%%-%%%%-%%%%.tmp");
+  copy_to_new_file(source, temporary, target);
   try {
-    bfs::copy_file(source, temporary);
     bfs::rename(temporary, target);
   } catch (...) {
     boost::system::error_code ignored;
@@ -110,7 +232,7 @@ void copy_file(const util::str_t& source, const util::str_t& target, bool overwr
     replace_by_copy(from, to);
     return;
   }
-  bfs::copy_file(from, to);
+  copy_to_new_file(from, to, to);
 }
 
 void remove_directory(const util::str_t& path) {

@@ -40,9 +40,12 @@ void fs_remove_file(const std::wstring& path);
 void fs_file_rename(const std::string& source, const std::string& target);
 void fs_file_rename(const std::wstring& source, const std::wstring& target);
 
-// Copies contents and permission bits. An existing target throws "Destination file already exists"
-// unless `overwrite`; then the copy goes to a temporary name beside the target and is renamed over it,
-// so that a failed copy leaves the old target in place. Checks the source, then the target.
+// Copies the contents and permission bits of a regular file (links followed), also to another file
+// system. An existing target throws "Destination file already exists" unless `overwrite`; then the
+// copy goes to a temporary name beside the target and is renamed over it, so that a failed copy leaves
+// the old target in place. A failed copy to a new target leaves no target. A failed step throws
+// boost::filesystem::filesystem_error naming the step, the error and both paths as given:
+// `Failed to write the copy: File too large: "source", "target"`. Checks the source, then the target.
 void fs_copy_file(const std::string& source, const std::string& target, bool overwrite);
 void fs_copy_file(const std::wstring& source, const std::wstring& target, bool overwrite);
 

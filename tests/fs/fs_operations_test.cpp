@@ -1,5 +1,7 @@
 #include "fs/fs_operations.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,8 @@
 #include <algorithm>
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -15,9 +19,11 @@
 
 #include "exc/errno_exc.h"
 #include "exc/runtime_exc.h"
+#include "fs/disk_and_tmpfs.h"
 #include "fs/fs_objects.h"
 #include "options/common_lib_ctx.h"
 #include "support/read_file.h"
+#include "support/run_in_child.h"
 #include "support/scoped_temp_dir.h"
 #include "support/what_of.h"
 
@@ -183,6 +189,86 @@ TEST(FsCopyFile, FailedOverwriteKeepsTheOldTargetAndLeavesNoTemporary) {
   EXPECT_THROW(util::fs_copy_file(dir.file("source"), dir.file("full"), true), bfs::filesystem_error);
   EXPECT_EQ(std::vector<std::string>{"x"}, entries(dir.file("full")));
   EXPECT_EQ((std::vector<std::string>{"full", "source", "source-dir", "target"}), entries(dir.path()));
+}
+
+// Bytes that vary; the sizes below are larger than one read of the plain copy.
+std::string sample(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) >> 5);
+  return bytes;
+}
+
+// The kernel's copy refuses a pair of files on two file systems.
+TEST(FsCopyFile, CopiesBetweenFileSystems) {
+  const disk_and_tmpfs_t places;
+  if (!places.why_not_apart().empty()) GTEST_SKIP() << places.why_not_apart();
+  const std::string content = sample(300001);
+  struct Case {
+    std::string from;
+    std::string to;
+    bool overwrite;
+  };
+  const Case cases[] = {{places.disk(), places.tmpfs(), false},
+                        {places.tmpfs(), places.disk(), false},
+                        {places.disk(), places.tmpfs(), true},
+                        {places.tmpfs(), places.disk(), true}};
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + " to " + c.to + (c.overwrite ? " over an old target" : ""));
+    const std::string from = c.from + "/" + std::to_string(number);
+    const std::string to = c.to + "/" + std::to_string(number++);
+    bfs::create_directories(from);
+    bfs::create_directories(to);
+    write_file(from + "/source", content);
+    ASSERT_EQ(0, ::chmod((from + "/source").c_str(), 0640));
+    if (c.overwrite) write_file(to + "/target", "old");
+
+    util::fs_copy_file(from + "/source", to + "/target", c.overwrite);
+    EXPECT_EQ(content, read_file(to + "/target"));
+    EXPECT_EQ(bfs::perms(0640), bfs::status(to + "/target").permissions());
+    EXPECT_EQ(std::vector<std::string>{"target"}, entries(to));
+  }
+}
+
+// A tmpfs of 64 KiB, mounted in a mount namespace of the child's own, fills up during the copy: from
+// another file system the plain copy's write fails, from the same one the kernel's copy. A new
+// target goes again, an old one stays as it was, and no temporary is left.
+TEST(FsCopyFile, AFailedCopyLeavesNoNewTargetAndKeepsAnOldOne) {
+  scoped_temp_dir_t dir;
+  const std::string full = dir.file("full");
+  bfs::create_directories(full);
+  const std::string result = test_child::run_in_child([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      return std::string("skip: cannot mount a tmpfs (") + std::strerror(errno) + "): needs CAP_SYS_ADMIN";
+    }
+    write_file(dir.file("outside"), sample(256 << 10));
+    write_file(full + "/inside", sample(40 << 10));
+    write_file(full + "/old", "old");
+    struct Case {
+      std::string source;
+      std::string target;
+      bool overwrite;
+      std::string step;
+    };
+    const Case cases[] = {{dir.file("outside"), full + "/new", false, "Failed to write the copy"},
+                          {dir.file("outside"), full + "/old", true, "Failed to write the copy"},
+                          {full + "/inside", full + "/new", false, "Failed to copy the contents"},
+                          {full + "/inside", full + "/old", true, "Failed to copy the contents"}};
+    std::string failures;
+    for (const Case& c : cases) {
+      const std::string expected =
+          c.step + ": No space left on device: \"" + c.source + "\", \"" + c.target + "\"";
+      const std::string what = what_of([&] { util::fs_copy_file(c.source, c.target, c.overwrite); });
+      if (what != expected) failures += "expected [" + expected + "], got [" + what + "]\n";
+      if (entries(full) != std::vector<std::string>{"inside", "old"} || read_file(full + "/old") != "old")
+        failures += "after a copy to " + c.target + " the mount holds something else\n";
+    }
+    ::umount2(full.c_str(), MNT_DETACH);
+    return failures;
+  });
+  if (result.rfind("skip: ", 0) == 0) GTEST_SKIP() << result.substr(6);
+  EXPECT_EQ("", result);
 }
 
 TEST(FsRemoveDirectory, LinksInsideTheTreeAreNotFollowed) {
