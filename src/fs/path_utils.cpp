@@ -18,6 +18,7 @@
 #include "exc/runtime_exc.h"
 #include "fs/files_access_check.h"
 #include "fs/fs_objects.h"
+#include "fs/fs_operations.h"
 #include "logging/standard_sections.h"
 #include "posix/group_info.h"
 #include "posix/posix_file.h"
@@ -404,7 +405,7 @@ void CPathUtils::CopyFile(const std::string& source, const std::string& target, 
     if (GetType(source) == EDirectory) throw exc::runtime_exc_t("Source path is directory.");
     if (Exists(target) && !overwrite) throw exc::runtime_exc_t("Target path already exist.");
     if (createParents) CreateDirectory(GetParentPath(target, false), true);
-    fs::copy_file(source, target, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none);
+    util::fs_copy_file(source, target, overwrite);
   } catch (const std::exception& e) {
     exc::rethrow_with_trace_fmt3("%1: Failed to copy file from [%2] to [%3].", kClassName, source, target, e);
   }

@@ -93,7 +93,9 @@ class CPathUtils {
   static void CreateDirectory(const std::string& path);
 
   // A link source is copied as its target's content. With createParents the target's missing parent
-  // directories are created with mode 0755.
+  // directories are created with mode 0755. The copy is util::fs_copy_file's: also to another file
+  // system, an overwritten target replaced in one step (a link there is replaced, not written
+  // through), and a failed copy leaves no new target.
   static void CopyFile(const std::string& source, const std::string& target, bool overwrite,
                        bool createParents);
   // Breadth first. Symbolic links inside the tree are recreated as links with the same text and never

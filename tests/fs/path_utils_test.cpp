@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "exc/exc_base.h"
+#include "fs/disk_and_tmpfs.h"
 #include "logging/log_file.h"
 #include "logging/process_log.h"
 #include "support/file_mode.h"
@@ -261,6 +262,20 @@ TEST(CPathUtilsFiles, CopyFileRefusesAnExistingTargetUnlessOverwriting) {
   EXPECT_EQ("Source path is directory.\n--tr:CPathUtils: Failed to copy file from [" + dir.file("p") +
                 "] to [" + dir.file("z") + "].",
             what_of([&] { CPathUtils::CopyFile(dir.file("p"), dir.file("z"), true, false); }));
+}
+
+// The kernel's copy refuses a pair of files on two file systems.
+TEST(CPathUtilsFiles, CopiesBetweenFileSystems) {
+  const disk_and_tmpfs_t places;
+  if (!places.why_not_apart().empty()) GTEST_SKIP() << places.why_not_apart();
+  CPathUtils::CreateDirectory(places.disk() + "/tree/sub", true);
+  write_file(places.disk() + "/tree/sub/file", "inner");
+  CPathUtils::CopyDirectory(places.disk() + "/tree", places.tmpfs() + "/tree", false, true);
+  EXPECT_EQ("inner", content_of(places.tmpfs() + "/tree/sub/file"));
+
+  write_file(places.disk() + "/back", "old");
+  CPathUtils::CopyFile(places.tmpfs() + "/tree/sub/file", places.disk() + "/back", true, false);
+  EXPECT_EQ("inner", content_of(places.disk() + "/back"));
 }
 
 TEST(CPathUtilsFiles, RenameDeleteAndLinks) {
