@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "exc/not_impl_exc.h"
+#include "fs/fs_operations.h"
 #include "servicemgrlib/service_manager.h"
 #include "support/log_lines.h"
 #include "support/read_file.h"
@@ -200,16 +201,17 @@ TEST(ServiceManager, FactoryResolvesTheSolarisServiceManager) {
 
 // The stand-in svcadm in a private copy of the system root, so that the build's own service states
 // stay as they are. The service list is the one the build lays, read at its source: the installer's
-// tests change the root's copy for a while.
+// tests change the root's copy for a while. The files are copied with the library's copy, which also
+// copies to a temporary folder on another file system than the build's.
 TEST(ServiceManager, StartAndStopChangeTheStandInServiceState) {
   if (util::system_root().empty()) GTEST_SKIP() << "needs the stand-ins of a system root";
   scoped_temp_dir_t root;
   fs::create_directories(root.file("usr/lib"));
   fs::create_directories(root.file("usr/sbin"));
   fs::create_directories(root.file("var/svc"));
-  fs::copy_file(util::system_path("/usr/lib/oskel-standin"), root.file("usr/lib/oskel-standin"));
+  util::fs_copy_file(util::system_path("/usr/lib/oskel-standin"), root.file("usr/lib/oskel-standin"), false);
   fs::create_symlink("../lib/oskel-standin", root.file("usr/sbin/svcadm"));
-  fs::copy_file(OSKEL_STANDIN_SERVICES, root.file("var/svc/services"));
+  util::fs_copy_file(OSKEL_STANDIN_SERVICES, root.file("var/svc/services"), false);
   const std::string services = root.file("var/svc/services");
 
   servicemgrlib::CSunServiceManager manager(root.file("usr/sbin/svcadm"));
