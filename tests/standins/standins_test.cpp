@@ -285,7 +285,10 @@ TEST_F(StandinRoot, InstanceSettingsOfTheAdminFile) {
 
   WriteAll(root_ + "/admin", "instance=unique\nconflict=nocheck\n");
   EXPECT_EQ(Add(file).out, "DEPLOY_INFO: hello\nInstallation of <oskeltest.2> was successful.\n");
-  EXPECT_EQ(Records(), (std::vector<std::string>{"oskeltest", "oskeltest.2"}));
+  // Sorted: no file system promises the order of a listing.
+  std::vector<std::string> records = Records();
+  std::sort(records.begin(), records.end());
+  EXPECT_EQ(records, (std::vector<std::string>{"oskeltest", "oskeltest.2"}));
 
   // A question would be needed: the stand-ins never read standard input.
   WriteAll(root_ + "/admin", "instance=ask\n");
