@@ -39,7 +39,7 @@ bool matches_any(const posix::proc::SProcessInfo& process, const std::vector<std
 
 }  // namespace
 
-CTRXProduct::CTRXProduct() : m_initialised(true) {}
+CTRXProduct::CTRXProduct() = default;
 
 CTRXProduct::~CTRXProduct() = default;
 

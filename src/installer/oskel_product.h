@@ -38,10 +38,6 @@ class CTRXProduct : public IOskelProduct {
   void Uninstall(bool flag) override;
   // A default record: no packages, nothing supported.
   SLinuxQdPackageDeployingInfo GetPackagesForInstall() const override;
-
- private:
-  // Set by the constructor; nothing reads it.
-  bool m_initialised;
 };
 
 // A new product on every call.

@@ -11,10 +11,7 @@
 namespace perf {
 
 CPerfEvent::CPerfEvent(const SPerfRecordHeader& header, const cnt::array_t<char>& payload)
-    : m_time(header.time),
-      m_id(header.id),
-      m_payload_length(static_cast<int32_t>(header.length)),
-      m_thread_id(static_cast<int32_t>(header.thread)) {
+    : m_time(header.time), m_id(header.id), m_thread_id(static_cast<int32_t>(header.thread)) {
   CBufferReadStream stream(payload.data(), payload.size());
   try {
     while (!stream.IsEnd()) {

@@ -44,7 +44,6 @@ class CPerfEvent {
 
   uint64_t m_time;
   int32_t m_id;
-  int32_t m_payload_length;
   int32_t m_thread_id;
   std::vector<uint8_t> m_arg_types;
   std::map<size_t, std::string> m_texts;
