@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,23 @@ std::string content_of(const std::string& path) {
 void write_file(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
+
+// Runs the scope in another working directory, and goes back before the directory can be removed:
+// the tests after it in the same program would otherwise work in a directory that no longer exists.
+class scoped_cwd_t {
+ public:
+  explicit scoped_cwd_t(const std::string& directory) : m_old(CPathUtils::GetCurrentDirectory()) {
+    if (::chdir(directory.c_str()) != 0) throw std::runtime_error("cannot change to " + directory);
+  }
+  ~scoped_cwd_t() {
+    if (::chdir(m_old.c_str()) != 0) ADD_FAILURE() << "cannot change back to " << m_old;
+  }
+  scoped_cwd_t(const scoped_cwd_t&) = delete;
+  scoped_cwd_t& operator=(const scoped_cwd_t&) = delete;
+
+ private:
+  std::string m_old;
+};
 
 TEST(CPathUtilsGetParentPath, Table) {
   struct Case {
@@ -214,7 +232,7 @@ TEST(CPathUtilsQueries, ReadLinkResolvesEachPrefixOnce) {
   EXPECT_EQ("../x", CPathUtils::ReadLink(dir.file("plain/up")));
 
   // Relative paths stay relative.
-  ASSERT_EQ(0, ::chdir(dir.path().c_str()));
+  const scoped_cwd_t cwd(dir.path());
   EXPECT_EQ("plain/c", CPathUtils::ReadLinkRecursive("plain/b"));
   EXPECT_EQ(dir.path(), CPathUtils::GetCurrentDirectory());
 
