@@ -139,6 +139,16 @@ inline Result RunEmptyEnvironment(const std::string& program, const std::vector<
   return RunningTool(program, args).Wait();
 }
 
+// The same, bounded: a program still running after `seconds` is killed with what it started, and its
+// status is -1.
+inline Result RunEmptyEnvironmentWithin(const std::string& program, const std::vector<std::string>& args,
+                                        int seconds) {
+  RunningTool tool(program, args);
+  if (!tool.EndsWithin(seconds))
+    return {-1, "", program + " was still running after " + std::to_string(seconds) + " seconds"};
+  return tool.Wait();
+}
+
 using svr4_package::DefaultPackage;
 using svr4_package::Item;
 using svr4_package::PackageSpec;
@@ -185,9 +195,7 @@ class StandinRoot : public ::testing::Test {
   }
   // A tool that hangs is killed after 10 seconds, with its status -1.
   Result ToolWithin10s(const std::string& command, const std::vector<std::string>& args) {
-    RunningTool tool(root_ + "/" + command, args);
-    if (!tool.EndsWithin(10)) return {-1, "", command + " was still running after 10 seconds"};
-    return tool.Wait();
+    return RunEmptyEnvironmentWithin(root_ + "/" + command, args, 10);
   }
   Result Add(const std::string& file) { return Tool("usr/sbin/pkgadd", AddArgs(file)); }
   Result Remove(const std::string& name) { return Tool("usr/sbin/pkgrm", RemoveArgs(name)); }
