@@ -450,7 +450,20 @@ class FaultInjection : public PackageOperations, public ::testing::WithParamInte
     std::vector<std::string> problems;
     const bool succeeded = ended.status == 0;
     if (succeeded) {
-      const Manifest found = TakeManifest();
+      Manifest found = TakeManifest();
+      // A complete operation whose finished folder cannot be deleted says so, and the next operation
+      // deletes it.
+      Manifest withoutFinished = found;
+      for (auto at = withoutFinished.begin(); at != withoutFinished.end();)
+        at = at->first.rfind("var/sadm/pkg/.finished-", 0) == 0 ? withoutFinished.erase(at) : std::next(at);
+      if (withoutFinished != found && withoutFinished == new_ &&
+          ended.err.find("WARNING: cannot remove ") != std::string::npos) {
+        const Result next = Run("usr/sbin/pkgrm", RemoveArgs("oskelnone"));
+        if (next.status != 1 || next.err != kNone)
+          problems.push_back("the next command (pkgrm oskelnone), to delete the finished folder, ended with "
+                             "status " + std::to_string(next.status) + ": " + Indented(next.err));
+        found = TakeManifest();
+      }
       if (found != new_) problems.push_back("status 0, but not the new state:" + Differences(new_, found));
       // What it changed is then not known to be on disk, and a power cut can undo part of it, or bring
       // back a staging folder that the next operation undoes though the operation was reported done.
