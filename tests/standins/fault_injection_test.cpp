@@ -115,18 +115,11 @@ PackageSpec Version(const std::string& version) {
       first ? Item{'f', "old.txt", "0644", "obsolete in 2.0\n"} : Item{'f', "new.txt", "0644", "new\n"}};
   spec.scripts["preinstall"] = "exit 0\n";
   spec.scripts["postinstall"] = "echo \"installed $PKGINST\" >/dev/null\nexit 0\n";
-  spec.scripts["i.data"] = "while read source target; do cp \"$source\" \"$target\" || exit 1; done\n";
-  spec.scripts["r.data"] = "while read path; do rm -f \"$path\"; done\n";
+  spec.scripts["i.data"] = kCopyingClassScript;
+  spec.scripts["r.data"] = kRemovingClassScript;
   return spec;
 }
 
-// A small package beside it, which the undo scenario installs.
-PackageSpec Unrelated() {
-  PackageSpec spec;
-  spec.pkg = "oskelother";
-  spec.items = {{'f', "other.txt", "0644", "other\n"}};
-  return spec;
-}
 
 // The journal step at which the update that leaves the undo scenario's leftover is killed: past the
 // backups of several replaced files, before the record.
@@ -303,7 +296,7 @@ class FaultInjection : public PackageOperations, public ::testing::WithParamInte
     if (probe.status != 0) GTEST_SKIP() << "strace cannot inject a failing call here: " << probe.err;
     first_ = MakeDatastream(Version("1.0"));
     second_ = MakeDatastream(Version("2.0"));
-    other_ = MakeDatastream(Unrelated());
+    other_ = MakeDatastream(UnrelatedPackage());
   }
 
   // `text` with the root's path shown as <root>, cut after `most` bytes.

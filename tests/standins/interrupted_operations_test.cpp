@@ -41,18 +41,11 @@ PackageSpec Version(const std::string& version) {
   for (int n = 1; n <= kDataFiles; ++n)
     spec.items.push_back({'f', "data/file" + std::to_string(n), "0644",
                           std::string(first ? 64 << 10 : 1 << 10, static_cast<char>('a' + n)), "data"});
-  spec.scripts["i.data"] = "while read source target; do cp \"$source\" \"$target\" || exit 1; done\n";
-  spec.scripts["r.data"] = "while read path; do rm -f \"$path\"; done\n";
+  spec.scripts["i.data"] = kCopyingClassScript;
+  spec.scripts["r.data"] = kRemovingClassScript;
   return spec;
 }
 
-// Another package in the same base directory, which the next operation installs.
-PackageSpec Unrelated() {
-  PackageSpec spec;
-  spec.pkg = "oskelother";
-  spec.items = {{'f', "other.txt", "0644", "other\n"}};
-  return spec;
-}
 
 // How a case ends the operation: the script at its moment (the update's postinstall, or the
 // removal's r.data once it has removed the data files) fails, fills the disk and fails, or shows
@@ -135,7 +128,7 @@ class UndoneOperations : public CrossDevicePackageOperations {
 // once the next pkgadd has run; while the disk stays full, the next pkgadd refuses, naming the
 // staging folder, and deletes nothing.
 TEST_F(UndoneOperations, WhateverEndsAnOperationTheOldVersionIsWholeOnceTheNextOneHasRun) {
-  const std::string other = MakeDatastream(Unrelated());
+  const std::string other = MakeDatastream(UnrelatedPackage());
   const std::string go = root_ + "/go";
   const auto undone = [](int number) {
     return std::string("interrupted by a signal (") + strsignal(number) + "); its changes were undone\n";

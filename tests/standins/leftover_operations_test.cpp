@@ -270,8 +270,7 @@ TEST_F(LeftoverOperations, ADamagedLeftoverStopsTheNextOperationOrIsUndoneWhole)
 TEST_F(LeftoverOperations, AnUndoKilledBeforeItsFolderIsMarkedRunsAgainAndLosesNothing) {
   PackageSpec spec = Version("1.0");
   spec.classes = "none first second";
-  const std::string copy = "while read source target; do cp \"$source\" \"$target\" || exit 1; done\n";
-  const std::string remove = "while read path; do rm -f \"$path\"; done\n";
+  const std::string copy = kCopyingClassScript, remove = kRemovingClassScript;
   spec.items.push_back({'f', "shared.txt", "0644", "in two classes\n", "first"});
   spec.items.push_back({'f', "shared.txt", "0644", "in two classes\n", "second"});
   spec.scripts["i.first"] = copy;
@@ -469,20 +468,16 @@ TEST_F(LeftoverOperations, AFolderIsUndoneOnceItsOwnerHasEndedThoughItLetGoOfThe
 // Two operations that one package script starts beside each other work within the operation that
 // runs the script: neither takes the other's folder for a leftover.
 TEST_F(LeftoverOperations, OperationsThatOneScriptStartsBesideEachOtherLeaveEachOthersFoldersAlone) {
-  const auto awaiting = [](const std::string& name) {
-    return "n=0\nwhile [ ! -e \"$PKG_INSTALL_ROOT/" + name +
-           "\" ]; do\n  n=$((n + 1))\n  [ $n -lt 1000 ] || exit 3\n  sleep 0.01\ndone\n";
-  };
   PackageSpec first, second, outer;
   first.pkg = "oskelfirst";
   first.items = {{'f', "first.txt", "0644", "first\n"}};
-  first.scripts["postinstall"] = "touch \"$PKG_INSTALL_ROOT/running\"\n" + awaiting("go");
+  first.scripts["postinstall"] = "touch \"$PKG_INSTALL_ROOT/running\"\n" + AwaitingFile("go");
   second.pkg = "oskelsecond";
   second.items = {{'f', "second.txt", "0644", "second\n"}};
   outer.pkg = "oskelouter";
   outer.items = {{'f', "outer.txt", "0644", "outer\n"}};
   const std::string add = root_ + "/usr/sbin/pkgadd -n -a " + root_ + "/admin -d ";
-  outer.scripts["postinstall"] = add + MakeDatastream(first) + " all &\n" + awaiting("running") + add +
+  outer.scripts["postinstall"] = add + MakeDatastream(first) + " all &\n" + AwaitingFile("running") + add +
                                  MakeDatastream(second) + " all || exit 4\ntouch \"$PKG_INSTALL_ROOT/go\"\n" +
                                  "wait $! || exit 5\n";
   const Result added = ToolWithin10s("usr/sbin/pkgadd", AddArgs(MakeDatastream(outer)));
@@ -624,27 +619,21 @@ TEST_F(LeftoverOperations, ARemovalOfAPackageListingTheRootKilledAtAnyStepLeaves
 // operation that started it has ended. The next operation waits for it to end, and meanwhile it
 // completes and removes its own folder: nothing is left to undo, and the next operation goes on.
 TEST_F(LeftoverOperations, AFolderThatGoesWhileItsOwnerIsWaitedForIsNothingToUndo) {
-  PackageSpec background, outer, unrelated;
+  PackageSpec background, outer;
   background.pkg = "oskelbackground";
   background.items = {{'f', "background.txt", "0644", "background\n"}};
-  background.scripts["postinstall"] =
-      "touch \"$PKG_INSTALL_ROOT/running\"\n"
-      "n=0\nwhile [ ! -e \"$PKG_INSTALL_ROOT/go\" ]; do\n  n=$((n + 1))\n  [ $n -lt 2000 ] || exit 3\n"
-      "  sleep 0.01\ndone\n";
+  background.scripts["postinstall"] = "touch \"$PKG_INSTALL_ROOT/running\"\n" + AwaitingFile("go", 2000);
   outer.pkg = "oskelouter";
   outer.items = {{'f', "outer.txt", "0644", "outer\n"}};
   outer.scripts["postinstall"] = root_ + "/usr/sbin/pkgadd -n -a " + root_ + "/admin -d " +
                                  MakeDatastream(background) + " all >/dev/null 2>&1 &\n" +
-                                 "n=0\nwhile [ ! -e \"$PKG_INSTALL_ROOT/running\" ]; do\n  n=$((n + 1))\n"
-                                 "  [ $n -lt 1000 ] || exit 3\n  sleep 0.01\ndone\n";
-  unrelated.pkg = "oskelother";
-  unrelated.items = {{'f', "other.txt", "0644", "other\n"}};
+                                 AwaitingFile("running");
   const Result started = ToolWithin10s("usr/sbin/pkgadd", AddArgs(MakeDatastream(outer)));
   ASSERT_EQ(started.status, 0) << started.err;
   ASSERT_EQ(Staging().size(), 1u);
   EXPECT_EQ(Staging()[0].rfind(".stage-oskelbackground-", 0), 0u);
 
-  RunningTool next(root_ + "/usr/sbin/pkgadd", AddArgs(MakeDatastream(unrelated)));
+  RunningTool next(root_ + "/usr/sbin/pkgadd", AddArgs(MakeDatastream(UnrelatedPackage())));
   EXPECT_FALSE(next.EndsWithin(1));
   WriteAll(root_ + "/go", "");
   ASSERT_TRUE(next.EndsWithin(30));

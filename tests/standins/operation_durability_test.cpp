@@ -30,8 +30,8 @@ PackageSpec WithScriptedFile(PackageSpec spec) {
   spec.classes = "none data";
   spec.items.push_back({'d', "data", "0755", ""});
   spec.items.push_back({'f', "data/file", "0644", "data " + spec.version + "\n", "data"});
-  spec.scripts["i.data"] = "while read source target; do cp \"$source\" \"$target\" || exit 1; done\n";
-  spec.scripts["r.data"] = "while read path; do rm -f \"$path\"; done\n";
+  spec.scripts["i.data"] = kCopyingClassScript;
+  spec.scripts["r.data"] = kRemovingClassScript;
   return spec;
 }
 

@@ -228,6 +228,26 @@ inline PackageSpec SecondVersion() {
   return spec;
 }
 
+// Class-action scripts that install the files they are given by copying them, and remove them.
+inline constexpr char kCopyingClassScript[] =
+    "while read source target; do cp \"$source\" \"$target\" || exit 1; done\n";
+inline constexpr char kRemovingClassScript[] = "while read path; do rm -f \"$path\"; done\n";
+
+// Another small package, with one file in the test package's base directory.
+inline PackageSpec UnrelatedPackage() {
+  PackageSpec spec;
+  spec.pkg = "oskelother";
+  spec.items = {{'f', "other.txt", "0644", "other\n"}};
+  return spec;
+}
+
+// Shell lines that wait for the file `name` at the top of the root, 10 ms at a time; the script ends
+// with status 3 when it has not come after `tries` of them.
+inline std::string AwaitingFile(const std::string& name, int tries = 1000) {
+  return "n=0\nwhile [ ! -e \"$PKG_INSTALL_ROOT/" + name + "\" ]; do\n  n=$((n + 1))\n  [ $n -lt " +
+         std::to_string(tries) + " ] || exit 3\n  sleep 0.01\ndone\n";
+}
+
 // A postinstall that shows it runs, by a file at the top of the root, then waits to be ended.
 inline constexpr char kStoppingPostinstall[] = "touch \"$PKG_INSTALL_ROOT/running\"\nexec sleep 30\n";
 

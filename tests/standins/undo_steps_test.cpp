@@ -49,9 +49,6 @@ class UndoSteps : public PackageOperations {
 TEST_F(UndoSteps, ADirectoryTheOperationMadeThatHoldsOtherFilesStaysAndTheUndoGoesOn) {
   const std::string fixtures = OSKEL_SVR4_FIXTURES;
   const std::string base = root_ + "/opt/oskeltest";
-  PackageSpec unrelated;
-  unrelated.pkg = "oskelother";
-  unrelated.items = {{'f', "/opt/other/other.txt", "0644", "other\n"}};
   struct Case {
     std::string name;
     // Installs what the case needs first; false to skip it.
@@ -107,7 +104,7 @@ TEST_F(UndoSteps, ADirectoryTheOperationMadeThatHoldsOtherFilesStaysAndTheUndoGo
     EXPECT_EQ(RecordedVersion(), "") << context;
     EXPECT_FALSE(fs::exists(base + "/bin")) << context;
 
-    const Result other = Add(MakeDatastream(unrelated));
+    const Result other = Add(MakeDatastream(UnrelatedPackage()));
     EXPECT_EQ(other.status, 0) << context << ": " << other.err;
     const Result retried = Add(MakeDatastream(c.package()));
     EXPECT_EQ(retried.status, 0) << context << ": " << retried.err;
