@@ -232,8 +232,8 @@ bool FlushFileSystemOf(const std::string& path, const struct stat& info, std::st
     if (fd >= 0) close(fd);
     if (folder == "/" || folder == ".") break;
   }
-  reason = "cannot open " + path + ", nor a folder above it on its file system, to flush it to disk: " +
-           std::strerror(EACCES);
+  reason = "cannot open " + path +
+           ", nor a folder above it on its file system, to flush it to disk: " + std::strerror(EACCES);
   return false;
 }
 
@@ -346,8 +346,8 @@ bool CopyToNewName(const std::string& from, const struct stat& info, int directo
   if (S_ISREG(info.st_mode)) {
     int source = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (source < 0) return false;
-    int fd = named ? openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0600)
+    int fd = named ? openat(directory, temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
                    : mkostemp(&temporary[0], O_CLOEXEC);
     bool copied = fd >= 0 && CopyRegularFile(source, info, fd);
     int error = errno;
@@ -572,7 +572,8 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
     while (done < input->size()) {
       ssize_t put = write(pipeFds[1], input->data() + done, input->size() - done);
       if (put < 0 && errno == EINTR) continue;
-      if (put < 0 && errno != EPIPE) inputFailure = "cannot pass its input to " + argv[0] + ": " + ErrnoText();
+      if (put < 0 && errno != EPIPE)
+        inputFailure = "cannot pass its input to " + argv[0] + ": " + ErrnoText();
       if (put <= 0) break;
       done += static_cast<size_t>(put);
     }

@@ -25,7 +25,9 @@ const char kRecordsDir[] = "/var/sadm/pkg/";
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-void Warn(const std::string& what) { std::cerr << program_invocation_short_name << ": WARNING: " << what << "\n"; }
+void Warn(const std::string& what) {
+  std::cerr << program_invocation_short_name << ": WARNING: " << what << "\n";
+}
 
 std::string Escape(const std::string& path) {
   static const char digits[] = "0123456789ABCDEF";
@@ -161,7 +163,8 @@ void ClearForBackup(int directory, const std::string& name) {
 // An open directory, closed when it goes.
 class OpenDirectory {
  public:
-  explicit OpenDirectory(const std::string& path) : fd_(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+  explicit OpenDirectory(const std::string& path)
+      : fd_(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0) throw Failure(1, "cannot open " + path + ": " + ErrnoText());
   }
   ~OpenDirectory() { close(fd_); }
@@ -216,8 +219,8 @@ void PutBack(const std::string& backup, const std::string& real, const std::stri
 // paths stay the caller's. Throws Failure with the reason when it cannot.
 void GiveModeAndOwner(const JournalEntry& entry, const std::string& real) {
   if (geteuid() == 0 && lchown(real.c_str(), entry.uid, entry.gid) != 0)
-    throw Failure(1, "cannot give it its owner " + std::to_string(entry.uid) + ":" + std::to_string(entry.gid) +
-                         ": " + ErrnoText());
+    throw Failure(1, "cannot give it its owner " + std::to_string(entry.uid) + ":" +
+                         std::to_string(entry.gid) + ": " + ErrnoText());
   // After the owner, whose change may clear set-id bits.
   if (chmod(real.c_str(), entry.mode) != 0) {
     char mode[8];
@@ -304,10 +307,12 @@ class Undoing {
       // is tried again with it; a directory of its own that stays has been named already.
       for (const auto& kept : keptPaths_)
         if (StartsWith(kept, real + "/")) return;
-      const bool named = std::any_of(stayed_.begin(), stayed_.end(),
-                                     [&real](const std::string& path) { return StartsWith(path, real + "/"); });
+      const bool named = std::any_of(stayed_.begin(), stayed_.end(), [&real](const std::string& path) {
+        return StartsWith(path, real + "/");
+      });
       stayed_.insert(real);
-      if (!named) Warn(real + ", which the operation made, stays: it holds files that the operation did not make");
+      if (!named)
+        Warn(real + ", which the operation made, stays: it holds files that the operation did not make");
       return;
     }
     changed_.insert(DirName(real));
@@ -456,7 +461,8 @@ std::string RefusedEntry(const JournalEntry& entry) {
 
 std::string JournalLine(const JournalEntry& entry) {
   const std::string refused = RefusedEntry(entry);
-  if (!refused.empty()) throw Failure(1, "cannot journal a change that the journal's reader refuses: " + refused);
+  if (!refused.empty())
+    throw Failure(1, "cannot journal a change that the journal's reader refuses: " + refused);
   return FormatJournalEntry(entry) + "\n";
 }
 
@@ -758,8 +764,9 @@ void Journal::RemoveFolder() {
 bool Journal::Rollback() {
   if (committed_) return true;
   if (UndoEntries(entries_, folder_) != 0) {
-    Warn(folder_ + " keeps what could not be undone yet, with its journal; the next pkgadd or pkgrm undoes "
-                   "it once it can, and stops until then");
+    Warn(folder_ +
+         " keeps what could not be undone yet, with its journal; the next pkgadd or pkgrm undoes "
+         "it once it can, and stops until then");
     return false;
   }
   std::string finished, reason;

@@ -85,7 +85,8 @@ bool HoldsBackups(const std::string& stage) {
     const std::string path = stage + "/" + name;
     struct stat info;
     if (!Examine(path, info)) continue;
-    if (!S_ISDIR(info.st_mode)) throw Failure(1, path + " is " + FileKind(info.st_mode) + ", not a directory");
+    if (!S_ISDIR(info.st_mode))
+      throw Failure(1, path + " is " + FileKind(info.st_mode) + ", not a directory");
     holds = holds || name == "previous" || !ListDirectory(path).empty();
   }
   return holds;

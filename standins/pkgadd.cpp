@@ -74,7 +74,8 @@ OwnerAndMode Wanted(const PkgmapEntry& entry) {
     passwd user, *found = nullptr;
     if (const int error = getpwnam_r(entry.owner.c_str(), &user, buffer.data(), buffer.size(), &found))
       throw Failure(1, "cannot look up the user " + entry.owner + ": " + std::strerror(error));
-    if (found != nullptr) wanted.uid = found->pw_uid;
+    if (found != nullptr)
+      wanted.uid = found->pw_uid;
     else if (ListedIn("/etc/passwd", entry.owner))
       throw Failure(1, "cannot look up the user " + entry.owner + ", which /etc/passwd lists");
   }
@@ -82,7 +83,8 @@ OwnerAndMode Wanted(const PkgmapEntry& entry) {
     group named, *found = nullptr;
     if (const int error = getgrnam_r(entry.group.c_str(), &named, buffer.data(), buffer.size(), &found))
       throw Failure(1, "cannot look up the group " + entry.group + ": " + std::strerror(error));
-    if (found != nullptr) wanted.gid = found->gr_gid;
+    if (found != nullptr)
+      wanted.gid = found->gr_gid;
     else if (ListedIn("/etc/group", entry.group))
       throw Failure(1, "cannot look up the group " + entry.group + ", which /etc/group lists");
   }

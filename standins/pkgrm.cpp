@@ -63,8 +63,7 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
   Journal journal(inst);
   try {
     std::string preremove = record + "/install/preremove";
-    if (IsReadable(preremove))
-      RunScript("preremove of " + inst, preremove, environment, nullptr);
+    if (IsReadable(preremove)) RunScript("preremove of " + inst, preremove, environment, nullptr);
 
     auto shared = PathsOfOtherPackages(inst);
     auto isShared = [&shared](const std::string& client) {

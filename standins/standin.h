@@ -4,8 +4,8 @@
 // finds its system root from where it is installed (<root>/usr/lib/oskel-standin), so it needs no
 // environment, and it never touches a path outside that root.
 
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 

@@ -120,7 +120,6 @@ PackageSpec Version(const std::string& version) {
   return spec;
 }
 
-
 // The journal step at which the update that leaves the undo scenario's leftover is killed: past the
 // backups of several replaced files, before the record.
 const int kLeftoverStep = 20;
@@ -453,8 +452,10 @@ class FaultInjection : public PackageOperations, public ::testing::WithParamInte
           ended.err.find("WARNING: cannot remove ") != std::string::npos) {
         const Result next = Run("usr/sbin/pkgrm", RemoveArgs("oskelnone"));
         if (next.status != 1 || next.err != kNone)
-          problems.push_back("the next command (pkgrm oskelnone), to delete the finished folder, ended with "
-                             "status " + std::to_string(next.status) + ": " + Indented(next.err));
+          problems.push_back(
+              "the next command (pkgrm oskelnone), to delete the finished folder, ended with "
+              "status " +
+              std::to_string(next.status) + ": " + Indented(next.err));
         found = TakeManifest();
       }
       if (found != new_) problems.push_back("status 0, but not the new state:" + Differences(new_, found));

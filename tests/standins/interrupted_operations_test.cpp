@@ -46,7 +46,6 @@ PackageSpec Version(const std::string& version) {
   return spec;
 }
 
-
 // How a case ends the operation: the script at its moment (the update's postinstall, or the
 // removal's r.data once it has removed the data files) fails, fills the disk and fails, or shows
 // that it runs (a file "running") and waits for a line from the FIFO "go" while the test sends a

@@ -67,7 +67,8 @@ class DurableOperations : public PackageOperations {
   // Runs `command` under strace; returns the paths it flushed (fsync or fdatasync that succeeded, and
   // "syncfs <path>" for a file system flushed through `path`) before it renamed its staging folder to
   // its finished name, or fails the test when it never did.
-  std::set<std::string> FlushedBeforeFinishing(const std::string& command, const std::vector<std::string>& args,
+  std::set<std::string> FlushedBeforeFinishing(const std::string& command,
+                                               const std::vector<std::string>& args,
                                                uid_t user = static_cast<uid_t>(-1)) {
     std::vector<std::string> log;
     const Result ran =
@@ -143,9 +144,11 @@ TEST_F(DurableOperations, AFailedFlushOfACompleteOperationUndoesIt) {
     const Result failed = Traced("usr/sbin/pkgadd", AddArgs(second), "fsync", log,
                                  {"-e", "inject=fsync:error=EIO:when=" + std::to_string(call)});
     EXPECT_EQ(failed.status, 1) << context << ": " << failed.err;
-    EXPECT_NE(failed.err.find("pkgadd: ERROR: cannot mark the operation complete: cannot flush "), std::string::npos)
+    EXPECT_NE(failed.err.find("pkgadd: ERROR: cannot mark the operation complete: cannot flush "),
+              std::string::npos)
         << context << ": " << failed.err;
-    EXPECT_NE(failed.err.find(std::string(" to disk: ") + std::strerror(EIO) + "\nInstallation of <oskeltest> failed.\n"),
+    EXPECT_NE(failed.err.find(std::string(" to disk: ") + std::strerror(EIO) +
+                              "\nInstallation of <oskeltest> failed.\n"),
               std::string::npos)
         << context << ": " << failed.err;
     ExpectWholeOrAbsent(DefaultPackage(), context);

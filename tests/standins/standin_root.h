@@ -66,7 +66,8 @@ class RunningTool {
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
-      if (user != static_cast<uid_t>(-1) && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
+      if (user != static_cast<uid_t>(-1) &&
+          (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
         _exit(126);
       if (fileSizeLimit != RLIM_INFINITY) {
         signal(SIGXFSZ, SIG_IGN);

@@ -34,7 +34,9 @@ class UndoSteps : public PackageOperations {
   // The next operation, one that changes nothing of its own: pkgrm of a package that is not there.
   Result Next() { return ToolWithin10s("usr/sbin/pkgrm", RemoveArgs("oskelnone")); }
 
-  bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
 
   std::string Warning(const std::string& directory) {
     return "pkgadd: WARNING: " + directory +
@@ -61,8 +63,12 @@ TEST_F(UndoSteps, ADirectoryTheOperationMadeThatHoldsOtherFilesStaysAndTheUndoGo
     // Removals that then give status 0.
     std::vector<std::string> removals;
   } cases[] = {
-      {"a file the postinstall wrote", [] { return true; }, [] { return DefaultPackage(); },
-       "echo installed > \"$BASEDIR/install.log\"\n", base, {}},
+      {"a file the postinstall wrote",
+       [] { return true; },
+       [] { return DefaultPackage(); },
+       "echo installed > \"$BASEDIR/install.log\"\n",
+       base,
+       {}},
       {"a sample configuration copied by a class-action script",
        [&] {
          if (!fs::exists(fixtures + "/CSWcas-cpsampleconf.pkg")) return false;
@@ -75,9 +81,15 @@ TEST_F(UndoSteps, ADirectoryTheOperationMadeThatHoldsOtherFilesStaysAndTheUndoGo
          spec.items.push_back({'f', "etc/sample.conf.CSW", "0644", "sample\n", "cswcpsampleconf"});
          return spec;
        },
-       "", base + "/etc", {"CSWcas-cpsampleconf"}},
-      {"a package installed into its folder", [] { return true; }, [] { return DefaultPackage(); }, "",
-       base, {"oskelinner"}},
+       "",
+       base + "/etc",
+       {"CSWcas-cpsampleconf"}},
+      {"a package installed into its folder",
+       [] { return true; },
+       [] { return DefaultPackage(); },
+       "",
+       base,
+       {"oskelinner"}},
   };
   PackageSpec inner;
   inner.pkg = "oskelinner";
@@ -208,13 +220,15 @@ TEST_F(UndoSteps, ARemovedDirectoryWithAFileInItsPlaceKeepsTheFolderUntilItCanBe
   const Result kept = Next();
   EXPECT_EQ(kept.status, 1) << kept.err;
   // The files that were in it cannot be put back either.
-  EXPECT_EQ(kept.err.rfind("pkgrm: WARNING: cannot make the directory " + bin + " again: a regular file stands there\n",
-                           0),
-            0u)
+  EXPECT_EQ(
+      kept.err.rfind(
+          "pkgrm: WARNING: cannot make the directory " + bin + " again: a regular file stands there\n", 0),
+      0u)
       << kept.err;
   EXPECT_TRUE(Contains(kept.err, "pkgrm: WARNING: cannot put back " + bin + "/tool from " + folder))
       << kept.err;
-  EXPECT_TRUE(Contains(kept.err, "pkgrm: ERROR: cannot undo the unfinished package operation kept in " + folder +
+  EXPECT_TRUE(Contains(kept.err, "pkgrm: ERROR: cannot undo the unfinished package operation kept in " +
+                                     folder +
                                      ": 3 steps cannot be undone yet; the folder stays until they can\n"))
       << kept.err;
   EXPECT_TRUE(fs::exists(folder + "/journal"));
