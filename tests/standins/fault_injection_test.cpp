@@ -3,9 +3,10 @@
 // or with an error on standard error and, once the next operation has run, the old state whole; and
 // the commands that follow work as before.
 //
-// The calls sampled make about 340 runs, about a minute on two cores (ctest -j2), fewer in a sanitizer
-// build. OSKEL_FAULT_SWEEP=1 fails every call of every kind with every error: about 2700 runs, some 20
-// minutes on two cores, longer than CTest gives a test; run the test program itself for it
+// The calls sampled make about 350 runs, half a minute on two idle cores (ctest -j2), fewer in a
+// sanitizer build. OSKEL_FAULT_SWEEP=1 fails every call of every kind with every error: about 2750
+// runs, some four minutes on two idle cores (the four scenarios two at a time), longer than CTest gives
+// a test; run the test program itself for it
 // (tests/standins/test_standins --gtest_filter='FaultInjection*').
 
 #include <signal.h>
