@@ -418,10 +418,6 @@ std::string FinishedFolder(const std::string& stage) {
   return DirName(stage) + "/.finished-" + rest;
 }
 
-std::string CannotRemoveFinished(const std::string& folder, const std::string& reason) {
-  return "cannot remove " + folder + ", left by a package operation that has ended: " + reason;
-}
-
 // Every directory and file of the tree at `path` (a package record), folders after what they hold.
 void ListTree(const std::string& path, int depth, std::vector<std::string>& files,
               std::vector<std::string>& folders) {
@@ -436,6 +432,10 @@ void ListTree(const std::string& path, int depth, std::vector<std::string>& file
 }
 
 }  // namespace
+
+std::string CannotRemoveFinished(const std::string& folder, const std::string& reason) {
+  return "cannot remove " + folder + ", left by a package operation that has ended: " + reason;
+}
 
 std::string RefusedEntry(const JournalEntry& entry) {
   const std::string path = "\"" + Escape(entry.path).substr(0, 256) + "\"";
@@ -725,7 +725,7 @@ void Journal::FlushChanges() const {
     for (const auto& path : *paths) {
       std::string reason;
       if (!flushed.insert(path).second) continue;
-      if (!FlushToDisk(path, reason)) throw Failure(1, "cannot mark the operation complete: " + reason);
+      if (!FlushToDisk(path, reason)) throw Failure(1, reason);
     }
 }
 
@@ -734,7 +734,6 @@ void Journal::Commit() {
   try {
     FlushChanges();
   } catch (const Failure& failure) {
-    if (StartsWith(failure.what(), "cannot mark ")) throw;
     throw Failure(1, std::string("cannot mark the operation complete: ") + failure.what());
   }
   const std::string finished = FinishedFolder(folder_);

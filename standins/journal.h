@@ -83,6 +83,8 @@ std::string JournalLine(const JournalEntry& entry);
 // many steps could not be done yet, each named on standard error. What it put back is on disk when it
 // returns.
 size_t UndoEntries(const std::vector<JournalEntry>& entries, const std::string& stage);
+// What a command says of the finished folder `folder` that it cannot remove, for `reason`.
+std::string CannotRemoveFinished(const std::string& folder, const std::string& reason);
 // Renames the staging folder `stage`, undone whole, to its finished name `finished`; false with
 // `reason` when it cannot, or when the new name cannot be flushed to disk: the folder, under whichever
 // name, must then stay until the next operation, since a power cut could bring the staging name back.

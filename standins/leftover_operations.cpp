@@ -21,10 +21,6 @@ const char kJournal[] = "/journal";
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-std::string CannotRemoveFinished(const std::string& folder, const std::string& reason) {
-  return "cannot remove " + folder + ", left by a package operation that has ended: " + reason;
-}
-
 enum class JournalFile { kRead, kMissing, kFolderGone };
 
 // Opens the journal of `stage` (a directory, not a link) without following a link and without

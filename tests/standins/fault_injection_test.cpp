@@ -36,8 +36,6 @@ namespace {
 
 using namespace standin_test;
 
-const char kStrace[] = "/usr/bin/strace";
-
 // A command that has not ended by then hangs, and is killed.
 const int kRunSeconds = kSanitizerBuild ? 60 : 20;
 
@@ -339,16 +337,13 @@ class FaultInjection : public PackageOperations, public ::testing::WithParamInte
   // fail at the same count.
   Traced RunTraced(const std::string& traced, const std::string& inject) {
     const std::string log = root_ + "/strace.log";
-    std::vector<std::string> args = {"-o",  log,  "-qq",         "-y", "-s",
-                                     "256", "-e", "signal=none", "-e", "trace=" + traced};
-    if (!inject.empty()) args.insert(args.end(), {"-e", "inject=" + inject});
-    // LeakSanitizer cannot work in a traced process, and ends it.
-    if (kSanitizerBuild) args.insert(args.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0"});
+    const std::vector<std::string> more =
+        inject.empty() ? std::vector<std::string>{} : std::vector<std::string>{"-e", "inject=" + inject};
     const auto operation = Operation();
-    args.push_back(root_ + "/" + operation.first);
-    args.insert(args.end(), operation.second.begin(), operation.second.end());
     Traced run;
-    run.result = RunEmptyEnvironmentWithin(kStrace, args, kRunSeconds);
+    run.result = RunEmptyEnvironmentWithin(
+        kStrace, StraceArguments(log, traced, more, root_ + "/" + operation.first, operation.second),
+        kRunSeconds);
     run.log = read_file(log);
     std::istringstream lines(run.log);
     for (std::string line; std::getline(lines, line);)

@@ -22,8 +22,6 @@ namespace {
 
 using namespace standin_test;
 
-const char kStrace[] = "/usr/bin/strace";
-
 // The package with a file that a class-action script installs, and so that this command never
 // writes itself.
 PackageSpec WithScriptedFile(PackageSpec spec) {
@@ -50,13 +48,9 @@ class DurableOperations : public PackageOperations {
                 std::vector<std::string>& log, const std::vector<std::string>& more = {},
                 uid_t user = static_cast<uid_t>(-1)) {
     const std::string file = root_ + "/strace.log";
-    std::vector<std::string> traced = {"-y", "-qq", "-o", file, "-e", "signal=none", "-e", "trace=" + calls};
-    traced.insert(traced.end(), more.begin(), more.end());
-    // LeakSanitizer cannot work in a traced process, and ends it.
-    if (kSanitizerBuild) traced.insert(traced.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0"});
-    traced.push_back(root_ + "/" + command);
-    traced.insert(traced.end(), args.begin(), args.end());
-    const Result ran = RunningTool(kStrace, traced, -1, RLIM_INFINITY, user).Wait();
+    const Result ran = RunningTool(kStrace, StraceArguments(file, calls, more, root_ + "/" + command, args),
+                                   -1, RLIM_INFINITY, user)
+                           .Wait();
     log.clear();
     std::istringstream lines(read_file(file));
     for (std::string line; std::getline(lines, line);) log.push_back(line);

@@ -229,6 +229,25 @@ inline PackageSpec SecondVersion() {
   return spec;
 }
 
+inline constexpr char kStrace[] = "/usr/bin/strace";
+
+// The arguments of strace that run `program` with `args` and trace the calls `calls` of that process
+// alone (not of the programs it starts) into `log`, descriptors named by their files, with `more` of
+// strace's own options.
+inline std::vector<std::string> StraceArguments(const std::string& log, const std::string& calls,
+                                                const std::vector<std::string>& more,
+                                                const std::string& program,
+                                                const std::vector<std::string>& args) {
+  std::vector<std::string> traced = {"-o",  log,  "-qq",         "-y", "-s",
+                                     "256", "-e", "signal=none", "-e", "trace=" + calls};
+  traced.insert(traced.end(), more.begin(), more.end());
+  // LeakSanitizer cannot work in a traced process, and ends it.
+  if (kSanitizerBuild) traced.insert(traced.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0"});
+  traced.push_back(program);
+  traced.insert(traced.end(), args.begin(), args.end());
+  return traced;
+}
+
 // Class-action scripts that install the files they are given by copying them, and remove them.
 inline constexpr char kCopyingClassScript[] =
     "while read source target; do cp \"$source\" \"$target\" || exit 1; done\n";

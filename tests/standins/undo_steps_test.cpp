@@ -51,9 +51,14 @@ class UndoSteps : public PackageOperations {
 TEST_F(UndoSteps, ADirectoryTheOperationMadeThatHoldsOtherFilesStaysAndTheUndoGoesOn) {
   const std::string fixtures = OSKEL_SVR4_FIXTURES;
   const std::string base = root_ + "/opt/oskeltest";
+  PackageSpec inner;
+  inner.pkg = "oskelinner";
+  inner.items = {{'f', "inner.txt", "0644", "inner\n"}};
+  const std::string nested =
+      root_ + "/usr/sbin/pkgadd -n -a " + root_ + "/admin -d " + MakeDatastream(inner) + " all || exit 7\n";
   struct Case {
     std::string name;
-    // Installs what the case needs first; false to skip it.
+    // Installs what the case needs first; false when it cannot.
     std::function<bool()> prepare;
     // The package, whose postinstall fails after `script`.
     std::function<PackageSpec()> package;
@@ -87,15 +92,10 @@ TEST_F(UndoSteps, ADirectoryTheOperationMadeThatHoldsOtherFilesStaysAndTheUndoGo
       {"a package installed into its folder",
        [] { return true; },
        [] { return DefaultPackage(); },
-       "",
+       nested,
        base,
        {"oskelinner"}},
   };
-  PackageSpec inner;
-  inner.pkg = "oskelinner";
-  inner.items = {{'f', "inner.txt", "0644", "inner\n"}};
-  const std::string nested =
-      root_ + "/usr/sbin/pkgadd -n -a " + root_ + "/admin -d " + MakeDatastream(inner) + " all || exit 7\n";
   for (const Case& c : cases) {
     const std::string& context = c.name;
     fs::remove_all(root_ + "/opt");
@@ -105,8 +105,7 @@ TEST_F(UndoSteps, ADirectoryTheOperationMadeThatHoldsOtherFilesStaysAndTheUndoGo
       continue;
     }
     PackageSpec failing = c.package();
-    failing.scripts["postinstall"] =
-        c.script + (c.name == "a package installed into its folder" ? nested : "") + "exit 1\n";
+    failing.scripts["postinstall"] = c.script + "exit 1\n";
     const Result failed = Add(MakeDatastream(failing));
     EXPECT_EQ(failed.status, 1) << context << ": " << failed.err;
     EXPECT_TRUE(Contains(failed.err, Warning(c.directory))) << context << ": " << failed.err;
