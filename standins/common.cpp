@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +16,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "beneath_root.h"
 #include "standin.h"
 
 namespace standin {
@@ -26,9 +26,11 @@ namespace {
 // Where the build installs the program under the system root.
 const char kSelfPath[] = "/usr/lib/oskel-standin";
 
-std::string ErrnoText() { return std::strerror(errno); }
-
 }  // namespace
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string ErrnoText() { return ErrnoText(errno); }
 
 const std::string& SystemRoot() {
   static const std::string root = [] {
@@ -162,7 +164,8 @@ bool WriteAll(int fd, const std::string& content) {
 }
 
 bool Examine(const std::string& path, struct stat& info, bool follow) {
-  if ((follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) == 0) return true;
+  if (!follow) return ExamineAt(AT_FDCWD, path, info, path);
+  if (stat(path.c_str(), &info) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
   throw Failure(1, "cannot examine " + path + ": " + ErrnoText());
 }
@@ -174,262 +177,21 @@ bool IsReadable(const std::string& path) {
 }
 
 std::vector<std::string> ListDirectory(const std::string& path) {
-  DIR* handle = opendir(path.c_str());
-  if (handle == nullptr) {
+  const Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) {
     const int error = errno;
     struct stat info;
     // ENOTDIR also tells of `path` itself when it is a file: only a missing parent means it is not there.
     if (error == ENOENT || (error == ENOTDIR && !Examine(path, info))) return {};
-    throw Failure(1, "cannot list " + path + ": " + std::strerror(error));
+    throw Failure(1, "cannot list " + path + ": " + ErrnoText(error));
   }
-  std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(handle);
-    if (entry == nullptr) break;
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  const int error = errno;
-  closedir(handle);
-  if (error != 0) throw Failure(1, "cannot list " + path + ": " + std::strerror(error));
-  return names;
+  return ListDirectoryAt(folder.get(), path);
 }
 
 void WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode) {
-  // A new file of a name nobody can guess (mkstemp creates it with O_EXCL, mode 0600), so that
-  // nothing planted beside the target, a link in particular, is opened or truncated.
-  std::string temporary = path + ".tmpXXXXXX";
-  int fd = mkostemp(&temporary[0], O_CLOEXEC);
-  if (fd < 0) throw Failure(1, "cannot create a temporary file for " + path + ": " + ErrnoText());
-  std::string failure;
-  if (!WriteAll(fd, content))
-    failure = "cannot write " + temporary + ": " + ErrnoText();
-  else if (fchmod(fd, mode) != 0)
-    failure = "cannot set the mode of " + temporary + ": " + ErrnoText();
-  if (close(fd) != 0 && failure.empty()) failure = "cannot write " + temporary + ": " + ErrnoText();
-  if (failure.empty() && rename(temporary.c_str(), path.c_str()) != 0)
-    failure = "cannot write " + path + ": " + ErrnoText();
-  if (failure.empty()) return;
-  unlink(temporary.c_str());
-  throw Failure(1, failure);
-}
-
-namespace {
-
-// Flushes the file system that holds `path` (described by `info`), through the nearest folder above it
-// on that file system that can be opened: for a path that cannot be opened itself.
-bool FlushFileSystemOf(const std::string& path, const struct stat& info, std::string& reason) {
-  for (std::string folder = DirName(path);; folder = DirName(folder)) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat there;
-    if (fd >= 0 && fstat(fd, &there) == 0 && there.st_dev == info.st_dev) {
-      const bool flushed = syncfs(fd) == 0;
-      if (!flushed) reason = "cannot flush the file system of " + path + " to disk: " + ErrnoText();
-      close(fd);
-      return flushed;
-    }
-    if (fd >= 0) close(fd);
-    if (folder == "/" || folder == ".") break;
-  }
-  reason = "cannot open " + path +
-           ", nor a folder above it on its file system, to flush it to disk: " + std::strerror(EACCES);
-  return false;
-}
-
-}  // namespace
-
-bool FlushToDisk(const std::string& path, std::string& reason) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return true;
-    reason = "cannot examine " + path + " to flush it to disk: " + ErrnoText();
-    return false;
-  }
-  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return true;
-  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = open(path.c_str(), O_RDONLY | flags);
-  if (fd < 0 && errno == EACCES && S_ISREG(info.st_mode)) fd = open(path.c_str(), O_WRONLY | flags);
-  if (fd < 0) {
-    // Gone since, or a link now: its folder's flush holds what is left of it.
-    if (errno == ENOENT || errno == ELOOP) return true;
-    if (errno == EACCES) return FlushFileSystemOf(path, info, reason);
-    reason = "cannot open " + path + " to flush it to disk: " + ErrnoText();
-    return false;
-  }
-  // EINVAL: a file system that has nothing to flush for a directory.
-  const bool flushed = fsync(fd) == 0 || (S_ISDIR(info.st_mode) && errno == EINVAL);
-  if (!flushed) reason = "cannot flush " + path + " to disk: " + ErrnoText();
-  close(fd);
-  return flushed;
-}
-
-void MakeDirs(const std::string& path) {
-  const std::string& root = SystemRoot();
-  if (path.compare(0, root.size(), root) != 0) throw Failure(1, path + " is outside the system root");
-  std::string current = root;
-  std::string rest = NormalizePath(path.substr(root.size()));
-  std::string::size_type start = 0;
-  while (start < rest.size()) {
-    auto end = rest.find('/', start + 1);
-    if (end == std::string::npos) end = rest.size();
-    current += rest.substr(start, end - start);
-    if (mkdir(current.c_str(), 0755) != 0 && errno != EEXIST)
-      throw Failure(1, "cannot create directory " + current + ": " + ErrnoText());
-    start = end;
-  }
-}
-
-namespace {
-
-// nftw takes a plain function: the first failure of the walk under way is kept here.
-thread_local std::string* removalFailure = nullptr;
-
-}  // namespace
-
-bool RemoveTree(const std::string& path, std::string& reason) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return true;
-    reason = "cannot examine " + path + ": " + ErrnoText();
-    return false;
-  }
-  std::string failure;
-  removalFailure = &failure;
-  const int walked = nftw(
-      path.c_str(),
-      [](const char* entry, const struct stat*, int type, struct FTW*) {
-        // FTW_DNR: a directory it could not list, which then cannot be removed either.
-        const bool directory = type == FTW_DP || type == FTW_DNR;
-        const bool removed = (directory ? rmdir(entry) : unlink(entry)) == 0 || errno == ENOENT;
-        if (!removed && removalFailure->empty())
-          *removalFailure = std::string("cannot remove ") + entry + ": " + ErrnoText();
-        return 0;
-      },
-      32, FTW_DEPTH | FTW_PHYS);
-  removalFailure = nullptr;
-  if (walked != 0 && failure.empty()) failure = "cannot walk " + path + ": " + ErrnoText();
-  reason = failure;
-  return failure.empty();
-}
-
-namespace {
-
-// Copies the regular file open as `source` (described by `info`) into the new file `fd`: content,
-// then owner (as root: a chown clears set-id bits, so it goes before the mode), mode and times.
-bool CopyRegularFile(int source, const struct stat& info, int fd) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(source, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    if (!WriteAll(fd, std::string(buffer, static_cast<size_t>(got)))) return false;
-  }
-  if (geteuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0) return false;
-  const struct timespec times[2] = {info.st_atim, info.st_mtim};
-  // On disk before it is renamed into place: a copy may become the only one.
-  return fchmod(fd, info.st_mode & 07777) == 0 && futimens(fd, times) == 0 && fsync(fd) == 0;
-}
-
-// Makes the copy of `from` under the new name `temporary` in `directory` (a descriptor, or AT_FDCWD):
-// a mkstemp template ending in "XXXXXX" (then a path, with AT_FDCWD) unless `named`, when it is the
-// name itself. False with errno set.
-bool CopyToNewName(const std::string& from, const struct stat& info, int directory, std::string& temporary,
-                   bool named) {
-  const auto undo = [&] {
-    const int error = errno;
-    unlinkat(directory, temporary.c_str(), 0);
-    errno = error;
-    return false;
-  };
-  if (S_ISREG(info.st_mode)) {
-    int source = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (source < 0) return false;
-    int fd = named ? openat(directory, temporary.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
-                   : mkostemp(&temporary[0], O_CLOEXEC);
-    bool copied = fd >= 0 && CopyRegularFile(source, info, fd);
-    int error = errno;
-    if (fd >= 0 && close(fd) != 0 && copied) {
-      copied = false;
-      error = errno;
-    }
-    close(source);
-    errno = error;
-    if (!copied && fd >= 0) return undo();
-    return copied;
-  }
-  // Links and FIFOs are made under a name of this process's own; neither call replaces a path
-  // that is there.
-  if (!named) temporary.replace(temporary.size() - 6, 6, std::to_string(getpid()));
-  if (S_ISLNK(info.st_mode)) {
-    std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
-    ssize_t length = readlink(from.c_str(), &target[0], target.size());
-    if (length < 0) return false;
-    if (static_cast<size_t>(length) >= target.size()) {
-      errno = EAGAIN;  // the link changed while it was read
-      return false;
-    }
-    target.resize(static_cast<size_t>(length));
-    if (symlinkat(target.c_str(), directory, temporary.c_str()) != 0) return false;
-    // A link's own times too: the copy stands for the link as it was.
-    const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    (void)utimensat(directory, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
-  } else if (S_ISFIFO(info.st_mode)) {
-    if (mkfifoat(directory, temporary.c_str(), info.st_mode & 07777) != 0) return false;
-    if (fchmodat(directory, temporary.c_str(), info.st_mode & 07777, 0) != 0) return undo();
-  } else {
-    errno = ENOTSUP;
-    return false;
-  }
-  if (geteuid() == 0 &&
-      fchownat(directory, temporary.c_str(), info.st_uid, info.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
-    return undo();
-  return true;
-}
-
-}  // namespace
-
-bool CopyPath(const std::string& from, int toDirectory, const std::string& toName, std::string& reason,
-              const std::string& temporaryName) {
-  struct stat info;
-  if (lstat(from.c_str(), &info) != 0) {
-    reason = ErrnoText();
-    return false;
-  }
-  const bool named = !temporaryName.empty();
-  // A random name is a mkstemp template, and so a path: then `toName` is one too (AT_FDCWD).
-  std::string temporary = named ? temporaryName : toName + ".tmpXXXXXX";
-  if (!named && toDirectory != AT_FDCWD) {
-    reason = "a copy under a random name needs the target as a path";
-    return false;
-  }
-  if (!CopyToNewName(from, info, toDirectory, temporary, named)) {
-    reason = errno == ENOTSUP ? "a file of its type cannot be copied" : ErrnoText();
-    return false;
-  }
-  if (renameat(toDirectory, temporary.c_str(), toDirectory, toName.c_str()) != 0) {
-    reason = ErrnoText();
-    unlinkat(toDirectory, temporary.c_str(), 0);
-    return false;
-  }
-  return true;
-}
-
-bool LinkOrCopy(const std::string& from, const std::string& to, std::string& reason) {
-  // Flags 0: a symbolic link gets a second name itself, its target untouched.
-  if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return true;
-  // EPERM and EMLINK: a file system without hard links, or a file with too many of them.
-  if (errno != EXDEV && errno != EPERM && errno != EMLINK) {
-    reason = ErrnoText();
-    return false;
-  }
-  const std::string linking = ErrnoText();
-  std::string copying;
-  if (CopyPath(from, to, copying)) return true;
-  reason = linking + ", and copying failed: " + copying;
-  return false;
+  const Descriptor folder(open(DirName(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) throw Failure(1, "cannot create a temporary file for " + path + ": " + ErrnoText());
+  WriteFileAtomicAt(folder.get(), BaseName(path), content, mode, path);
 }
 
 const char* FileKind(mode_t mode) {
@@ -491,7 +253,7 @@ bool IsValidPkgInst(const std::string& name) {
 
 KeyValues HostSettings() {
   std::string content;
-  if (!ReadFile(RootPath("/etc/standins/host.conf"), content)) return {};
+  if (!ReadRootFile("/etc/standins/host.conf", content)) return {};
   return ParseKeyValues(content);
 }
 

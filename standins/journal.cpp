@@ -20,10 +20,7 @@ namespace standin {
 
 namespace {
 
-const char kJournal[] = "/journal";
 const char kRecordsDir[] = "/var/sadm/pkg/";
-
-std::string ErrnoText() { return std::strerror(errno); }
 
 void Warn(const std::string& what) {
   std::cerr << program_invocation_short_name << ": WARNING: " << what << "\n";
@@ -160,80 +157,47 @@ void ClearForBackup(int directory, const std::string& name) {
     throw Failure(1, "cannot remove what is there: " + ErrnoText());
 }
 
-// An open directory, closed when it goes.
-class OpenDirectory {
- public:
-  explicit OpenDirectory(const std::string& path)
-      : fd_(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) throw Failure(1, "cannot open " + path + ": " + ErrnoText());
-  }
-  ~OpenDirectory() { close(fd_); }
-  OpenDirectory(const OpenDirectory&) = delete;
-  OpenDirectory& operator=(const OpenDirectory&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Puts `backup` in place at `real`, keeping the backup: as a new link renamed over what is there
-// (nothing is missing at any moment), or, from another file system, as a copy, what is there gone
-// first, since on a full disk the space it takes is what the earlier content needs. Either is made
-// under the name `temporary` beside `real`, which a kill may leave and the next undo clears. Names are
-// taken relative to the directory, as that temporary name may be longer than the path's own, and
-// the path may lie near PATH_MAX. Throws Failure with the reason when it cannot.
-void PutBack(const std::string& backup, const std::string& real, const std::string& temporary) {
-  if (LeadsOutsideRoot(real)) throw Failure(1, real + " leads outside the system root");
-  const OpenDirectory directory(DirName(real));
-  const int dir = directory.fd();
-  const std::string name = BaseName(real);
-  if (unlinkat(dir, temporary.c_str(), 0) != 0 && errno != ENOENT)
-    throw Failure(1, "cannot clear " + DirName(real) + "/" + temporary + ": " + ErrnoText());
+// Puts the backup `saved` of the folder `backups` in place at `place`, keeping the backup: as a new
+// link renamed over what is there (nothing is missing at any moment), or, from another file system,
+// as a copy, what is there gone first, since on a full disk the space it takes is what the earlier
+// content needs. Either is made under the name `temporary` beside it, which a kill may leave and the
+// next undo clears. Throws Failure with the reason when it cannot.
+void PutBack(int backups, const std::string& saved, const Place& place, const std::string& temporary) {
+  const int directory = place.directory.get();
+  const std::string& name = place.name;
+  if (unlinkat(directory, temporary.c_str(), 0) != 0 && errno != ENOENT)
+    throw Failure(1, "cannot clear " + DirName(place.shown) + "/" + temporary + ": " + ErrnoText());
   // The backup is a link to what stands there: the path never went (a kill between its entry and its
   // removal), or has been put back already. (A rename between two links to one file does nothing.)
-  struct stat there, saved;
-  const bool present = fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!present && errno != ENOENT) throw Failure(1, "cannot examine " + real + ": " + ErrnoText());
-  if (lstat(backup.c_str(), &saved) != 0) throw Failure(1, "cannot examine " + backup + ": " + ErrnoText());
-  if (present && there.st_dev == saved.st_dev && there.st_ino == saved.st_ino) return;
-  if (linkat(AT_FDCWD, backup.c_str(), dir, temporary.c_str(), 0) == 0) {
+  struct stat there, backup;
+  const bool present = ExamineAt(directory, name, there, place.shown);
+  if (fstatat(backups, saved.c_str(), &backup, AT_SYMLINK_NOFOLLOW) != 0)
+    throw Failure(1, "cannot examine its backup: " + ErrnoText());
+  if (present && there.st_dev == backup.st_dev && there.st_ino == backup.st_ino) return;
+  if (linkat(backups, saved.c_str(), directory, temporary.c_str(), 0) == 0) {
     try {
-      if (renameat(dir, temporary.c_str(), dir, name.c_str()) == 0) return;
+      if (renameat(directory, temporary.c_str(), directory, name.c_str()) == 0) return;
       // A directory stands there (one the operation made empty, or made itself).
       if (errno != EISDIR && errno != ENOTEMPTY && errno != EEXIST) throw Failure(1, ErrnoText());
-      ClearForBackup(dir, name);
-      if (renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) throw Failure(1, ErrnoText());
+      ClearForBackup(directory, name);
+      if (renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) throw Failure(1, ErrnoText());
     } catch (const Failure&) {
-      unlinkat(dir, temporary.c_str(), 0);
+      unlinkat(directory, temporary.c_str(), 0);
       throw;
     }
     return;
   }
   if (errno != EXDEV && errno != EPERM && errno != EMLINK) throw Failure(1, ErrnoText());
-  ClearForBackup(dir, name);
+  ClearForBackup(directory, name);
   std::string reason;
-  if (!CopyPath(backup, dir, name, reason, temporary)) throw Failure(1, reason);
-}
-
-// Gives `real` the mode and, as root, the owner of `entry`. Owners only change as root; elsewhere the
-// paths stay the caller's. Throws Failure with the reason when it cannot.
-void GiveModeAndOwner(const JournalEntry& entry, const std::string& real) {
-  if (geteuid() == 0 && lchown(real.c_str(), entry.uid, entry.gid) != 0)
-    throw Failure(1, "cannot give it its owner " + std::to_string(entry.uid) + ":" +
-                         std::to_string(entry.gid) + ": " + ErrnoText());
-  // After the owner, whose change may clear set-id bits.
-  if (chmod(real.c_str(), entry.mode) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(entry.mode));
-    throw Failure(1, std::string("cannot give it its mode ") + mode + ": " + ErrnoText());
-  }
+  if (!CopyAt(backups, saved, directory, name, temporary, reason)) throw Failure(1, reason);
 }
 
 // The settings of etc/standins/faults.conf, with which the tests have the commands killed at chosen
 // moments.
 KeyValues FaultSettings() {
   std::string content;
-  if (!ReadFile(RootPath("/etc/standins/faults.conf"), content)) return {};
+  if (!ReadRootFile("/etc/standins/faults.conf", content)) return {};
   return ParseKeyValues(content);
 }
 
@@ -245,17 +209,61 @@ long KillAtStep() {
   return std::stol(value);
 }
 
+// Finds `path` of a journal entry as FindPlace does, for a step that `failing` names: a failure to
+// reach it, or a path that leads into the package records, throws Failure with `failing` first.
+bool Reach(const std::string& path, Place& place, const std::string& failing) {
+  try {
+    if (!FindPlace(path, place)) return false;
+  } catch (const Failure& failure) {
+    throw Failure(1, failing + failure.what());
+  }
+  const std::string refused = LeadsIntoRecords(place);
+  if (!refused.empty()) throw Failure(1, failing + refused);
+  return true;
+}
+
+// Runs `step`, Failure thrown from it carrying `failing` first.
+template <typename Step>
+auto Failing(const std::string& failing, const Step& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const Failure& failure) {
+    throw Failure(1, failing + failure.what());
+  }
+}
+
+// Gives the directory open as `directory` the mode and, as root, the owner of `entry`, where they
+// differ; elsewhere owners stay the caller's. Whether it changed anything.
+bool GiveBack(int directory, const std::string& shown, const JournalEntry& entry) {
+  const bool root = geteuid() == 0;
+  return GiveModeAndOwner(directory, shown, root ? entry.uid : static_cast<uid_t>(-1),
+                          root ? entry.gid : static_cast<gid_t>(-1), true, entry.mode);
+}
+
+// The name a folder takes once nothing in it is to be undone.
+std::string FinishedName(const std::string& stage) {
+  const std::string rest = StartsWith(stage, ".stage-") ? stage.substr(std::strlen(".stage-")) : stage;
+  return ".finished-" + rest;
+}
+
 // The undo of one operation's journal, step by step, the latest change first.
 class Undoing {
  public:
-  explicit Undoing(const std::string& stage) : stage_(stage) {}
+  explicit Undoing(const OperationFolderPlace& stage) : stage_(stage) {
+    try {
+      if (!OpenAt(stage.records, stage.name, O_PATH | O_DIRECTORY, folder_, stage.shown))
+        folderFailure_ = "cannot open " + stage.shown + ": " + std::strerror(ENOENT);
+    } catch (const Failure& failure) {
+      folderFailure_ = failure.what();
+    }
+  }
 
   void Undo(const JournalEntry& entry) {
     const std::string real = RootPath(entry.path);
     try {
       switch (entry.kind) {
         case JournalEntry::kCreate:
-          RemoveCreated(real);
+          RemoveCreated(entry, real);
           break;
         case JournalEntry::kSave:
           PutSavedBack(entry, real);
@@ -280,29 +288,40 @@ class Undoing {
   size_t Finish() {
     for (const auto& path : changed_) {
       std::string reason;
-      if (!FlushToDisk(path, reason)) {
-        Warn("cannot have what the undo changed on disk: " + reason);
-        keptPaths_.insert(path);
+      Place place;
+      try {
+        if (!FindPlace(path, place)) continue;
+      } catch (const Failure& failure) {
+        reason = failure.what();
       }
+      if (reason.empty() && FlushAt(place.directory.get(), place.name, place.shown, reason)) continue;
+      Warn("cannot have what the undo changed on disk: " + reason);
+      keptPaths_.insert(RootPath(path));
     }
     return keptPaths_.size();
   }
 
  private:
-  // A path the operation made goes, unless it lies behind a link out of the root (what is there is not
-  // the operation's own). A directory that now holds what the operation did not make stays.
-  void RemoveCreated(const std::string& real) {
+  int Folder() const {
+    if (!folder_.valid()) throw Failure(1, folderFailure_);
+    return folder_.get();
+  }
+
+  // A path the operation made goes. A directory that now holds files its journal does not name, or
+  // that a file system is mounted on, stays.
+  void RemoveCreated(const JournalEntry& entry, const std::string& real) {
     const std::string failing = "cannot remove " + real + ", which the operation made: ";
+    Place place;
     struct stat info;
-    try {
-      if (!Examine(real, info) || LeadsOutsideRoot(real)) return;
-    } catch (const Failure& failure) {
-      throw Failure(1, failing + failure.what());
-    }
+    if (!Reach(entry.path, place, failing) || !Failing(failing, [&] { return Examine(place, info); })) return;
+    const int directory = place.directory.get();
     if (!S_ISDIR(info.st_mode)) {
-      if (unlink(real.c_str()) != 0 && errno != ENOENT) throw Failure(1, failing + ErrnoText());
-    } else if (rmdir(real.c_str()) != 0 && errno != ENOENT) {
-      if (errno != ENOTEMPTY && errno != EEXIST) throw Failure(1, failing + ErrnoText());
+      if (unlinkat(directory, place.name.c_str(), 0) != 0 && errno != ENOENT)
+        throw Failure(1, failing + ErrnoText());
+    } else if (unlinkat(directory, place.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+      const int error = errno;
+      if (error != ENOTEMPTY && error != EEXIST && error != EBUSY)
+        throw Failure(1, failing + ErrnoText(error));
       // A path of its own that could not be removed yet keeps the folder already, and the directory
       // is tried again with it; a directory of its own that stays has been named already.
       for (const auto& kept : keptPaths_)
@@ -312,122 +331,130 @@ class Undoing {
       });
       stayed_.insert(real);
       if (!named)
-        Warn(real + ", which the operation made, stays: it holds files that the operation did not make");
+        Warn(real + ", which the operation made, stays: " +
+             (error == EBUSY ? "a file system is mounted on it"
+                             : "it holds files that its journal does not name"));
       return;
     }
-    changed_.insert(DirName(real));
+    changed_.insert(DirName(entry.path));
   }
 
   void PutSavedBack(const JournalEntry& entry, const std::string& real) {
-    const std::string backup = stage_ + "/" + entry.backup;
+    const std::string saved = entry.backup.substr(std::strlen("backup/"));
+    const std::string backup = stage_.shown + "/" + entry.backup;
     const std::string failing = "cannot put back " + real + " from " + backup + ": ";
-    bool there;
-    try {
-      struct stat info;
-      there = Examine(backup, info);
-    } catch (const Failure& failure) {
-      throw Failure(1, failing + failure.what());
+    if (!backups_.valid()) {
+      Failing(failing, [&] {
+        if (!OpenAt(Folder(), "backup", O_PATH | O_DIRECTORY, backups_, stage_.shown + "/backup"))
+          throw Failure(1, "cannot open " + stage_.shown + "/backup: " + std::strerror(ENOENT));
+        return true;
+      });
     }
-    if (!there) throw Failure(1, "cannot put back " + real + ": its backup " + backup + " is missing");
-    try {
-      PutBack(backup, real, BaseName(stage_) + ".undo-" + entry.backup.substr(std::strlen("backup/")));
-    } catch (const Failure& failure) {
-      throw Failure(1, failing + failure.what());
-    }
-    changed_.insert(DirName(real));
+    struct stat info;
+    if (!Failing(failing, [&] { return ExamineAt(backups_.get(), saved, info, backup); }))
+      throw Failure(1, "cannot put back " + real + ": its backup " + backup + " is missing");
+    Place place;
+    if (!Reach(entry.path, place, failing))
+      throw Failure(1, failing + "the directory that holds it is not there");
+    Failing(failing, [&] {
+      PutBack(backups_.get(), saved, place, stage_.name + ".undo-" + saved);
+      return true;
+    });
+    changed_.insert(DirName(entry.path));
   }
 
   // A directory the operation removed is made again, with its mode and owner; one that stands there
-  // is given them (an earlier undo may have made it and been cut short).
+  // is given them where they differ (an earlier undo may have made it and been cut short).
   void MakeDirectoryAgain(const JournalEntry& entry, const std::string& real) {
     const std::string failing = "cannot make the directory " + real + " again: ";
-    try {
-      struct stat info;
-      if (Examine(real, info)) {
-        if (!S_ISDIR(info.st_mode)) throw Failure(1, std::string(FileKind(info.st_mode)) + " stands there");
-        if ((info.st_mode & 07777) == entry.mode &&
-            (geteuid() != 0 || (info.st_uid == entry.uid && info.st_gid == entry.gid)))
-          return;
-      } else {
-        if (LeadsOutsideRoot(real)) throw Failure(1, real + " leads outside the system root");
-        if (mkdir(real.c_str(), entry.mode) != 0 && errno != EEXIST) throw Failure(1, ErrnoText());
-        changed_.insert(DirName(real));
-      }
-      GiveModeAndOwner(entry, real);
-      changed_.insert(real);
-    } catch (const Failure& failure) {
-      throw Failure(1, failing + failure.what());
+    Place place;
+    if (!Reach(entry.path, place, failing))
+      throw Failure(1, failing + "the directory that holds it is not there");
+    struct stat info;
+    const int directory = place.directory.get();
+    if (Failing(failing, [&] { return Examine(place, info); })) {
+      if (!S_ISDIR(info.st_mode)) throw Failure(1, failing + FileKind(info.st_mode) + " stands there");
+    } else {
+      if (mkdirat(directory, place.name.c_str(), entry.mode) != 0 && errno != EEXIST)
+        throw Failure(1, failing + ErrnoText());
+      changed_.insert(DirName(entry.path));
     }
+    Failing(failing, [&] {
+      Descriptor made;
+      if (!OpenAt(directory, place.name, O_PATH | O_DIRECTORY, made, real))
+        throw Failure(1, "it went again at once");
+      if (GiveBack(made.get(), real, entry)) changed_.insert(entry.path);
+      return true;
+    });
   }
 
-  // A path the operation kept but gave another mode or owner: gone since, it has nothing to be given.
+  // A directory the operation kept but gave another mode or owner: gone since, it has nothing to be
+  // given; anything else standing there now is not the directory that was journalled.
   void GiveBackModeAndOwner(const JournalEntry& entry, const std::string& real) {
-    try {
+    const std::string failing = "cannot give " + real + " back its mode and owner: ";
+    Place place;
+    if (!Reach(entry.path, place, failing)) return;
+    Failing(failing, [&] {
+      Descriptor opened;
+      if (!OpenAt(place.directory.get(), place.name, O_PATH, opened, real)) return false;
       struct stat info;
-      if (!Examine(real, info) || S_ISLNK(info.st_mode) || LeadsOutsideRoot(real)) return;
-      GiveModeAndOwner(entry, real);
-    } catch (const Failure& failure) {
-      throw Failure(1, "cannot give " + real + " back its mode and owner: " + failure.what());
-    }
-    changed_.insert(real);
+      if (fstat(opened.get(), &info) != 0) throw Failure(1, "cannot examine it: " + ErrnoText());
+      if (!S_ISDIR(info.st_mode))
+        throw Failure(1, std::string("it is ") + FileKind(info.st_mode) +
+                             " now, and only a directory's are given back");
+      if (GiveBack(opened.get(), real, entry)) changed_.insert(entry.path);
+      return true;
+    });
   }
 
   void PutRecordBack(const JournalEntry& entry, const std::string& real) {
-    const std::string previous = stage_ + "/previous";
+    const std::string inst = BaseName(entry.path);
+    const std::string previous = stage_.shown + "/previous";
+    const std::string failing = "cannot put back the record " + real + " from " + previous + ": ";
     std::string reason;
     struct stat info;
-    bool saved;
-    try {
-      saved = Examine(previous, info);
-    } catch (const Failure& failure) {
-      throw Failure(1, "cannot put back the record " + real + " from " + previous + ": " + failure.what());
-    }
+    const bool saved = Failing(failing, [&] { return ExamineAt(Folder(), "previous", info, previous); });
     if (saved) {
-      if (!RemoveTree(real, reason))
-        throw Failure(1, "cannot put back the record " + real + " from " + previous + ": " + reason);
-      if (rename(previous.c_str(), real.c_str()) != 0)
-        throw Failure(1, "cannot put back the record " + real + " from " + previous + ": " + ErrnoText());
+      if (!RemoveTreeAt(stage_.records, inst, real, reason)) throw Failure(1, failing + reason);
+      if (renameat(Folder(), "previous", stage_.records, inst.c_str()) != 0)
+        throw Failure(1, failing + ErrnoText());
     } else if (!entry.existed) {
-      if (!RemoveTree(real, reason))
+      if (!RemoveTreeAt(stage_.records, inst, real, reason))
         throw Failure(1, "cannot remove the record " + real + ", which the operation made: " + reason);
     } else {
-      bool there;
-      try {
-        there = Examine(real, info);
-      } catch (const Failure& failure) {
-        throw Failure(1, "cannot put back the record " + real + ": " + failure.what());
-      }
+      const bool there = Failing("cannot put back the record " + real + ": ",
+                                 [&] { return ExamineAt(stage_.records, inst, info, real); });
       // Never moved aside, or put back already: either way the record stands where it was.
       if (!there) throw Failure(1, "cannot put back the record " + real + ": " + previous + " is missing");
     }
-    changed_.insert(DirName(real));
+    changed_.insert(DirName(entry.path));
   }
 
-  const std::string stage_;
-  // The folders whose entries it changed and the paths whose mode or owner it changed, to be flushed.
+  const OperationFolderPlace stage_;
+  Descriptor folder_;
+  std::string folderFailure_;
+  Descriptor backups_;
+  // The paths of the installed system whose entries, or whose mode or owner, it changed, to be flushed.
   std::set<std::string> changed_;
   // The paths of the steps it could not do, and the directories it made that stay.
   std::set<std::string> keptPaths_;
   std::set<std::string> stayed_;
 };
 
-// The name a folder takes once nothing in it is to be undone.
-std::string FinishedFolder(const std::string& stage) {
-  const std::string name = BaseName(stage);
-  const std::string rest = StartsWith(name, ".stage-") ? name.substr(std::strlen(".stage-")) : name;
-  return DirName(stage) + "/.finished-" + rest;
-}
-
-// Every directory and file of the tree at `path` (a package record), folders after what they hold.
-void ListTree(const std::string& path, int depth, std::vector<std::string>& files,
-              std::vector<std::string>& folders) {
+// Every directory and file of the tree `name` of `directory` (a package record), as paths of the
+// installed system under `path`, folders after what they hold.
+void ListTree(int directory, const std::string& name, const std::string& path, int depth,
+              std::vector<std::string>& files, std::vector<std::string>& folders) {
   struct stat info;
-  if (depth > 16 || !Examine(path, info)) return;
+  if (depth > 16 || !ExamineAt(directory, name, info, RootPath(path))) return;
   if (!S_ISDIR(info.st_mode)) {
     files.push_back(path);
     return;
   }
-  for (const auto& name : ListDirectory(path)) ListTree(path + "/" + name, depth + 1, files, folders);
+  Descriptor folder;
+  if (!OpenAt(directory, name, O_PATH | O_DIRECTORY, folder, RootPath(path))) return;
+  for (const auto& entry : ListDirectoryAt(folder.get(), RootPath(path)))
+    ListTree(folder.get(), entry, path + "/" + entry, depth + 1, files, folders);
   folders.push_back(path);
 }
 
@@ -438,11 +465,22 @@ std::string CannotRemoveFinished(const std::string& folder, const std::string& r
 }
 
 std::string RefusedEntry(const JournalEntry& entry) {
+  const JournalEntry::Kind kind = entry.kind;
+  if (kind != JournalEntry::kCreate && kind != JournalEntry::kSave &&
+      kind != JournalEntry::kRemoveDirectory && kind != JournalEntry::kAttributes &&
+      kind != JournalEntry::kRecord)
+    return "unknown change " + std::to_string(static_cast<int>(kind));
+  // What its line does not carry would not read back.
+  const bool modeAndOwner = kind == JournalEntry::kRemoveDirectory || kind == JournalEntry::kAttributes;
+  if ((kind != JournalEntry::kSave && !entry.backup.empty()) ||
+      (!modeAndOwner && (entry.mode != 0 || entry.uid != 0 || entry.gid != 0)) ||
+      (kind != JournalEntry::kRecord && entry.existed))
+    return "a field its kind of change does not carry";
   const std::string path = "\"" + Escape(entry.path).substr(0, 256) + "\"";
   // Only a change of mode and owner may name the root itself, which no operation makes or removes.
-  if (!IsPlainAbsolutePath(entry.path) || (entry.path == "/" && entry.kind != JournalEntry::kAttributes))
+  if (!IsPlainAbsolutePath(entry.path) || (entry.path == "/" && kind != JournalEntry::kAttributes))
     return "bad path " + path;
-  switch (entry.kind) {
+  switch (kind) {
     case JournalEntry::kSave:
       if (!IsBackupName(entry.backup)) return "bad backup \"" + entry.backup.substr(0, 64) + "\"";
       break;
@@ -508,34 +546,36 @@ std::string FormatJournalEntry(const JournalEntry& entry) {
     case JournalEntry::kAttributes:
       return "attr " + Escape(entry.path) + modeAndOwner();
     case JournalEntry::kRecord:
-      break;
+      return "record " + Escape(entry.path) + (entry.existed ? " 1" : " 0");
   }
-  return "record " + Escape(entry.path) + (entry.existed ? " 1" : " 0");
+  throw Failure(1, "cannot write a journal line for change " + std::to_string(static_cast<int>(entry.kind)));
 }
 
-size_t UndoEntries(const std::vector<JournalEntry>& entries, const std::string& stage) {
+size_t UndoEntries(const std::vector<JournalEntry>& entries, const OperationFolderPlace& stage) {
   Undoing undoing(stage);
   for (size_t i = entries.size(); i-- > 0;) undoing.Undo(entries[i]);
   return undoing.Finish();
 }
 
-bool MarkUndone(const std::string& stage, std::string& finished, std::string& reason) {
+bool MarkUndone(const OperationFolderPlace& stage, OperationFolderPlace& finished, std::string& reason) {
   try {
     if (Lookup(FaultSettings(), "kill-before-finishing") == "1") kill(getpid(), SIGKILL);
   } catch (const Failure& failure) {
     reason = failure.what();
     return false;
   }
-  finished = FinishedFolder(stage);
-  if (rename(stage.c_str(), finished.c_str()) != 0) {
-    reason = "cannot rename it to " + finished + ": " + ErrnoText();
+  finished.records = stage.records;
+  finished.name = FinishedName(stage.name);
+  finished.shown = DirName(stage.shown) + "/" + finished.name;
+  if (renameat(stage.records, stage.name.c_str(), stage.records, finished.name.c_str()) != 0) {
+    reason = "cannot rename it to " + finished.shown + ": " + ErrnoText();
     return false;
   }
   // Kept whole until the new name is on disk: deleted under a name a power cut could give back, it
   // would be found half gone.
   std::string flushing;
-  if (FlushToDisk(DirName(stage), flushing)) return true;
-  reason = "its new name " + finished + " cannot be had on disk, so it stays: " + flushing;
+  if (FlushAt(stage.records, ".", DirName(stage.shown), flushing)) return true;
+  reason = "its new name " + finished.shown + " cannot be had on disk, so it stays: " + flushing;
   return false;
 }
 
@@ -550,38 +590,43 @@ Journal::Journal(const std::string& inst) {
     throw Failure(1, "cannot name the staging folder of " + inst +
                          ": the start time of this process cannot be read from /proc/" +
                          std::to_string(own.pid) + "/stat");
-  folder_ = PackageRecordsDir() + "/" + OperationFolderName(own);
-  MakeDirs(DirName(folder_));
-  if (mkdir(folder_.c_str(), 0755) != 0)
-    throw Failure(1, "cannot create the staging folder " + folder_ + ": " + ErrnoText());
+  records_ = MakeDirectories("/var/sadm/pkg");
+  folder_.records = records_.get();
+  folder_.name = OperationFolderName(own);
+  folder_.shown = PackageRecordsDir() + "/" + folder_.name;
+  if (mkdirat(records_.get(), folder_.name.c_str(), 0755) != 0)
+    throw Failure(1, "cannot create the staging folder " + folder_.shown + ": " + ErrnoText());
   std::string failure, reason;
-  const std::string journal = folder_ + kJournal;
-  if (mkdir((folder_ + "/backup").c_str(), 0755) != 0) {
-    failure = "cannot create " + folder_ + "/backup: " + ErrnoText();
-  } else if ((fd_ = open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600)) < 0) {
-    failure = "cannot create " + journal + ": " + ErrnoText();
-  } else if (!FlushToDisk(folder_, reason) || !FlushToDisk(DirName(folder_), reason)) {
-    // The folder and its journal are on disk before anything they will tell of.
-    failure = "cannot begin the operation: " + reason;
+  const std::string journal = folder_.shown + "/journal";
+  try {
+    if (!OpenAt(records_.get(), folder_.name, O_PATH | O_DIRECTORY, stage_, folder_.shown))
+      failure = "cannot open " + folder_.shown + ": " + std::strerror(ENOENT);
+    else if (mkdirat(stage_.get(), "backup", 0755) != 0)
+      failure = "cannot create " + folder_.shown + "/backup: " + ErrnoText();
+    else if (!OpenAt(stage_.get(), "backup", O_PATH | O_DIRECTORY, backups_, folder_.shown + "/backup"))
+      failure = "cannot open " + folder_.shown + "/backup: " + std::strerror(ENOENT);
+    else if (!(journal_ =
+                   Descriptor(openat(stage_.get(), "journal",
+                                     O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600)))
+                  .valid())
+      failure = "cannot create " + journal + ": " + ErrnoText();
+    else if (!FlushAt(stage_.get(), ".", folder_.shown, reason) ||
+             !FlushAt(records_.get(), ".", PackageRecordsDir(), reason))
+      // The folder and its journal are on disk before anything they will tell of.
+      failure = "cannot begin the operation: " + reason;
+  } catch (const Failure& opening) {
+    failure = opening.what();
   }
   if (failure.empty()) return;
   // Nothing was changed yet: the folder goes, or, should it stay, the next operation finds it empty.
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-  RemoveTree(folder_, reason);
+  journal_ = Descriptor();
+  backups_ = Descriptor();
+  stage_ = Descriptor();
+  RemoveTreeAt(records_.get(), folder_.name, folder_.shown, reason);
   throw Failure(1, failure);
 }
 
-Journal::~Journal() {
-  if (fd_ >= 0) close(fd_);
-}
-
-std::string Journal::Relative(const std::string& path) const {
-  const std::string& root = SystemRoot();
-  if (root.empty()) return path;
-  if (!StartsWith(path, root + "/")) throw Failure(1, path + " is outside the system root");
-  return path.substr(root.size());
-}
+Journal::~Journal() = default;
 
 void Journal::Step() {
   if (killAt_ != 0 && ++steps_ == killAt_) kill(getpid(), SIGKILL);
@@ -589,7 +634,7 @@ void Journal::Step() {
 
 void Journal::Append(const JournalEntry& entry) {
   Step();
-  const std::string journal = folder_ + kJournal;
+  const std::string journal = folder_.shown + "/journal";
   if (broken_) throw Failure(1, "cannot write " + journal + ": an earlier write of it failed");
   // The next operation could not read it back, nor so undo what follows.
   const std::string line = JournalLine(entry);
@@ -597,7 +642,7 @@ void Journal::Append(const JournalEntry& entry) {
   if (written_ + line.size() > kJournalLimitBytes)
     throw Failure(1, "cannot write " + journal + ": the operation changes more than a journal of " +
                          std::to_string(kJournalLimitBytes) + " bytes can hold");
-  if (!WriteAll(fd_, line) || fsync(fd_) != 0) {
+  if (!WriteAll(journal_.get(), line) || fsync(journal_.get()) != 0) {
     broken_ = true;
     throw Failure(1, "cannot write " + journal + ": " + ErrnoText());
   }
@@ -608,91 +653,101 @@ void Journal::Append(const JournalEntry& entry) {
   Step();
 }
 
-void Journal::Created(const std::string& path) {
+void Journal::Created(const Place& place) {
   JournalEntry entry;
   entry.kind = JournalEntry::kCreate;
-  entry.path = Relative(path);
+  entry.path = place.path;
   if (entered_.count(entry.path) != 0) return;
   Append(entry);
 }
 
-void Journal::Save(const std::string& path, bool keepInPlace) {
+void Journal::Save(const Place& place, bool keepInPlace) {
   struct stat info;
-  const bool exists = Examine(path, info);
-  if (exists && S_ISDIR(info.st_mode)) throw Failure(1, "cannot replace the directory " + path);
+  const bool exists = Examine(place, info);
+  if (exists && S_ISDIR(info.st_mode)) throw Failure(1, "cannot replace the directory " + place.shown);
+  const int directory = place.directory.get();
+  const char* name = place.name.c_str();
   JournalEntry entry;
   entry.kind = JournalEntry::kSave;
-  entry.path = Relative(path);
+  entry.path = place.path;
   if (entered_.count(entry.path) != 0) {
     // Its first entry tells how it was before this operation; what stands there now is the
     // operation's own.
-    if (exists && !keepInPlace && unlink(path.c_str()) != 0 && errno != ENOENT)
-      throw Failure(1, "cannot move " + path + " aside: " + ErrnoText());
+    if (exists && !keepInPlace && unlinkat(directory, name, 0) != 0 && errno != ENOENT)
+      throw Failure(1, "cannot move " + place.shown + " aside: " + ErrnoText());
     return;
   }
   if (!exists) {
-    Created(path);
+    Created(place);
     return;
   }
-  entry.backup = "backup/" + std::to_string(++counter_);
-  const std::string backup = folder_ + "/" + entry.backup;
+  const std::string number = std::to_string(++counter_);
+  entry.backup = "backup/" + number;
   // The backup is whole under its name, and that name on disk, before the entry names it; the path
   // goes only after the entry.
   std::string reason;
   const bool moving = !keepInPlace || !S_ISREG(info.st_mode);
-  if (!(moving ? LinkOrCopy(path, backup, reason) : CopyPath(path, backup, reason)) ||
-      !FlushToDisk(folder_ + "/backup", reason))
-    throw Failure(1, std::string(moving ? "cannot move " : "cannot copy ") + path + " aside: " + reason);
+  const std::string temporary = number + ".copy";
+  if (!(moving ? LinkOrCopyAt(directory, place.name, backups_.get(), number, temporary, reason)
+               : CopyAt(directory, place.name, backups_.get(), number, temporary, reason)) ||
+      !FlushAt(backups_.get(), ".", folder_.shown + "/backup", reason))
+    throw Failure(1,
+                  std::string(moving ? "cannot move " : "cannot copy ") + place.shown + " aside: " + reason);
   Append(entry);
-  if (moving && unlink(path.c_str()) != 0) throw Failure(1, "cannot move " + path + " aside: " + ErrnoText());
+  if (moving && unlinkat(directory, name, 0) != 0)
+    throw Failure(1, "cannot move " + place.shown + " aside: " + ErrnoText());
   Step();
 }
 
-bool Journal::RemoveDirectory(const std::string& path) {
+bool Journal::RemoveDirectory(const Place& place) {
   struct stat info;
-  if (!Examine(path, info) || !S_ISDIR(info.st_mode)) return false;
+  if (!Examine(place, info) || !S_ISDIR(info.st_mode)) return false;
   JournalEntry entry;
   entry.kind = JournalEntry::kRemoveDirectory;
-  entry.path = Relative(path);
+  entry.path = place.path;
   entry.mode = info.st_mode & 07777;
   entry.uid = info.st_uid;
   entry.gid = info.st_gid;
   Append(entry);
-  if (rmdir(path.c_str()) != 0) {
+  if (unlinkat(place.directory.get(), place.name.c_str(), AT_REMOVEDIR) != 0) {
     // One that holds what is not the package's, or on which a file system is mounted, stays: undoing
     // finds it as it was.
     if (errno == ENOTEMPTY || errno == EEXIST || errno == EBUSY) return false;
-    if (errno != ENOENT) throw Failure(1, "cannot remove the directory " + path + ": " + ErrnoText());
+    if (errno != ENOENT) throw Failure(1, "cannot remove the directory " + place.shown + ": " + ErrnoText());
   }
   Step();
   return true;
 }
 
-void Journal::KeepModeAndOwner(const std::string& path) {
+void Journal::KeepModeAndOwner(const Place& place, int directory) {
   JournalEntry entry;
   entry.kind = JournalEntry::kAttributes;
-  entry.path = Relative(path);
+  entry.path = place.path;
   if (entered_.count(entry.path) != 0 || keptModes_.count(entry.path) != 0) return;
   struct stat info;
-  if (!Examine(path, info)) throw Failure(1, "cannot change the mode of " + path + ": it is not there");
+  if (fstat(directory, &info) != 0) throw Failure(1, "cannot examine " + place.shown + ": " + ErrnoText());
+  if (!S_ISDIR(info.st_mode))
+    throw Failure(1, "cannot keep the mode and owner of " + place.shown + ": it is " +
+                         FileKind(info.st_mode) + ", and only a directory's are kept");
   entry.mode = info.st_mode & 07777;
   entry.uid = info.st_uid;
   entry.gid = info.st_gid;
   Append(entry);
 }
 
-void Journal::ReplaceRecord(const std::string& target, const std::string& replacement) {
+void Journal::ReplaceRecord(const std::string& inst, const std::string& replacement) {
+  const std::string target = PackageRecordsDir() + "/" + inst;
   struct stat info;
   JournalEntry entry;
   entry.kind = JournalEntry::kRecord;
-  entry.path = Relative(target);
-  entry.existed = Examine(target, info);
+  entry.path = kRecordsDir + inst;
+  entry.existed = ExamineAt(records_.get(), inst, info, target);
   Append(entry);
-  if (entry.existed && rename(target.c_str(), PreviousRecord().c_str()) != 0)
+  if (entry.existed && renameat(records_.get(), inst.c_str(), stage_.get(), "previous") != 0)
     throw Failure(
         1, std::string(replacement.empty() ? "cannot remove the record " : "cannot replace the record ") +
                target + ": " + ErrnoText());
-  if (!replacement.empty() && rename(replacement.c_str(), target.c_str()) != 0)
+  if (!replacement.empty() && renameat(stage_.get(), replacement.c_str(), records_.get(), inst.c_str()) != 0)
     throw Failure(1, "cannot write the record " + target + ": " + ErrnoText());
   Step();
 }
@@ -700,22 +755,21 @@ void Journal::ReplaceRecord(const std::string& target, const std::string& replac
 void Journal::FlushChanges() const {
   std::vector<std::string> files, folders;
   for (const auto& entry : entries_) {
-    const std::string real = RootPath(entry.path);
     switch (entry.kind) {
       case JournalEntry::kRecord:
-        folders.push_back(DirName(real));
-        ListTree(real, 0, files, folders);
+        folders.push_back(DirName(entry.path));
+        ListTree(records_.get(), BaseName(entry.path), entry.path, 0, files, folders);
         break;
       case JournalEntry::kRemoveDirectory:
-        folders.push_back(DirName(real));
+        folders.push_back(DirName(entry.path));
         break;
       case JournalEntry::kAttributes:
-        folders.push_back(real);
+        folders.push_back(entry.path);
         break;
       case JournalEntry::kCreate:
       case JournalEntry::kSave:
-        files.push_back(real);
-        folders.push_back(DirName(real));
+        files.push_back(entry.path);
+        folders.push_back(DirName(entry.path));
         break;
     }
   }
@@ -723,9 +777,11 @@ void Journal::FlushChanges() const {
   std::set<std::string> flushed;
   for (const auto* paths : {&files, &folders})
     for (const auto& path : *paths) {
-      std::string reason;
       if (!flushed.insert(path).second) continue;
-      if (!FlushToDisk(path, reason)) throw Failure(1, reason);
+      Place place;
+      if (!FindPlace(path, place)) continue;
+      std::string reason;
+      if (!FlushAt(place.directory.get(), place.name, place.shown, reason)) throw Failure(1, reason);
     }
 }
 
@@ -736,42 +792,47 @@ void Journal::Commit() {
   } catch (const Failure& failure) {
     throw Failure(1, std::string("cannot mark the operation complete: ") + failure.what());
   }
-  const std::string finished = FinishedFolder(folder_);
-  if (rename(folder_.c_str(), finished.c_str()) != 0)
-    throw Failure(1, "cannot mark the operation complete: cannot rename " + folder_ + " to " + finished +
+  const int records = records_.get();
+  const std::string finished = FinishedName(folder_.name);
+  const std::string shown = PackageRecordsDir() + "/" + finished;
+  if (renameat(records, folder_.name.c_str(), records, finished.c_str()) != 0)
+    throw Failure(1, "cannot mark the operation complete: cannot rename " + folder_.shown + " to " + shown +
                          ": " + ErrnoText());
   std::string reason;
-  if (!FlushToDisk(DirName(folder_), reason)) {
+  if (!FlushAt(records, ".", PackageRecordsDir(), reason)) {
     // Complete, but not so on disk: a power cut could give the folder its staging name back, and the
     // next operation would undo what this one said it had done. It is undone now instead, while it
     // can be, unless the staging name cannot be given back either.
-    if (rename(finished.c_str(), folder_.c_str()) == 0)
+    if (renameat(records, finished.c_str(), records, folder_.name.c_str()) == 0)
       throw Failure(1, "cannot mark the operation complete: " + reason);
     Warn("the operation is complete, but not yet so on disk: " + reason);
   }
-  folder_ = finished;
+  folder_.name = finished;
+  folder_.shown = shown;
   committed_ = true;
   Step();
 }
 
 void Journal::RemoveFolder() {
   std::string reason;
-  if (!RemoveTree(folder_, reason))
-    Warn(CannotRemoveFinished(folder_, reason) + "; the next pkgadd or pkgrm stops until it can remove it");
+  if (!RemoveTreeAt(records_.get(), folder_.name, folder_.shown, reason))
+    Warn(CannotRemoveFinished(folder_.shown, reason) +
+         "; the next pkgadd or pkgrm stops until it can remove it");
 }
 
 bool Journal::Rollback() {
   if (committed_) return true;
   if (UndoEntries(entries_, folder_) != 0) {
-    Warn(folder_ +
+    Warn(folder_.shown +
          " keeps what could not be undone yet, with its journal; the next pkgadd or pkgrm undoes "
          "it once it can, and stops until then");
     return false;
   }
-  std::string finished, reason;
+  OperationFolderPlace finished;
+  std::string reason;
   if (!MarkUndone(folder_, finished, reason)) {
     // Everything is back; the next operation undoes it again, which changes nothing, or deletes it.
-    Warn("cannot mark " + folder_ + " as undone: " + reason);
+    Warn("cannot mark " + folder_.shown + " as undone: " + reason);
     return true;
   }
   folder_ = finished;

@@ -17,73 +17,70 @@ namespace standin {
 
 namespace {
 
-const char kJournal[] = "/journal";
-
-std::string ErrnoText() { return std::strerror(errno); }
-
 enum class JournalFile { kRead, kMissing, kFolderGone };
 
-// Opens the journal of `stage` (a directory, not a link) without following a link and without
-// waiting on a FIFO, and reads it whole. Throws Failure with the reason when the folder is not a
-// directory or cannot be opened, or the journal is anything but a regular file of kJournalLimitBytes
-// at most, or cannot be read.
-JournalFile ReadJournalFile(const std::string& stage, std::string& text) {
-  const std::string journal = stage + kJournal;
-  const int folder = open(stage.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) {
+// Opens the journal of the staging folder `stage` (a directory, not a link) without following a link
+// and without waiting on a FIFO, and reads it whole. Throws Failure with the reason when the folder is
+// not a directory or cannot be opened, or the journal is anything but a regular file of
+// kJournalLimitBytes at most (told by its size before any of it is read), or cannot be read.
+JournalFile ReadJournalFile(const OperationFolderPlace& stage, std::string& text) {
+  const std::string journal = stage.shown + "/journal";
+  Descriptor folder(openat(stage.records, stage.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info;
+  if (!folder.valid()) {
     const int error = errno;
     if (error == ENOENT) return JournalFile::kFolderGone;
-    struct stat info;
-    if (lstat(stage.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+    if (ExamineAt(stage.records, stage.name, info, stage.shown) && !S_ISDIR(info.st_mode))
       throw Failure(1, std::string("it is ") + FileKind(info.st_mode) + ", not a directory");
-    throw Failure(1, "cannot open it: " + std::string(std::strerror(error)));
+    throw Failure(1, "cannot open it: " + ErrnoText(error));
   }
-  const int fd = openat(folder, "journal", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  const int openError = errno;
-  struct stat info;
-  const bool examined = fd < 0 && fstatat(folder, "journal", &info, AT_SYMLINK_NOFOLLOW) == 0;
-  close(folder);
-  if (fd < 0) {
-    if (openError == ENOENT) return JournalFile::kMissing;
-    if (examined && !S_ISREG(info.st_mode))
+  Descriptor fd(openat(folder.get(), "journal", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
+    const int error = errno;
+    if (error == ENOENT) return JournalFile::kMissing;
+    if (ExamineAt(folder.get(), "journal", info, journal) && !S_ISREG(info.st_mode))
       throw Failure(1, journal + " is " + FileKind(info.st_mode) + ", not a regular file");
-    throw Failure(1, "cannot open " + journal + ": " + std::strerror(openError));
+    throw Failure(1, "cannot open " + journal + ": " + ErrnoText(error));
   }
-  std::string failure;
-  if (fstat(fd, &info) != 0)
-    failure = "cannot examine " + journal + ": " + ErrnoText();
-  else if (!S_ISREG(info.st_mode))
-    failure = journal + " is " + FileKind(info.st_mode) + ", not a regular file";
+  if (fstat(fd.get(), &info) != 0) throw Failure(1, "cannot examine " + journal + ": " + ErrnoText());
+  if (!S_ISREG(info.st_mode))
+    throw Failure(1, journal + " is " + FileKind(info.st_mode) + ", not a regular file");
+  const std::string tooLarge = journal + " is larger than the " + std::to_string(kJournalLimitBytes) +
+                               " bytes a package operation writes";
+  if (static_cast<unsigned long long>(info.st_size) > kJournalLimitBytes) throw Failure(1, tooLarge);
   text.clear();
   char buffer[65536];
-  while (failure.empty()) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
+  for (;;) {
+    const ssize_t got = read(fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failure = "cannot read " + journal + ": " + ErrnoText();
-    if (got <= 0) break;
-    if (text.size() + static_cast<size_t>(got) > kJournalLimitBytes)
-      failure = journal + " is larger than the " + std::to_string(kJournalLimitBytes) +
-                " bytes a package operation writes";
-    else
-      text.append(buffer, static_cast<size_t>(got));
+    if (got < 0) throw Failure(1, "cannot read " + journal + ": " + ErrnoText());
+    if (got == 0) return JournalFile::kRead;
+    // Grown since it was examined.
+    if (text.size() + static_cast<size_t>(got) > kJournalLimitBytes) throw Failure(1, tooLarge);
+    text.append(buffer, static_cast<size_t>(got));
   }
-  close(fd);
-  if (!failure.empty()) throw Failure(1, failure);
-  return JournalFile::kRead;
 }
 
 // Whether a staging folder holds what an operation moved aside: a backup, or the earlier record.
 // What it holds must be what the operation put there: a link standing for the backup folder or the
 // record is refused.
-bool HoldsBackups(const std::string& stage) {
+bool HoldsBackups(const OperationFolderPlace& stage) {
+  Descriptor folder;
+  if (!OpenAt(stage.records, stage.name, O_PATH | O_DIRECTORY, folder, stage.shown)) return false;
   bool holds = false;
   for (const std::string name : {"backup", "previous"}) {
-    const std::string path = stage + "/" + name;
+    const std::string path = stage.shown + "/" + name;
     struct stat info;
-    if (!Examine(path, info)) continue;
+    if (!ExamineAt(folder.get(), name, info, path)) continue;
     if (!S_ISDIR(info.st_mode))
       throw Failure(1, path + " is " + FileKind(info.st_mode) + ", not a directory");
-    holds = holds || name == "previous" || !ListDirectory(path).empty();
+    if (name == "previous") {
+      holds = true;
+      continue;
+    }
+    Descriptor backups;
+    if (OpenAt(folder.get(), name, O_PATH | O_DIRECTORY, backups, path))
+      holds = holds || !ListDirectoryAt(backups.get(), path).empty();
   }
   return holds;
 }
@@ -115,16 +112,17 @@ void AwaitOwner(const std::string& folder, const std::string& failing) {
 }
 
 // Deletes the finished folder `folder`, whose owner has ended.
-void RemoveEnded(const std::string& folder) {
+void RemoveEnded(const OperationFolderPlace& folder) {
   std::string reason;
-  if (!RemoveTree(folder, reason)) throw Failure(1, CannotRemoveFinished(folder, reason));
+  if (!RemoveTreeAt(folder.records, folder.name, folder.shown, reason))
+    throw Failure(1, CannotRemoveFinished(folder.shown, reason));
 }
 
 // Undoes the operation that left the staging folder `stage` and then deletes the folder, as
 // UndoUnfinishedOperations tells.
-void UndoLeftover(const std::string& stage) {
-  const std::string unfinished = "cannot undo the unfinished package operation kept in " + stage + ": ";
-  AwaitOwner(stage, unfinished);
+void UndoLeftover(const OperationFolderPlace& stage) {
+  const std::string unfinished = "cannot undo the unfinished package operation kept in " + stage.shown + ": ";
+  AwaitOwner(stage.shown, unfinished);
   std::string text;
   JournalFile journal;
   bool holds = false;
@@ -137,24 +135,25 @@ void UndoLeftover(const std::string& stage) {
     throw Failure(1, unfinished + failure.what());
   }
   if (journal == JournalFile::kMissing && holds)
-    throw Failure(1, unfinished + stage + kJournal + " is missing, and the folder holds backups");
+    throw Failure(1, unfinished + stage.shown + "/journal is missing, and the folder holds backups");
   std::vector<JournalEntry> entries;
   try {
     entries = ParseJournal(text);
   } catch (const Failure& failure) {
-    throw Failure(1, unfinished + stage + kJournal + ": " + failure.what());
+    throw Failure(1, unfinished + stage.shown + "/journal: " + failure.what());
   }
   if (const size_t kept = UndoEntries(entries, stage))
     throw Failure(1, unfinished + std::to_string(kept) + (kept == 1 ? " step" : " steps") +
                          " cannot be undone yet; the folder stays until they can");
-  std::string finished, reason;
+  OperationFolderPlace finished;
+  std::string reason;
   if (!MarkUndone(stage, finished, reason)) throw Failure(1, unfinished + reason);
   RemoveEnded(finished);
 }
 
 // Deletes the finished folder `folder`, its owner waited for as UndoLeftover waits.
-void RemoveFinished(const std::string& folder) {
-  AwaitOwner(folder, CannotRemoveFinished(folder, ""));
+void RemoveFinished(const OperationFolderPlace& folder) {
+  AwaitOwner(folder.shown, CannotRemoveFinished(folder.shown, ""));
   RemoveEnded(folder);
 }
 
@@ -243,20 +242,22 @@ std::vector<size_t> InnermostFirst(const std::vector<OperationFolder>& folders, 
 }
 
 void UndoUnfinishedOperations(const ProcessName& operation) {
+  Descriptor records;
+  if (!OpenPackageRecords(records)) return;
   struct Leftover {
-    std::string path;
+    OperationFolderPlace place;
     OperationFolder folder;
   };
   std::vector<Leftover> staging;
-  std::vector<std::string> finished;
-  for (const std::string& name : ListDirectory(PackageRecordsDir())) {
-    const std::string path = PackageRecordsDir() + "/" + name;
+  std::vector<OperationFolderPlace> finished;
+  for (const std::string& name : ListDirectoryAt(records.get(), PackageRecordsDir())) {
+    const OperationFolderPlace place{records.get(), name, PackageRecordsDir() + "/" + name};
     OperationFolder folder;
     if (StartsWith(name, ".postremove-")) {
       // Earlier stand-ins kept a removed package's postremove here, named by the process id alone.
       const std::string owner = name.substr(name.rfind('-') + 1);
       if (IsDecimal(owner, 9) && !IsSelfOrAncestor(static_cast<pid_t>(std::stol(owner))))
-        finished.push_back(path);
+        finished.push_back(place);
       continue;
     }
     if (!ReadOperationFolderName(name, folder)) continue;
@@ -268,19 +269,19 @@ void UndoUnfinishedOperations(const ProcessName& operation) {
         (IsSelfOrAncestor(folder.pid) || IsWithin(folder.pid, operation)))
       continue;
     if (folder.kind == OperationFolder::kFinished)
-      finished.push_back(path);
+      finished.push_back(place);
     else
-      staging.push_back({path, folder});
+      staging.push_back({place, folder});
   }
-  for (const auto& path : finished) RemoveFinished(path);
+  for (const auto& place : finished) RemoveFinished(place);
   // In a steady order whatever the directory's: the order of the folders that name no owner.
   std::sort(staging.begin(), staging.end(),
-            [](const Leftover& a, const Leftover& b) { return a.path < b.path; });
+            [](const Leftover& a, const Leftover& b) { return a.place.name < b.place.name; });
   std::vector<OperationFolder> folders;
   for (const auto& leftover : staging) folders.push_back(leftover.folder);
   // The order of ids matters only between folders whose owners started within one tick.
   const pid_t pidMax = staging.size() > 1 ? PidMax() : 4194304;
-  for (const size_t index : InnermostFirst(folders, pidMax)) UndoLeftover(staging[index].path);
+  for (const size_t index : InnermostFirst(folders, pidMax)) UndoLeftover(staging[index].place);
 }
 
 }  // namespace standin

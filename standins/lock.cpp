@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "beneath_root.h"
 #include "standin.h"
 
 namespace standin {
@@ -26,7 +27,7 @@ const long kLongestWaitSeconds = 86400;
 
 long LockWaitSeconds() {
   std::string content;
-  if (!ReadFile(RootPath("/etc/standins/locks.conf"), content)) return kDefaultWaitSeconds;
+  if (!ReadRootFile("/etc/standins/locks.conf", content)) return kDefaultWaitSeconds;
   KeyValues settings = ParseKeyValues(content);
   if (!HasKey(settings, "wait")) return kDefaultWaitSeconds;
   std::string value = Lookup(settings, "wait");
@@ -71,16 +72,17 @@ Failure NotARegularFile(const std::string& path, mode_t mode) {
                  "cannot use the lock file " + path + ": it is " + FileKind(mode) + ", not a regular file");
 }
 
-// Opens (creating) the lock file, refusing anything but a regular file. O_NONBLOCK keeps the open of
-// a FIFO or a device from waiting for a peer; it changes nothing for a regular file.
-int OpenLockFile(const std::string& path, FileLock::Mode mode) {
+// Opens (creating) the lock file `name` of `directory`, refusing anything but a regular file. O_NONBLOCK
+// keeps the open of a FIFO or a device from waiting for a peer; it changes nothing for a regular file.
+int OpenLockFile(int directory, const std::string& name, const std::string& path, FileLock::Mode mode) {
   int flags =
       (mode == FileLock::kExclusive ? O_RDWR : O_RDONLY) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = open(path.c_str(), flags, 0644);
+  int fd = openat(directory, name.c_str(), flags, 0644);
   struct stat info;
   if (fd < 0) {
     std::string reason = std::strerror(errno);
-    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) throw NotARegularFile(path, info.st_mode);
+    if (ExamineAt(directory, name, info, path) && !S_ISREG(info.st_mode))
+      throw NotARegularFile(path, info.st_mode);
     throw Failure(1, "cannot open the lock file " + path + ": " + reason);
   }
   if (fstat(fd, &info) != 0) {
@@ -97,10 +99,11 @@ int OpenLockFile(const std::string& path, FileLock::Mode mode) {
 
 }  // namespace
 
-FileLock::FileLock(const std::string& path, Mode mode, const std::string& guarded) {
+FileLock::FileLock(const std::string& lockFile, Mode mode, const std::string& guarded) {
   long waitSeconds = LockWaitSeconds();
-  MakeDirs(DirName(path));
-  fd_ = OpenLockFile(path, mode);
+  const std::string path = RootPath(lockFile);
+  const Descriptor folder = MakeDirectories(DirName(lockFile));
+  fd_ = OpenLockFile(folder.get(), BaseName(lockFile), path, mode);
   bool within = false;
   WaitEnd end;
   try {

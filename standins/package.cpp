@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "journal.h"
+#include "leftover_operations.h"
 
 namespace standin {
 
@@ -523,28 +524,68 @@ void AppendCpioTrailer(std::string& out) { AppendCpioEntry(out, "TRAILER!!!", 0,
 
 std::string PackageRecordsDir() { return RootPath("/var/sadm/pkg"); }
 
+bool OpenPackageRecords(Descriptor& records) { return FindDirectory("/var/sadm/pkg", records); }
+
 FileLock LockPackageDatabase(FileLock::Mode mode) {
-  return FileLock(RootPath("/var/sadm/install/.lockfile"), mode, "the package database");
+  return FileLock("/var/sadm/install/.lockfile", mode, "the package database");
 }
 
+namespace {
+
+// The record folder of `inst` in `records`, open (O_PATH): false when there is none, or when what
+// stands there is not a directory.
+bool OpenRecord(int records, const std::string& inst, Descriptor& record) {
+  const std::string shown = PackageRecordsDir() + "/" + inst;
+  struct stat info;
+  if (!ExamineAt(records, inst, info, shown) || !S_ISDIR(info.st_mode)) return false;
+  return OpenAt(records, inst, O_PATH | O_DIRECTORY, record, shown);
+}
+
+}  // namespace
+
 std::vector<std::string> InstalledInstances() {
+  Descriptor records;
+  if (!OpenPackageRecords(records)) return {};
   std::vector<std::string> names;
-  for (const std::string& name : ListDirectory(PackageRecordsDir())) {
+  for (const std::string& name : ListDirectoryAt(records.get(), PackageRecordsDir())) {
+    Descriptor record;
     struct stat info;
-    if (IsValidPkgInst(name) && Examine(PackageRecordsDir() + "/" + name + "/pkginfo", info, true))
+    if (IsValidPkgInst(name) && OpenRecord(records.get(), name, record) &&
+        ExamineAt(record.get(), "pkginfo", info, PackageRecordsDir() + "/" + name + "/pkginfo"))
       names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
+bool ReadRecordFile(const std::string& inst, const std::string& relative, std::string& content) {
+  Descriptor records, folder;
+  if (!OpenPackageRecords(records) || !OpenRecord(records.get(), inst, folder)) return false;
+  std::string shown = PackageRecordsDir() + "/" + inst;
+  const std::string name = BaseName(relative);
+  // One folder at most ("install/depend"), opened itself as the record is.
+  if (relative.find('/') != std::string::npos) {
+    const std::string within = DirName(relative);
+    shown += "/" + within;
+    Descriptor inner;
+    struct stat info;
+    if (!ExamineAt(folder.get(), within, info, shown) || !S_ISDIR(info.st_mode) ||
+        !OpenAt(folder.get(), within, O_PATH | O_DIRECTORY, inner, shown))
+      return false;
+    folder = std::move(inner);
+  }
+  return ReadFileAt(folder.get(), name, content, shown + "/" + name);
+}
+
 InstalledPackage LoadInstalled(const std::string& inst) {
-  std::string dir = PackageRecordsDir() + "/" + inst;
   InstalledPackage package;
   package.inst = inst;
-  package.info = ParseKeyValues(ReadFileOrFail(dir + "/pkginfo"));
-  std::string pkgmap;
-  if (ReadFile(dir + "/pkgmap", pkgmap)) package.map = ParsePkgmap(pkgmap);
+  std::string pkginfo, pkgmap;
+  if (!ReadRecordFile(inst, "pkginfo", pkginfo))
+    throw Failure(1,
+                  "cannot open " + PackageRecordsDir() + "/" + inst + "/pkginfo: " + std::strerror(ENOENT));
+  package.info = ParseKeyValues(pkginfo);
+  if (ReadRecordFile(inst, "pkgmap", pkgmap)) package.map = ParsePkgmap(pkgmap);
   return package;
 }
 
@@ -563,16 +604,27 @@ bool InsideRoot(const std::string& physical) {
   return root.empty() || physical == root || StartsWith(physical, root + "/");
 }
 
-bool LeadsOutsideRoot(const std::string& real) {
-  const std::string parent = DirName(real);
-  char resolved[PATH_MAX];
-  if (realpath(parent.c_str(), resolved) == nullptr)
-    throw Failure(1, "cannot resolve " + parent + ": " + std::strerror(errno));
-  return !InsideRoot(resolved);
-}
-
-void EnsureParentInsideRoot(const std::string& real) {
-  if (LeadsOutsideRoot(real)) throw Failure(1, real + " leads outside the system root");
+std::string LeadsIntoRecords(const Place& place) {
+  // Where the records folder lies, once it is there: the package tools never move it.
+  static bool known = false;
+  static struct stat records;
+  if (!known) {
+    Descriptor folder;
+    if (!OpenPackageRecords(folder)) return "";
+    if (fstat(folder.get(), &records) != 0)
+      throw Failure(1, "cannot examine " + PackageRecordsDir() + ": " + ErrnoText());
+    known = true;
+  }
+  for (size_t i = 0; i < place.route.size(); ++i) {
+    if (place.route[i].device != records.st_dev || place.route[i].inode != records.st_ino) continue;
+    const std::string entry = i + 1 < place.route.size() ? place.route[i + 1].name : place.name;
+    OperationFolder folder;
+    return std::string("it leads into ") +
+           (ReadOperationFolderName(entry, folder) ? "a folder the package operations keep"
+                                                   : "the package records") +
+           ", " + PackageRecordsDir() + "/" + entry;
+  }
+  return "";
 }
 
 bool ResolveLexically(const std::string& absolute, std::string& resolved) {
@@ -599,12 +651,14 @@ bool ResolveLexically(const std::string& absolute, std::string& resolved) {
 bool RemoveInstalledPath(Journal& journal, const std::string& client, char type) {
   // The root directory holds every other path: a package that lists it never takes it away.
   if (client == "/") return false;
-  std::string real = RootPath(client);
+  Place place;
+  if (!FindPlace(client, place)) return false;
+  const std::string refused = LeadsIntoRecords(place);
+  if (!refused.empty()) throw Failure(1, "cannot remove " + place.shown + ": " + refused);
   struct stat info;
-  // Reached through a link that leads out of the root: not the package's to remove.
-  if (!Examine(real, info) || LeadsOutsideRoot(real)) return false;
-  if (S_ISDIR(info.st_mode)) return (type == 'd' || type == 'x') && journal.RemoveDirectory(real);
-  journal.Save(real, false);
+  if (!Examine(place, info)) return false;
+  if (S_ISDIR(info.st_mode)) return (type == 'd' || type == 'x') && journal.RemoveDirectory(place);
+  journal.Save(place, false);
   return true;
 }
 
@@ -614,9 +668,8 @@ std::vector<std::string> PathsOfOtherPackages(const std::string& skip) {
     if (inst == skip) continue;
     // A record that cannot be read fails the step, as its paths would be taken for nobody's; one that
     // reads but cannot be understood keeps nothing of its own.
-    const std::string dir = PackageRecordsDir() + "/" + inst;
     std::string pkginfo, pkgmap;
-    if (!ReadFile(dir + "/pkginfo", pkginfo) || !ReadFile(dir + "/pkgmap", pkgmap)) continue;
+    if (!ReadRecordFile(inst, "pkginfo", pkginfo) || !ReadRecordFile(inst, "pkgmap", pkgmap)) continue;
     try {
       const std::string basedir = Lookup(ParseKeyValues(pkginfo), "BASEDIR", "/");
       for (const auto& entry : ParsePkgmap(pkgmap).entries)

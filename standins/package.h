@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "beneath_root.h"
 #include "standin.h"
 
 namespace standin {
@@ -90,7 +91,9 @@ void AppendCpioTrailer(std::string& out);
 
 // --- Installed packages ------------------------------------------------------------------------
 
-std::string PackageRecordsDir();  // <root>/var/sadm/pkg
+std::string PackageRecordsDir();  // <root>/var/sadm/pkg, for messages and package scripts
+// The records folder, open (O_PATH); false when it is not there.
+bool OpenPackageRecords(Descriptor& records);
 // The lock of the package database (<root>/var/sadm/install/.lockfile): pkgadd and pkgrm hold it
 // exclusively for their whole operation, pkginfo shares it to list what is installed.
 FileLock LockPackageDatabase(FileLock::Mode mode);
@@ -102,25 +105,27 @@ struct InstalledPackage {
   Pkgmap map;
 };
 InstalledPackage LoadInstalled(const std::string& inst);
+// Reads the file `relative` ("pkgmap", "install/depend") of the record of `inst`, never through a link;
+// false when the record or the file is not there.
+bool ReadRecordFile(const std::string& inst, const std::string& relative, std::string& content);
 // The installed location (without the system root) of an entry of a package with `basedir`.
 std::string ClientPath(const PkgmapEntry& entry, const std::string& basedir);
 // Instance patterns as the SVR4 tools take them: shell wildcards, and "pkg.*" also selects "pkg".
 bool MatchesInstance(const std::string& pattern, const std::string& inst);
 
-// Paths outside the system root are never written: a package's paths are checked lexically when
-// read and physically (symbolic links resolved) before each change on disk.
+// Paths outside the system root are never written: a package's paths are checked lexically when read,
+// and every step reaches its path from the root without leaving it (FindPlace).
 bool InsideRoot(const std::string& physical);
-// Whether the directory that holds `real` resolves to a place outside the system root; throws
-// Failure (status 1) when it cannot be resolved.
-bool LeadsOutsideRoot(const std::string& real);
-// Throws when the directory that holds `real` resolves to a place outside the system root.
-void EnsureParentInsideRoot(const std::string& real);
+// Why a package may not change the path found at `place`, or "": it lies in the package records (a
+// package's record, or an operation's folder), whether as written or through links on the way. The
+// package tools alone change what is there.
+std::string LeadsIntoRecords(const Place& place);
 // Resolves "." and ".." of an absolute path lexically; false when it climbs above "/".
 bool ResolveLexically(const std::string& absolute, std::string& resolved);
 // Removes an installed path of type `type` through the journal, which keeps it until the operation
 // completes: a directory only when empty, never through a link, never the root directory. Returns
-// false when the path stays (a directory that is not empty or not listed as one, or one reached
-// through a link that leads out of the root); throws when it cannot be looked at or moved aside.
+// false when the path stays (a directory that is not empty or not listed as one) or is not there;
+// throws when it cannot be reached, looked at or moved aside, or leads into the package records.
 bool RemoveInstalledPath(Journal& journal, const std::string& client, char type);
 // The installed paths of every installed package except `skip` (one instance name or empty).
 std::vector<std::string> PathsOfOtherPackages(const std::string& skip);

@@ -30,8 +30,6 @@ namespace standin {
 
 namespace {
 
-std::string ErrnoText() { return std::strerror(errno); }
-
 struct Admin {
   KeyValues values;
   std::string Get(const std::string& key, const std::string& fallback = "ask") const {
@@ -98,19 +96,10 @@ bool Differs(const struct stat& info, const OwnerAndMode& wanted) {
          (wanted.hasMode && (info.st_mode & 07777) != wanted.mode);
 }
 
-void Apply(const std::string& real, const OwnerAndMode& wanted) {
-  if ((wanted.uid != static_cast<uid_t>(-1) || wanted.gid != static_cast<gid_t>(-1)) &&
-      lchown(real.c_str(), wanted.uid, wanted.gid) != 0)
-    throw Failure(1, "cannot set the owner of " + real + ": " + ErrnoText());
-  // After the owner, whose change may clear set-id bits.
-  if (wanted.hasMode && chmod(real.c_str(), wanted.mode) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(wanted.mode));
-    throw Failure(1, "cannot set the mode of " + real + " to " + mode + ": " + ErrnoText());
-  }
+// Gives the file open as `fd` the owner and mode `wanted` asks for, where they differ.
+void Apply(int fd, const std::string& shown, const OwnerAndMode& wanted) {
+  GiveModeAndOwner(fd, shown, wanted.uid, wanted.gid, wanted.hasMode, wanted.mode);
 }
-
-void ApplyOwnerAndMode(const std::string& real, const PkgmapEntry& entry) { Apply(real, Wanted(entry)); }
 
 // Whether a relative link target climbs with ".." after naming a directory ("a/../b"): the kernel
 // resolves that ".." from wherever "a" leads, which a check of the text cannot know, so such targets
@@ -131,16 +120,15 @@ bool ClimbsAfterDescending(const std::string& target) {
   return false;
 }
 
-// A symbolic link at `real` (already known to lie in a directory inside the root) with the relative
-// `target`: the kernel resolves the target from the directory the link physically lies in, which
-// differs from the path as written when a parent is itself a link, so the check starts there.
-void EnsureLinkTargetInsideRoot(const std::string& real, const std::string& target) {
-  char parent[PATH_MAX];
-  if (realpath(DirName(real).c_str(), parent) == nullptr)
-    throw Failure(1, "cannot resolve " + DirName(real) + ": " + ErrnoText());
+// A symbolic link at `place` with the relative `target`: the kernel resolves the target from the
+// directory the link physically lies in, which differs from the path as written when a parent is
+// itself a link, so the check starts there.
+void EnsureLinkTargetInsideRoot(const Place& place, const std::string& target) {
+  std::string parent = SystemRoot();
+  for (const RouteStep& step : place.route) parent += "/" + step.name;
   std::string resolved;
-  if (!ResolveLexically(std::string(parent) + "/" + target, resolved) || !InsideRoot(resolved))
-    throw Failure(1, "the link " + real + " to " + target + " points outside the system root");
+  if (!ResolveLexically(parent + "/" + target, resolved) || !InsideRoot(resolved))
+    throw Failure(1, "the link " + place.shown + " to " + target + " points outside the system root");
 }
 
 class PackageInstall {
@@ -159,8 +147,9 @@ class PackageInstall {
   void Stage();
   void InstallClasses();
   void InstallEntry(const PkgmapEntry& entry);
-  void InstallFile(const PkgmapEntry& entry);
+  void InstallFile(const PkgmapEntry& entry, const Place& place);
   void MakeParents(const std::string& clientDir);
+  Place PlaceOf(const std::string& client) const;
   void RunScript(const std::string& name, const std::string& path, const std::string* input);
   std::string ClassScript(const std::string& cls) const;
   void RemoveObsolete();
@@ -336,13 +325,15 @@ void PackageInstall::CheckConflicts() {
 }
 
 void PackageInstall::Stage() {
+  const int stage = journal_->FolderDescriptor();
   for (const auto& member : package_.members) {
     if (!StartsWith(member.first, "install/")) continue;
-    std::string path = stage_ + "/" + member.first;
-    MakeDirs(DirName(path));
-    WriteFileAtomic(path, *member.second, 0644);
+    const std::string within = DirName(member.first);
+    const Descriptor folder = MakeFoldersAt(stage, within, stage_);
+    WriteFileAtomicAt(folder.get(), BaseName(member.first), *member.second, 0644,
+                      stage_ + "/" + member.first);
   }
-  MakeDirs(stage_ + "/src");
+  MakeFoldersAt(stage, "src", stage_);
 }
 
 std::string PackageInstall::ClassScript(const std::string& cls) const {
@@ -353,6 +344,7 @@ std::string PackageInstall::ClassScript(const std::string& cls) const {
 }
 
 void PackageInstall::InstallClasses() {
+  const Descriptor sources = MakeFoldersAt(journal_->FolderDescriptor(), "src", stage_);
   std::vector<const PkgmapEntry*> links;
   for (const auto& cls : classes_) {
     std::string script = cls == "none" ? "" : ClassScript(cls);
@@ -363,14 +355,14 @@ void PackageInstall::InstallClasses() {
       if (entry.type == 'l') {
         links.push_back(&entry);
       } else if (IsContentType(entry.type) && !script.empty()) {
-        std::string client = ClientPath(entry, basedir_);
-        std::string real = RootPath(client);
-        std::string source = stage_ + "/src/" + std::to_string(handed.size());
-        WriteFileAtomic(source, *package_.members.at(MemberName(entry)), 0644);
+        const std::string client = ClientPath(entry, basedir_);
+        const std::string number = std::to_string(handed.size());
+        const std::string source = stage_ + "/src/" + number;
+        WriteFileAtomicAt(sources.get(), number, *package_.members.at(MemberName(entry)), 0644, source);
         MakeParents(DirName(client));
-        EnsureParentInsideRoot(real);
-        journal_->Save(real, true);
-        pairs += source + " " + real + "\n";
+        const Place place = PlaceOf(client);
+        journal_->Save(place, true);
+        pairs += source + " " + place.shown + "\n";
         handed.push_back(&entry);
       } else {
         InstallEntry(entry);
@@ -379,78 +371,96 @@ void PackageInstall::InstallClasses() {
     if (!handed.empty()) {
       RunScript("class action script i." + cls, script, &pairs);
       for (const auto* entry : handed) {
-        std::string real = RootPath(ClientPath(*entry, basedir_));
+        const std::string client = ClientPath(*entry, basedir_);
+        const Place place = PlaceOf(client);
+        Descriptor installed;
         struct stat info;
-        if (Examine(real, info) && S_ISREG(info.st_mode)) ApplyOwnerAndMode(real, *entry);
-        installed_.push_back(ClientPath(*entry, basedir_));
+        if (OpenAt(place.directory.get(), place.name, O_PATH, installed, place.shown)) {
+          if (fstat(installed.get(), &info) != 0)
+            throw Failure(1, "cannot examine " + place.shown + ": " + ErrnoText());
+          if (S_ISREG(info.st_mode)) Apply(installed.get(), place.shown, Wanted(*entry));
+        }
+        installed_.push_back(client);
       }
     }
   }
   for (const auto* entry : links) InstallEntry(*entry);
 }
 
+// Where the package path `client` lies, the directories that hold it there already; a path that leads
+// into the package records is refused.
+Place PackageInstall::PlaceOf(const std::string& client) const {
+  Place place;
+  if (!FindPlace(client, place))
+    throw Failure(1, "cannot install " + RootPath(client) + ": the directory that holds it is not there");
+  const std::string refused = LeadsIntoRecords(place);
+  if (!refused.empty())
+    throw Failure(1, "package " + package_.inst + ": unsafe path " + client + ": " + refused);
+  return place;
+}
+
 void PackageInstall::MakeParents(const std::string& clientDir) {
-  std::string current;
-  std::string::size_type start = 1;
-  while (start < clientDir.size()) {
-    auto end = clientDir.find('/', start);
+  for (std::string::size_type end = 1; end <= clientDir.size() && clientDir != "/"; ++end) {
+    end = clientDir.find('/', end);
     if (end == std::string::npos) end = clientDir.size();
-    current = clientDir.substr(0, end);
-    start = end + 1;
-    std::string real = RootPath(current);
+    const std::string current = clientDir.substr(0, end);
+    const Place place = PlaceOf(current);
     struct stat info;
-    if (!Examine(real, info)) {
-      EnsureParentInsideRoot(real);
-      journal_->Created(real);
-      if (mkdir(real.c_str(), 0755) != 0) throw Failure(1, "cannot create " + real + ": " + ErrnoText());
+    if (!Examine(place, info)) {
+      journal_->Created(place);
+      if (mkdirat(place.directory.get(), place.name.c_str(), 0755) != 0)
+        throw Failure(1, "cannot create " + place.shown + ": " + ErrnoText());
       continue;
     }
     if (S_ISLNK(info.st_mode)) {
-      char resolved[PATH_MAX];
-      struct stat target;
-      const bool leads = realpath(real.c_str(), resolved) != nullptr;
-      if (!leads && errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
-        throw Failure(1, "cannot resolve " + real + ": " + ErrnoText());
-      if (!leads || !InsideRoot(resolved) || !Examine(resolved, target, true) || !S_ISDIR(target.st_mode))
-        throw Failure(1, real + " is a link that does not lead to a directory in the system root");
+      Descriptor directory;
+      if (!FindDirectory(current, directory))
+        throw Failure(1, place.shown + " is a link that does not lead to a directory in the system root");
     } else if (!S_ISDIR(info.st_mode)) {
-      throw Failure(1, real + " exists and is not a directory");
+      throw Failure(1, place.shown + " exists and is not a directory");
     }
   }
 }
 
 void PackageInstall::InstallEntry(const PkgmapEntry& entry) {
   StopIfInterrupted();
-  std::string client = ClientPath(entry, basedir_);
-  std::string real = RootPath(client);
+  const std::string client = ClientPath(entry, basedir_);
   MakeParents(DirName(client));
-  EnsureParentInsideRoot(real);
+  const Place place = PlaceOf(client);
+  const int directory = place.directory.get();
+  const char* name = place.name.c_str();
   struct stat info;
-  bool exists = Examine(real, info);
+  const bool exists = Examine(place, info);
   switch (entry.type) {
     case 'd':
     case 'x':
       if (!exists) {
-        journal_->Created(real);
-        if (mkdir(real.c_str(), entry.hasMode ? entry.mode : 0755) != 0)
-          throw Failure(1, "cannot create " + real + ": " + ErrnoText());
-        ApplyOwnerAndMode(real, entry);
+        journal_->Created(place);
+        if (mkdirat(directory, name, entry.hasMode ? entry.mode : 0755) != 0)
+          throw Failure(1, "cannot create " + place.shown + ": " + ErrnoText());
+        Descriptor made;
+        if (!OpenAt(directory, place.name, O_PATH | O_DIRECTORY, made, place.shown))
+          throw Failure(1, "cannot open " + place.shown + ": " + std::strerror(ENOENT));
+        Apply(made.get(), place.shown, Wanted(entry));
       } else if (S_ISDIR(info.st_mode)) {
         // A directory that was there before (another package's, /opt, the root itself) gets its mode
         // and owner back should the operation be undone.
         const OwnerAndMode wanted = Wanted(entry);
         if (Differs(info, wanted)) {
-          journal_->KeepModeAndOwner(real);
-          Apply(real, wanted);
+          Descriptor kept;
+          if (!OpenAt(directory, place.name, O_PATH | O_DIRECTORY, kept, place.shown))
+            throw Failure(1, "cannot open " + place.shown + ": " + std::strerror(ENOENT));
+          journal_->KeepModeAndOwner(place, kept.get());
+          Apply(kept.get(), place.shown, wanted);
         }
       } else if (!S_ISLNK(info.st_mode)) {
-        throw Failure(1, real + " exists and is not a directory");
+        throw Failure(1, place.shown + " exists and is not a directory");
       }
       break;
     case 'f':
     case 'e':
     case 'v':
-      InstallFile(entry);
+      InstallFile(entry, place);
       break;
     case 's': {
       std::string target = entry.target;
@@ -458,46 +468,56 @@ void PackageInstall::InstallEntry(const PkgmapEntry& entry) {
       if (target[0] == '/')
         target = RootPath(NormalizePath(target));
       else
-        EnsureLinkTargetInsideRoot(real, target);
-      journal_->Save(real, false);
-      if (symlink(target.c_str(), real.c_str()) != 0)
-        throw Failure(1, "cannot create the link " + real + ": " + ErrnoText());
+        EnsureLinkTargetInsideRoot(place, target);
+      journal_->Save(place, false);
+      if (symlinkat(target.c_str(), directory, name) != 0)
+        throw Failure(1, "cannot create the link " + place.shown + ": " + ErrnoText());
       break;
     }
     case 'l': {
       std::string target;
       ResolveLexically(entry.target[0] == '/' ? entry.target : DirName(client) + "/" + entry.target, target);
-      std::string realTarget = RootPath(target);
-      EnsureParentInsideRoot(realTarget);
-      journal_->Save(real, false);
-      if (link(realTarget.c_str(), real.c_str()) != 0)
-        throw Failure(1, "cannot link " + real + " to " + realTarget + ": " + ErrnoText());
+      Place linked;
+      if (!FindPlace(target, linked))
+        throw Failure(
+            1, "cannot link " + place.shown + " to " + RootPath(target) + ": " + std::strerror(ENOENT));
+      const std::string refused = LeadsIntoRecords(linked);
+      if (!refused.empty())
+        throw Failure(1, "package " + package_.inst + ": unsafe path " + target + ": " + refused);
+      journal_->Save(place, false);
+      if (linkat(linked.directory.get(), linked.name.c_str(), directory, name, 0) != 0)
+        throw Failure(1, "cannot link " + place.shown + " to " + linked.shown + ": " + ErrnoText());
       break;
     }
-    case 'p':
-      journal_->Save(real, false);
-      if (mkfifo(real.c_str(), entry.hasMode ? entry.mode : 0644) != 0)
-        throw Failure(1, "cannot create " + real + ": " + ErrnoText());
-      ApplyOwnerAndMode(real, entry);
+    case 'p': {
+      journal_->Save(place, false);
+      if (mkfifoat(directory, name, entry.hasMode ? entry.mode : 0644) != 0)
+        throw Failure(1, "cannot create " + place.shown + ": " + ErrnoText());
+      Descriptor fifo;
+      if (!OpenAt(directory, place.name, O_PATH, fifo, place.shown))
+        throw Failure(1, "cannot open " + place.shown + ": " + std::strerror(ENOENT));
+      Apply(fifo.get(), place.shown, Wanted(entry));
       break;
+    }
   }
   installed_.push_back(client);
   if (!quiet_) std::cout << client << "\n";
 }
 
-void PackageInstall::InstallFile(const PkgmapEntry& entry) {
-  std::string real = RootPath(ClientPath(entry, basedir_));
+void PackageInstall::InstallFile(const PkgmapEntry& entry, const Place& place) {
   const std::string& content = *package_.members.at(MemberName(entry));
-  journal_->Save(real, false);
-  int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw Failure(1, "cannot create " + real + ": " + ErrnoText());
-  std::string failure;
-  if (!WriteAll(fd, content)) failure = ErrnoText();
-  if (close(fd) != 0 && failure.empty()) failure = ErrnoText();
-  if (!failure.empty()) throw Failure(1, "cannot write " + real + ": " + failure);
-  if (!entry.hasMode && chmod(real.c_str(), 0644) != 0)
-    throw Failure(1, "cannot set the mode of " + real + " to 0644: " + ErrnoText());
-  ApplyOwnerAndMode(real, entry);
+  journal_->Save(place, false);
+  Descriptor fd(openat(place.directory.get(), place.name.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) throw Failure(1, "cannot create " + place.shown + ": " + ErrnoText());
+  if (!WriteAll(fd.get(), content)) throw Failure(1, "cannot write " + place.shown + ": " + ErrnoText());
+  OwnerAndMode wanted = Wanted(entry);
+  if (!wanted.hasMode) {
+    wanted.hasMode = true;
+    wanted.mode = 0644;
+  }
+  Apply(fd.get(), place.shown, wanted);
+  if (fd.Close() != 0) throw Failure(1, "cannot write " + place.shown + ": " + ErrnoText());
 }
 
 void PackageInstall::RunScript(const std::string& name, const std::string& path, const std::string* input) {
@@ -521,8 +541,9 @@ void PackageInstall::RemoveObsolete() {
 }
 
 void PackageInstall::Record() {
-  std::string record = stage_ + "/record";
-  MakeDirs(record + "/save");
+  const std::string record = stage_ + "/record";
+  const Descriptor folder = MakeFoldersAt(journal_->FolderDescriptor(), "record", stage_);
+  MakeFoldersAt(folder.get(), "save", record);
   KeyValues info = package_.info;
   SetValue(info, "PKGINST", inst_);
   SetValue(info, "BASEDIR", basedir_);
@@ -532,14 +553,15 @@ void PackageInstall::Record() {
   SetValue(info, "INSTDATE", date);
   std::string text;
   for (const auto& entry : info) text += entry.first + "=" + entry.second + "\n";
-  WriteFileAtomic(record + "/pkginfo", text, 0644);
-  WriteFileAtomic(record + "/pkgmap", package_.pkgmapText, 0644);
+  WriteFileAtomicAt(folder.get(), "pkginfo", text, 0644, record + "/pkginfo");
+  WriteFileAtomicAt(folder.get(), "pkgmap", package_.pkgmapText, 0644, record + "/pkgmap");
   for (const auto& member : package_.members) {
     if (!StartsWith(member.first, "install/")) continue;
-    MakeDirs(DirName(record + "/" + member.first));
-    WriteFileAtomic(record + "/" + member.first, *member.second, 0644);
+    const Descriptor within = MakeFoldersAt(folder.get(), DirName(member.first), record);
+    WriteFileAtomicAt(within.get(), BaseName(member.first), *member.second, 0644,
+                      record + "/" + member.first);
   }
-  journal_->ReplaceRecord(PackageRecordsDir() + "/" + inst_, record);
+  journal_->ReplaceRecord(inst_, "record");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ void CheckDependents(const InstalledPackage& package, const KeyValues& admin) {
   for (const auto& other : InstalledInstances()) {
     if (other == package.inst) continue;
     std::string depend;
-    if (!ReadFile(PackageRecordsDir() + "/" + other + "/install/depend", depend)) continue;
+    if (!ReadRecordFile(other, "install/depend", depend)) continue;
     for (const auto& line : SplitLines(depend)) {
       auto words = SplitWords(line);
       if (words.size() < 2 || words[0] != "P" || words[1] != pkg) continue;
@@ -83,10 +83,13 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
         const auto& entry = package.map.entries[i];
         std::string client = ClientPath(entry, basedir);
         if (entry.cls != *cls || !IsContentType(entry.type) || isShared(client)) continue;
-        std::string real = RootPath(client);
-        EnsureParentInsideRoot(real);
-        journal.Save(real, true);
-        paths += real + "\n";
+        // Gone with its directory: nothing for the script to remove.
+        Place place;
+        if (!FindPlace(client, place)) continue;
+        const std::string refused = LeadsIntoRecords(place);
+        if (!refused.empty()) throw Failure(1, "cannot remove " + place.shown + ": " + refused);
+        journal.Save(place, true);
+        paths += place.shown + "\n";
         handed[i] = true;
       }
       if (!paths.empty())
@@ -103,7 +106,7 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
 
     // The record goes last and at once: from then on the package is removed, whatever follows.
     StopIfInterrupted();
-    journal.ReplaceRecord(record, "");
+    journal.ReplaceRecord(inst, "");
     journal.Commit();
   } catch (...) {
     const bool undone = journal.Rollback();

@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "beneath_root.h"
 #include "standin.h"
 
 namespace standin {
@@ -18,7 +19,7 @@ const unsigned kDefaultTracerSeconds = 20;
 unsigned TracerSeconds() {
   const std::string path = RootPath("/etc/standins/pstack.conf");
   std::string content;
-  if (!ReadFile(path, content)) return kDefaultTracerSeconds;
+  if (!ReadRootFile("/etc/standins/pstack.conf", content)) return kDefaultTracerSeconds;
   const std::string value = Lookup(ParseKeyValues(content), "wait", std::to_string(kDefaultTracerSeconds));
   if (!IsDecimal(value, 4) || std::stoul(value) == 0)
     throw Failure(1, path + ": wait \"" + value + "\" is not a number of seconds (1 to 9999)");

@@ -4,7 +4,6 @@
 // finds its system root from where it is installed (<root>/usr/lib/oskel-standin), so it needs no
 // environment, and it never touches a path outside that root.
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -45,6 +44,10 @@ const std::string& SystemRoot();
 // `absolute` ("/var/sadm/pkg") under the system root.
 std::string RootPath(const std::string& absolute);
 
+// The text of the error `error` (errno when not given), for messages.
+std::string ErrnoText(int error);
+std::string ErrnoText();
+
 // --- Text --------------------------------------------------------------------------------------
 
 std::vector<std::string> SplitLines(const std::string& text);
@@ -64,10 +67,12 @@ bool HasKey(const KeyValues& values, const std::string& key);
 std::string Lookup(const KeyValues& values, const std::string& key, const std::string& fallback = "");
 void SetValue(KeyValues& values, const std::string& key, const std::string& value);
 
-// --- Files -------------------------------------------------------------------------------------
+// --- Files ---------------------------------------------------------------------------------------
 
-// Only ENOENT, and ENOTDIR where a parent is not a directory, mean that a path is not there: every
-// other failure to look at a path fails the step that looked.
+// Paths given as they are, for what lies outside the system root (package sources, an admin file,
+// /proc). The paths of the root itself are reached through beneath_root.h. Only ENOENT, and ENOTDIR
+// where a parent is not a directory, mean that a path is not there: every other failure to look at a
+// path fails the step that looked.
 
 // False when the file does not exist; other failures throw.
 bool ReadFile(const std::string& path, std::string& content);
@@ -83,33 +88,8 @@ bool IsReadable(const std::string& path);
 // The names in the directory `path`, without "." and ".."; none when it is not there. Throws Failure
 // (status 1) when it cannot be listed whole.
 std::vector<std::string> ListDirectory(const std::string& path);
-
 // Writes through a temporary file in the same directory and renames it into place.
 void WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode);
-// Flushes the file or directory `path` to disk (fsync); anything else, or a path that is not there,
-// has nothing of its own to flush. It needs no more rights than writing did: a file that may be
-// written but not read is opened for writing, and one that cannot be opened at all (a directory of
-// mode 0311, say) is flushed with its whole file system. False with `reason` set when it fails.
-bool FlushToDisk(const std::string& path, std::string& reason);
-// Creates `path` and its missing parents (mode 0755); the path must be under the system root.
-void MakeDirs(const std::string& path);
-// Removes a file tree without following symbolic links; a missing path is nothing to remove. False
-// with `reason` naming the first entry that could not be removed (the rest of the tree is still tried).
-bool RemoveTree(const std::string& path, std::string& reason);
-// Copies the file, symbolic link or FIFO `from` to `toName` in the directory `toDirectory` (a
-// descriptor, or AT_FDCWD for a path), replacing what is there, with its mode, its times and, as root,
-// its owner. The copy is made under a new name beside the target, flushed to disk and renamed into
-// place, so the target is never seen half written. That name is random, or `temporary` when one is
-// given (a name the caller clears itself should a kill leave the copy behind); it must not exist.
-// False with `reason` set when it cannot.
-bool CopyPath(const std::string& from, int toDirectory, const std::string& toName, std::string& reason,
-              const std::string& temporary = "");
-inline bool CopyPath(const std::string& from, const std::string& to, std::string& reason) {
-  return CopyPath(from, AT_FDCWD, to, reason);
-}
-// Gives the file, symbolic link or FIFO `from` the new name `to` as well, a hard link, or, when the
-// two lie on different file systems, a copy (CopyPath). False with `reason` set when it cannot.
-bool LinkOrCopy(const std::string& from, const std::string& to, std::string& reason);
 // What a file of `mode` is, for messages: "a FIFO", "a directory", "a symbolic link", ...
 const char* FileKind(mode_t mode);
 
@@ -167,16 +147,17 @@ bool IsWithin(pid_t pid, const ProcessName& ancestor);
 
 // --- Locks -------------------------------------------------------------------------------------
 
-// A lock on a state file of the root (flock on `path`, created when missing), held until the
-// object goes. Waiting is bounded by "wait=<seconds>" in <root>/etc/standins/locks.conf (60 when
-// the file or the key is missing); then the command fails with status 1, naming `guarded`.
-// An exclusive holder writes its process id and start time into the lock file (and clears them when
-// it ends), so that the tools its package scripts run (its descendants) work inside its operation
-// instead of waiting for it to end. Anything but a regular file at `path` fails the command.
+// A lock on a state file of the root (flock on `lockFile`, a path of the installed system such as
+// "/var/sadm/install/.lockfile", created when missing), held until the object goes. Waiting is bounded by
+// "wait=<seconds>" in <root>/etc/standins/locks.conf (60 when the file or the key is missing); then the
+// command fails with status 1, naming `guarded`. An exclusive holder writes its process id and start time
+// into the lock file (and clears them when it ends), so that the tools its package scripts run (its
+// descendants) work inside its operation instead of waiting for it to end. Anything but a regular file at
+// `path` fails the command.
 class FileLock {
  public:
   enum Mode { kShared, kExclusive };
-  FileLock(const std::string& path, Mode mode, const std::string& guarded);
+  FileLock(const std::string& lockFile, Mode mode, const std::string& guarded);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

@@ -3,13 +3,14 @@
 
 #include <iostream>
 
+#include "beneath_root.h"
 #include "standin.h"
 
 namespace standin {
 
 namespace {
 
-std::string ServicesFile() { return RootPath("/var/svc/services"); }
+const char kServicesFile[] = "/var/svc/services";
 
 std::string WithoutScheme(const std::string& name) {
   return StartsWith(name, "svc:/") ? name.substr(5) : name;
@@ -47,9 +48,9 @@ int SvcadmMain(const Args& args) {
   }
 
   // Read, changed and written again as one step: a change made meanwhile would be lost.
-  FileLock lock(RootPath("/var/svc/.lockfile"), FileLock::kExclusive, "the service list");
+  FileLock lock("/var/svc/.lockfile", FileLock::kExclusive, "the service list");
   std::string content;
-  ReadFile(ServicesFile(), content);
+  ReadRootFile(kServicesFile, content);
   auto lines = SplitLines(content);
   int status = 0;
   for (; index < args.size(); ++index) {
@@ -67,7 +68,10 @@ int SvcadmMain(const Args& args) {
   }
   std::string updated;
   for (const auto& line : lines) updated += line + "\n";
-  if (updated != content) WriteFileAtomic(ServicesFile(), updated, 0644);
+  if (updated != content) {
+    const Descriptor folder = MakeDirectories(DirName(kServicesFile));
+    WriteFileAtomicAt(folder.get(), BaseName(kServicesFile), updated, 0644, RootPath(kServicesFile));
+  }
   return status;
 }
 

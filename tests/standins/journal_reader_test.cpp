@@ -154,6 +154,10 @@ TEST(JournalReader, TheWriterRefusesWhatTheReaderWouldRefuse) {
     made.backup = backup;
     return made;
   };
+  const auto with = [](JournalEntry made, void (*change)(JournalEntry&)) {
+    change(made);
+    return made;
+  };
   struct Case {
     JournalEntry entry;
     std::string refused;
@@ -175,10 +179,25 @@ TEST(JournalReader, TheWriterRefusesWhatTheReaderWouldRefuse) {
       {entry(JournalEntry::kRecord, "/var/sadm/pkg/SUNWa.2"), ""},
       // A mode and owner given back may name the root itself, which no undo removes.
       {entry(JournalEntry::kAttributes, "/"), ""},
+      // A kind the reader does not know, or a field the line of its kind does not carry, would not
+      // read back as written.
+      {entry(static_cast<JournalEntry::Kind>(7), "/opt/a"), "unknown change 7"},
+      {entry(JournalEntry::kCreate, "/opt/a", "backup/1"), "a field its kind of change does not carry"},
+      {with(entry(JournalEntry::kSave, "/opt/a", "backup/1"), [](JournalEntry& e) { e.mode = 0755; }),
+       "a field its kind of change does not carry"},
+      {with(entry(JournalEntry::kRecord, "/var/sadm/pkg/SUNWa"), [](JournalEntry& e) { e.uid = 5; }),
+       "a field its kind of change does not carry"},
+      {with(entry(JournalEntry::kRemoveDirectory, "/opt"), [](JournalEntry& e) { e.existed = true; }),
+       "a field its kind of change does not carry"},
+      {with(entry(JournalEntry::kAttributes, "/opt"), [](JournalEntry& e) { e.gid = 3; }), ""},
   };
   for (const Case& c : cases) {
+    EXPECT_EQ(standin::RefusedEntry(c.entry), c.refused) << c.entry.path;
+    if (c.entry.kind > JournalEntry::kAttributes) {
+      EXPECT_THROW(standin::JournalLine(c.entry), standin::Failure);
+      continue;
+    }
     const std::string line = standin::FormatJournalEntry(c.entry);
-    EXPECT_EQ(standin::RefusedEntry(c.entry), c.refused) << line;
     // The writer's own check: a refused entry is never written, and so its change never made.
     try {
       EXPECT_EQ(standin::JournalLine(c.entry), line + "\n");
@@ -187,9 +206,11 @@ TEST(JournalReader, TheWriterRefusesWhatTheReaderWouldRefuse) {
       EXPECT_EQ(failure.what(), "cannot journal a change that the journal's reader refuses: " + c.refused);
       EXPECT_EQ(failure.status, 1);
     }
+    // What the writer refuses never reads back as itself: the reader refuses its line, or reads another
+    // entry from it.
     try {
       const auto read = standin::ParseJournal(line + "\n");
-      EXPECT_TRUE(c.refused.empty() && read == std::vector<JournalEntry>{c.entry}) << line;
+      EXPECT_EQ(c.refused.empty(), read == std::vector<JournalEntry>{c.entry}) << line;
     } catch (const standin::Failure& failure) {
       EXPECT_FALSE(c.refused.empty()) << line << ": " << failure.what();
     }

@@ -222,7 +222,7 @@ TEST_F(LeftoverOperations, ADamagedLeftoverStopsTheNextOperationOrIsUndoneWhole)
          fs::create_directory_symlink(outsideDirectory, root_ + "/opt/oskeltest/out");
          std::ofstream(folder + "/journal", std::ios::app) << "create /opt/oskeltest/out/victim\n";
        },
-       ""},
+       "1 step cannot be undone yet; the folder stays until they can"},
   };
   for (const Case& c : cases) {
     const std::string& context = c.name;

@@ -70,8 +70,8 @@ class DurableOperations : public PackageOperations {
     EXPECT_EQ(ran.status, 0) << ran.err;
     std::set<std::string> flushed;
     for (const std::string& line : log) {
-      if (line.find("rename") != std::string::npos && line.find("/.stage-") != std::string::npos &&
-          line.find("/.finished-") != std::string::npos)
+      if (line.find("rename") != std::string::npos && line.find(".stage-") != std::string::npos &&
+          line.find(".finished-") != std::string::npos)
         return flushed;
       const size_t open = line.find('<'), close = line.find(">)");
       if (open == std::string::npos || close == std::string::npos || line.find(") = 0") == std::string::npos)
@@ -123,7 +123,7 @@ TEST_F(DurableOperations, AFailedFlushOfACompleteOperationUndoesIt) {
   ASSERT_EQ(Add(first).status, 0);
   int fsyncs = 0, afterJournal = 0, afterFinished = 0;
   for (const std::string& line : log) {
-    if (line.find("rename") != std::string::npos && line.find("/.finished-") != std::string::npos) {
+    if (line.find("rename") != std::string::npos && line.find(".finished-") != std::string::npos) {
       afterFinished = fsyncs + 1;
       continue;
     }

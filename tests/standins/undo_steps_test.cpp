@@ -40,7 +40,7 @@ class UndoSteps : public PackageOperations {
 
   std::string Warning(const std::string& directory) {
     return "pkgadd: WARNING: " + directory +
-           ", which the operation made, stays: it holds files that the operation did not make\n";
+           ", which the operation made, stays: it holds files that its journal does not name\n";
   }
 };
 
@@ -189,6 +189,51 @@ TEST_F(UndoSteps, AModeOrOwnerTheOperationChangedIsGivenBack) {
       break;
     }
   }
+}
+
+// In a user namespace that maps root alone, the directories the package keeps (their group bin, and one
+// owned by another user too) show the overflow owner, which nobody can set: the update fails to change
+// them, and its undo, finding each with the mode and owner it journalled, changes nothing and does not
+// keep the folder for an owner it could never give back.
+TEST_F(UndoSteps, AnOwnerTheNamespaceCannotNameDoesNotBlockThePackageDatabase) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root gives a directory an owner the namespace does not map";
+  const std::string unshare = "/usr/bin/unshare";
+  const auto inNamespace = [&](std::vector<std::string> command) {
+    command.insert(command.begin(), {"--user", "--map-root-user", "--"});
+    return RunEmptyEnvironmentWithin(unshare, command, 30);
+  };
+  const Result probe = inNamespace({"/bin/true"});
+  if (probe.status != 0) GTEST_SKIP() << "cannot make a user namespace here: " << probe.err;
+  PackageSpec first = DefaultPackage();
+  first.items.push_back({'d', "keep", "0750", ""});
+  ASSERT_EQ(Add(MakeDatastream(first)).status, 0);
+  const std::string keep = root_ + "/opt/oskeltest/keep";
+  ASSERT_EQ(chown(keep.c_str(), 4321, 4321), 0);
+  struct stat before {};
+  ASSERT_EQ(lstat((root_ + "/opt/oskeltest/bin").c_str(), &before), 0);
+  PackageSpec second = first;
+  second.version = "2.0";
+  second.items.back().mode = "0755";
+
+  std::vector<std::string> add = {root_ + "/usr/sbin/pkgadd"};
+  for (const auto& arg : AddArgs(MakeDatastream(second))) add.push_back(arg);
+  const Result failed = inNamespace(add);
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_TRUE(Contains(failed.err, "pkgadd: ERROR: cannot give " + root_ + "/opt/oskeltest/")) << failed.err;
+  std::vector<std::string> next = {root_ + "/usr/sbin/pkgrm"};
+  for (const auto& arg : RemoveArgs("oskelnone")) next.push_back(arg);
+  EXPECT_EQ(inNamespace(next).err, kNone);
+  EXPECT_EQ(Staging(), std::vector<std::string>{});
+  EXPECT_EQ(RecordedVersion(), "1.0");
+  struct stat kept {
+  }, bin{};
+  ASSERT_EQ(lstat(keep.c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_mode, S_IFDIR | 0750u);
+  EXPECT_EQ(kept.st_uid, 4321u);
+  EXPECT_EQ(kept.st_gid, 4321u);
+  ASSERT_EQ(lstat((root_ + "/opt/oskeltest/bin").c_str(), &bin), 0);
+  EXPECT_EQ(bin.st_mode, before.st_mode);
+  EXPECT_EQ(bin.st_gid, before.st_gid);
 }
 
 // A removal killed once it has removed a directory, after which a file takes the directory's place: the
