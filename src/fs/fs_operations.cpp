@@ -109,6 +109,10 @@ class file_descriptor_t {
   file_descriptor_t& operator=(const file_descriptor_t&) = delete;
 
   int get() const { return m_fd; }
+  void reset(int fd) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+  }
   // The error of close itself: a file system may report a failed write only there.
   int close() {
     const int result = ::close(m_fd);
@@ -177,11 +181,10 @@ copy_failure_t copy_bytes(int source, int target, std::vector<char>& buffer) {
   }
 }
 
-// Writes the source's bytes and permission bits into a new file at `created`, which must not exist
-// yet; a failure removes what it created. A source that is no regular file (a FIFO would block the
-// open, a directory cannot be read) is refused before anything is created.
-void copy_to_new_file(const bfs::path& source, const bfs::path& created, const bfs::path& target) {
-  file_descriptor_t in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+// Opens the source into `in` and gives its permission bits. A source that is no regular file (a FIFO
+// would block the open, a directory cannot be read) is refused before anything is created.
+mode_t open_source(file_descriptor_t& in, const bfs::path& source, const bfs::path& target) {
+  in.reset(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (in.get() < 0) throw_copy_error("Failed to open the source", errno, source, target);
   struct stat info {};
   if (::fstat(in.get(), &info) != 0)
@@ -190,33 +193,63 @@ void copy_to_new_file(const bfs::path& source, const bfs::path& created, const b
   const int flags = ::fcntl(in.get(), F_GETFL);
   if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
     throw_copy_error("Failed to open the source", errno, source, target);
+  return info.st_mode & 07777;
+}
 
-  // Taken before the copy exists, so that nothing between its creation and its removal throws.
-  std::vector<char> buffer(size_t(1) << 16);
-  const mode_t mode = info.st_mode & 07777;
-  file_descriptor_t out(::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777));
-  if (out.get() < 0) throw_copy_error("Failed to create the copy", errno, source, target);
-  copy_failure_t failure = copy_bytes(in.get(), out.get(), buffer);
-  // The creation mask has cut bits, and only fchmod sets the special ones.
-  if (failure.error == 0 && ::fchmod(out.get(), mode) != 0)
+// Writes the source's bytes and permission bits into `file`, just created as `name` in `folder`; a
+// failure removes it.
+void fill_copy(int in, mode_t mode, file_descriptor_t& file, int folder, const char* name,
+               std::vector<char>& buffer, const bfs::path& source, const bfs::path& target) {
+  copy_failure_t failure = copy_bytes(in, file.get(), buffer);
+  // The creation mask has cut bits, and only fchmod sets the set-id and sticky ones. It comes after
+  // the last write, which would clear the set-id bits again.
+  if (failure.error == 0 && ::fchmod(file.get(), mode) != 0)
     failure = {"Failed to set the copy's permission bits", errno};
-  if (failure.error == 0) failure = {"Failed to close the copy", out.close()};
+  if (failure.error == 0) failure = {"Failed to close the copy", file.close()};
   if (failure.error != 0) {
-    ::unlink(created.c_str());
+    ::unlinkat(folder, name, 0);
     throw_copy_error(failure.step, failure.error, source, target);
   }
 }
 
+// A new target, created where nothing is: a failed copy leaves none.
+void copy_to_new_file(const bfs::path& source, const bfs::path& target) {
+  file_descriptor_t in(-1);
+  const mode_t mode = open_source(in, source, target);
+  // Taken before the copy exists, so that nothing between its creation and its removal throws.
+  std::vector<char> buffer(size_t(1) << 16);
+  file_descriptor_t out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777));
+  if (out.get() < 0) throw_copy_error("Failed to create the copy", errno, source, target);
+  fill_copy(in.get(), mode, out, AT_FDCWD, target.c_str(), buffer, source, target);
+}
+
+// The copy is made under a short random name in the target's folder and renamed over whatever is at
+// the target, a link too (dangling or not), which is replaced and never written through. The short
+// name fits wherever the target's name fits, and the folder is reached once by its path, so the
+// temporary's path is never longer than the target's. A failed copy or rename leaves the target as
+// it was and removes the temporary.
 void replace_by_copy(const bfs::path& source, const bfs::path& target) {
-  const bfs::path temporary =
-      target.parent_path() / bfs::unique_path("." + target.filename().string() + ".%%%%-%%%%-%%%%.tmp");
-  copy_to_new_file(source, temporary, target);
-  try {
-    bfs::rename(temporary, target);
-  } catch (...) {
-    boost::system::error_code ignored;
-    bfs::remove(temporary, ignored);
-    throw;
+  file_descriptor_t in(-1);
+  const mode_t mode = open_source(in, source, target);
+  std::vector<char> buffer(size_t(1) << 16);
+  const bfs::path parent = target.parent_path();
+  file_descriptor_t folder(::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) throw_copy_error("Failed to create the copy", errno, source, target);
+  std::string temporary;
+  file_descriptor_t out(-1);
+  // A name taken by another file is drawn again; a few draws in a row mean something else is wrong.
+  for (int tries = 0; out.get() < 0; ++tries) {
+    temporary = bfs::unique_path(".%%%%%%%%.tmp").string();
+    out.reset(
+        ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777));
+    if (out.get() < 0 && (errno != EEXIST || tries == 8))
+      throw_copy_error("Failed to create the copy", errno, source, target);
+  }
+  fill_copy(in.get(), mode, out, folder.get(), temporary.c_str(), buffer, source, target);
+  if (::renameat(folder.get(), temporary.c_str(), folder.get(), target.filename().c_str()) != 0) {
+    const int error = errno;
+    ::unlinkat(folder.get(), temporary.c_str(), 0);
+    throw_copy_error("Failed to replace the target", error, source, target);
   }
 }
 
@@ -227,12 +260,12 @@ void copy_file(const util::str_t& source, const util::str_t& target, bool overwr
   const impersonation_session_ptr_t target_session = fs_open_impersonation_session();
   const bfs::path from(source.get_utf8());
   const bfs::path to(target.get_utf8());
-  if (bfs::exists(bfs::status(to))) {
-    if (!overwrite) throw exc::runtime_exc_t("Destination file already exists");
+  if (overwrite) {
     replace_by_copy(from, to);
     return;
   }
-  copy_to_new_file(from, to, to);
+  if (bfs::exists(bfs::status(to))) throw exc::runtime_exc_t("Destination file already exists");
+  copy_to_new_file(from, to);
 }
 
 void remove_directory(const util::str_t& path) {

@@ -40,12 +40,16 @@ void fs_remove_file(const std::wstring& path);
 void fs_file_rename(const std::string& source, const std::string& target);
 void fs_file_rename(const std::wstring& source, const std::wstring& target);
 
-// Copies the contents and permission bits of a regular file (links followed), also to another file
-// system. An existing target throws "Destination file already exists" unless `overwrite`; then the
-// copy goes to a temporary name beside the target and is renamed over it, so that a failed copy leaves
-// the old target in place. A failed copy to a new target leaves no target. A failed step throws
-// boost::filesystem::filesystem_error naming the step, the error and both paths as given:
-// `Failed to write the copy: File too large: "source", "target"`. Checks the source, then the target.
+// Copies the contents and all permission bits (set-id and sticky too, whatever the creation mask) of
+// a regular file (links followed), also to another file system. An existing target throws
+// "Destination file already exists" unless `overwrite`, and a dangling link there fails the copy. With
+// `overwrite` the copy goes to a short temporary name in the target's folder and is renamed over the
+// target, so that a failed copy leaves the old target in place, and a link at the target, dangling or
+// not, is replaced rather than written through; a directory there fails the copy. A target whose name
+// fits can always be overwritten. A failed copy to a new target leaves no target. A failed step throws
+// boost::filesystem::filesystem_error naming the step, the error and both paths as given, never the
+// temporary name: `Failed to write the copy: File too large: "source", "target"`. Checks the source,
+// then the target.
 void fs_copy_file(const std::string& source, const std::string& target, bool overwrite);
 void fs_copy_file(const std::wstring& source, const std::wstring& target, bool overwrite);
 

@@ -11,6 +11,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "fs/disk_and_tmpfs.h"
 #include "fs/fs_objects.h"
 #include "options/common_lib_ctx.h"
+#include "support/file_mode.h"
 #include "support/read_file.h"
 #include "support/run_in_child.h"
 #include "support/scoped_temp_dir.h"
@@ -156,21 +158,78 @@ TEST(FsCopyFile, WithoutOverwriteAnExistingTargetStays) {
   EXPECT_EQ("target", read_file(dir.file("target")));
 }
 
-TEST(FsCopyFile, CopiesBytesAndPermissionBits) {
+// Every permission bit goes over, those the creation mask would cut and the set-id and sticky ones,
+// to a new target and over an old one.
+TEST(FsCopyFile, CopiesBytesAndEveryPermissionBit) {
   scoped_temp_dir_t dir;
   const std::string source = dir.file("source");
-  write_file(source, std::string("bytes\0more", 10));
-  ASSERT_EQ(0, ::chmod(source.c_str(), 0640));
+  const std::string bytes("bytes\0more", 10);
+  write_file(source, bytes);
+  scoped_umask_t mask(022);
+  const mode_t modes[] = {0640, 0666, 04755, 02755, 06711, 01777};
+  for (const mode_t mode : modes) {
+    SCOPED_TRACE(testing::Message() << "mode " << std::oct << mode);
+    ASSERT_EQ(0, ::chmod(source.c_str(), mode));
+    const std::string fresh = dir.file("new");
+    util::fs_copy_file(source, fresh, false);
+    EXPECT_EQ(bytes, read_file(fresh));
+    EXPECT_EQ(mode, mode_of(fresh));
 
-  util::fs_copy_file(source, dir.file("new"), false);
-  EXPECT_EQ(std::string("bytes\0more", 10), read_file(dir.file("new")));
+    const std::string old = dir.file("target");
+    write_file(old, "old target, longer than the source");
+    ASSERT_EQ(0, ::chmod(old.c_str(), 0604));
+    util::fs_copy_file(wide(source), wide(old), true);
+    EXPECT_EQ(bytes, read_file(old));
+    EXPECT_EQ(mode, mode_of(old));
+    EXPECT_EQ((std::vector<std::string>{"new", "source", "target"}), entries(dir.path()));
+    bfs::remove(fresh);
+  }
+}
 
-  write_file(dir.file("target"), "old target, longer than the source");
-  ASSERT_EQ(0, ::chmod(dir.file("target").c_str(), 0604));
-  util::fs_copy_file(wide(source), wide(dir.file("target")), true);
-  EXPECT_EQ(std::string("bytes\0more", 10), read_file(dir.file("target")));
-  EXPECT_EQ(bfs::perms(0640), bfs::status(dir.file("target")).permissions());
-  EXPECT_EQ((std::vector<std::string>{"new", "source", "target"}), entries(dir.path()));
+// The copy's temporary fits wherever the target does: a name of the longest length a name may have,
+// and a short name at the end of a path of the longest length a path may have.
+TEST(FsCopyFile, OverwritesATargetOfTheLongestNameOrPath) {
+  scoped_temp_dir_t dir;
+  write_file(dir.file("source"), "new");
+  std::string deep = dir.path();
+  const size_t folder_size = PATH_MAX - 1 - 2;
+  while (folder_size - deep.size() > 256) deep += "/" + std::string(200, 'd');
+  deep += "/" + std::string(folder_size - deep.size() - 1, 'e');
+  bfs::create_directories(deep);
+  bfs::create_directories(dir.file("a"));
+  const std::string targets[] = {dir.file("a/" + std::string(NAME_MAX, 'n')), deep + "/t"};
+  ASSERT_EQ(size_t(PATH_MAX - 1), targets[1].size());
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target.size());
+    write_file(target, "old");
+    ASSERT_EQ("old", read_file(target));
+    util::fs_copy_file(dir.file("source"), target, true);
+    EXPECT_EQ("new", read_file(target));
+    EXPECT_EQ(std::vector<std::string>{bfs::path(target).filename().string()},
+              entries(bfs::path(target).parent_path().string()));
+  }
+}
+
+// A link at the target is replaced, never written through: a dangling one, whose target the copy
+// would otherwise create, and one to a file outside, which would otherwise change.
+TEST(FsCopyFile, OverwritingReplacesALinkAtTheTarget) {
+  scoped_temp_dir_t dir;
+  write_file(dir.file("source"), "new");
+  write_file(dir.file("outside"), "outside");
+  bfs::create_symlink(dir.file("missing"), dir.file("dangling"));
+  bfs::create_symlink(dir.file("outside"), dir.file("link"));
+  // Without overwriting, a dangling link stands in the way as anything else does.
+  EXPECT_EQ("Failed to create the copy: File exists: \"" + dir.file("source") + "\", \"" +
+                dir.file("dangling") + "\"",
+            what_of([&] { util::fs_copy_file(dir.file("source"), dir.file("dangling"), false); }));
+  for (const std::string name : {"dangling", "link"}) {
+    SCOPED_TRACE(name);
+    util::fs_copy_file(dir.file("source"), dir.file(name), true);
+    EXPECT_FALSE(bfs::is_symlink(bfs::symlink_status(dir.file(name))));
+    EXPECT_EQ("new", read_file(dir.file(name)));
+  }
+  EXPECT_EQ("outside", read_file(dir.file("outside")));
+  EXPECT_EQ((std::vector<std::string>{"dangling", "link", "outside", "source"}), entries(dir.path()));
 }
 
 TEST(FsCopyFile, FailedOverwriteKeepsTheOldTargetAndLeavesNoTemporary) {
@@ -182,13 +241,21 @@ TEST(FsCopyFile, FailedOverwriteKeepsTheOldTargetAndLeavesNoTemporary) {
   EXPECT_EQ("old", read_file(dir.file("target")));
   EXPECT_EQ((std::vector<std::string>{"source-dir", "target"}), entries(dir.path()));
 
-  // The copy succeeds but cannot replace a non-empty directory: the copy made so far goes again.
+  // The copy succeeds but cannot replace a directory, empty or not: the copy made so far goes again,
+  // and the error names the paths the caller gave.
   write_file(dir.file("source"), "new");
+  bfs::create_directories(dir.file("empty"));
   bfs::create_directories(dir.file("full"));
   write_file(dir.file("full/x"), "x");
-  EXPECT_THROW(util::fs_copy_file(dir.file("source"), dir.file("full"), true), bfs::filesystem_error);
+  for (const std::string name : {"empty", "full"}) {
+    EXPECT_EQ("Failed to replace the target: Is a directory: \"" + dir.file("source") + "\", \"" +
+                  dir.file(name) + "\"",
+              what_of([&] { util::fs_copy_file(dir.file("source"), dir.file(name), true); }));
+  }
+  EXPECT_EQ(std::vector<std::string>{}, entries(dir.file("empty")));
   EXPECT_EQ(std::vector<std::string>{"x"}, entries(dir.file("full")));
-  EXPECT_EQ((std::vector<std::string>{"full", "source", "source-dir", "target"}), entries(dir.path()));
+  EXPECT_EQ((std::vector<std::string>{"empty", "full", "source", "source-dir", "target"}),
+            entries(dir.path()));
 }
 
 // Bytes that vary; the sizes below are larger than one read of the plain copy.

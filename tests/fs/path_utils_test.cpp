@@ -282,6 +282,31 @@ TEST(CPathUtilsFiles, CopyFileRefusesAnExistingTargetUnlessOverwriting) {
             what_of([&] { CPathUtils::CopyFile(dir.file("p"), dir.file("z"), true, false); }));
 }
 
+// Where CPathUtils looks before the copy (it sees a dangling link as there) and what it adds to the
+// copy's error.
+TEST(CPathUtilsFiles, CopyFileOverwriteReplacesALinkAndNamesTheCallersPaths) {
+  scoped_temp_dir_t dir;
+  const std::string source = dir.file("source");
+  const std::string dangling = dir.file("dangling");
+  write_file(source, "new");
+  CPathUtils::CreateSymbolicLink(dangling, dir.file("missing"));
+  EXPECT_EQ("Target path already exist.\n--tr:CPathUtils: Failed to copy file from [" + source + "] to [" +
+                dangling + "].",
+            what_of([&] { CPathUtils::CopyFile(source, dangling, false, false); }));
+  CPathUtils::CopyFile(source, dangling, true, false);
+  EXPECT_TRUE(CPathUtils::IsRegularFile(dangling));
+  EXPECT_EQ("new", content_of(dangling));
+  EXPECT_FALSE(CPathUtils::Exists(dir.file("missing")));
+
+  const std::string directory = dir.file("directory");
+  CPathUtils::CreateDirectory(directory);
+  EXPECT_EQ("Failed to replace the target: Is a directory: \"" + source + "\", \"" + directory +
+                "\"\n--tr:CPathUtils: Failed to copy file from [" + source + "] to [" + directory + "].",
+            what_of([&] { CPathUtils::CopyFile(source, directory, true, false); }));
+  EXPECT_TRUE(CPathUtils::IsDirectoryEmpty(directory));
+  EXPECT_EQ(3u, CPathUtils::ListFiles(dir.path(), false).size());
+}
+
 // The kernel's copy refuses a pair of files on two file systems.
 TEST(CPathUtilsFiles, CopiesBetweenFileSystems) {
   const disk_and_tmpfs_t places;
