@@ -1,5 +1,6 @@
 #include "options/registry_key.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -155,21 +158,69 @@ TEST_F(OptionsFile, MissingFileIsEmptyAndWhatCannotBeReadFailsAsAFailedRead) {
   }
 }
 
-// A file of `size` bytes: `head`, `filler` up to the size, then `tail`.
-void write_long_line(const std::string& path, size_t size, const std::string& head, char filler,
-                     const std::string& tail) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << head;
+// Writes a large file and says why it could not, empty when it could: a temporary folder without the
+// room for it must fail the test as "No space left on device", not as a file of another size.
+class large_file_writer_t {
+ public:
+  explicit large_file_writer_t(const std::string& path)
+      : m_path(path), m_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+    if (m_fd < 0) fail("cannot create ");
+  }
+  ~large_file_writer_t() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  large_file_writer_t(const large_file_writer_t&) = delete;
+  large_file_writer_t& operator=(const large_file_writer_t&) = delete;
+
+  void write(const char* bytes, size_t size) {
+    while (m_failure.empty() && size > 0) {
+      const ssize_t put = ::write(m_fd, bytes, size);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        fail("cannot write ");
+        return;
+      }
+      bytes += put;
+      size -= size_t(put);
+    }
+  }
+  void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
+
+  // The first failure, or the failure to close.
+  std::string finish() {
+    if (m_fd >= 0 && ::close(m_fd) != 0 && m_failure.empty()) fail("cannot close ");
+    m_fd = -1;
+    return m_failure;
+  }
+
+ private:
+  void fail(const char* what) {
+    if (m_failure.empty()) m_failure = what + m_path + ": " + std::strerror(errno);
+  }
+
+  std::string m_path;
+  int m_fd;
+  std::string m_failure;
+};
+
+// A file of `size` bytes: `head`, `filler` up to the size, then `tail`. Why it could not be written,
+// empty when it was.
+std::string write_long_line(const std::string& path, size_t size, const std::string& head, char filler,
+                            const std::string& tail) {
+  large_file_writer_t out(path);
+  out.write(head);
   const std::string block(64 * 1024, filler);
   size_t left = size - head.size() - tail.size();
-  for (; left > block.size(); left -= block.size()) out << block;
-  out << block.substr(0, left) << tail;
+  for (; left > block.size(); left -= block.size()) out.write(block);
+  out.write(block.data(), left);
+  out.write(tail);
+  return out.finish();
 }
 
 // A file of `size` bytes of lines "<name>=<value>\n", each name `width` characters of a numbering in
 // digits and lower-case letters (names are read in lower case), each value `value` bytes; the last
-// line takes what is left over.
-void write_short_lines(const std::string& path, size_t size, size_t width, size_t value) {
+// line takes what is left over. Why it could not be written, empty when it was.
+std::string write_short_lines(const std::string& path, size_t size, size_t width, size_t value) {
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string text;
   text.reserve(size);
@@ -184,7 +235,9 @@ void write_short_lines(const std::string& path, size_t size, size_t width, size_
   text += "last-line=";
   text.append(size - text.size() - 1, 'v');
   text += '\n';
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  large_file_writer_t out(path);
+  out.write(text);
+  return out.finish();
 }
 
 // A file costs its text, its names and values once more in one block, and a few bytes an option,
@@ -203,26 +256,27 @@ TEST_F(OptionsFile, AFileTakesAtMostThreeTimesItsSizeToReadWhateverItsLines) {
   struct Case {
     std::string what;
     size_t size;
-    std::function<void(size_t)> write;
+    std::function<std::string(size_t)> write;
     bool opens;
     double times;
   } const cases[] = {
-      {"a long value", large, [&](size_t size) { write_long_line(path, size, "LongOption = ", 'v', "\n"); },
-       true, 2},
-      {"a long name", large, [&](size_t size) { write_long_line(path, size, "", 'N', "=1\n"); }, true, 2},
-      {"a long line without '='", large, [&](size_t size) { write_long_line(path, size, "", 'x', "\n"); },
-       false, 1},
+      {"a long value", large,
+       [&](size_t size) { return write_long_line(path, size, "LongOption = ", 'v', "\n"); }, true, 2},
+      {"a long name", large, [&](size_t size) { return write_long_line(path, size, "", 'N', "=1\n"); }, true,
+       2},
+      {"a long line without '='", large,
+       [&](size_t size) { return write_long_line(path, size, "", 'x', "\n"); }, false, 1},
       {"a long line ending in a byte that is not UTF-8", large,
-       [&](size_t size) { write_long_line(path, size, "k=", 'x', "\xFF"); }, false, 1},
+       [&](size_t size) { return write_long_line(path, size, "k=", 'x', "\xFF"); }, false, 1},
       // Names of five letters are about the shortest that the lines of the full size can have: names
       // are unique.
       {"short lines of five-letter names", large / 4,
-       [&](size_t size) { write_short_lines(path, size, 5, 0); }, true, 3},
+       [&](size_t size) { return write_short_lines(path, size, 5, 0); }, true, 3},
       {"short lines of names and values", large / 4,
-       [&](size_t size) { write_short_lines(path, size, 8, 8); }, true, 2.5},
+       [&](size_t size) { return write_short_lines(path, size, 8, 8); }, true, 2.5},
   };
   for (const Case& c : cases) {
-    c.write(c.size);
+    ASSERT_EQ("", c.write(c.size)) << c.what;
     ASSERT_EQ(c.size, std::filesystem::file_size(path)) << c.what;
     crypto_test::allocation_watch_t watch;
     {
