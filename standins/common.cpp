@@ -389,13 +389,23 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
 
 namespace {
 
-// The fields of /proc/<pid>/stat after the command, the first being the state (field 3); false when
-// the process has gone. Any other failure to read it throws.
-bool ReadProcessStat(pid_t pid, std::vector<std::string>& fields) {
+// What /proc/<pid>/stat told of a process.
+enum class StatRead {
+  kRead,    // its fields follow
+  kEnded,   // it has gone
+  kHidden,  // this process may not read it (/proc mounted hidepid=1 hides the processes of other users)
+};
+
+// Reads /proc/<pid>/stat into `fields`, those after the command, the first being the state (field 3).
+// Lack of rights (EACCES, EPERM) says nothing of whether the process runs: kHidden, with the reason in
+// `hiddenBy`. Any other failure to read it throws.
+StatRead ReadProcessStat(pid_t pid, std::vector<std::string>& fields, int& hiddenBy) {
   const std::string path = "/proc/" + std::to_string(pid) + "/stat";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ESRCH) return false;
+    hiddenBy = errno;
+    if (errno == ENOENT || errno == ESRCH) return StatRead::kEnded;
+    if (errno == EACCES || errno == EPERM) return StatRead::kHidden;
     throw Failure(1, "cannot open " + path + ": " + ErrnoText());
   }
   // One read: the kernel makes the line whole at once, and it is far shorter than this.
@@ -406,16 +416,18 @@ bool ReadProcessStat(pid_t pid, std::vector<std::string>& fields) {
   const int error = errno;
   close(fd);
   if (got < 0) {
+    hiddenBy = error;
     // ESRCH: it ended between the open and the read.
-    if (error == ESRCH) return false;
+    if (error == ESRCH) return StatRead::kEnded;
+    if (error == EACCES || error == EPERM) return StatRead::kHidden;
     throw Failure(1, "cannot read " + path + ": " + std::strerror(error));
   }
   const std::string stat(buffer, static_cast<size_t>(got));
   // "<pid> (<command>) <state> <ppid> ...": the command may hold blanks and parentheses.
   auto close = stat.rfind(')');
-  if (close == std::string::npos) return false;
+  if (close == std::string::npos) return StatRead::kEnded;
   fields = SplitWords(stat.substr(close + 1));
-  return true;
+  return fields.empty() ? StatRead::kEnded : StatRead::kRead;
 }
 
 // Field `number` (1-based, as proc(5) counts) of what ReadProcessStat read, as a number, or 0.
@@ -426,16 +438,17 @@ unsigned long long StatNumber(const std::vector<std::string>& fields, size_t num
   return std::stoull(field);
 }
 
-// The same of /proc/<pid>/stat.
-unsigned long long ProcessStatNumber(pid_t pid, size_t number) {
+// The parent of `pid` as /proc tells it, or 0: also for a process this one may not read, whose parents
+// then cannot be told.
+pid_t ParentOf(pid_t pid) {
   std::vector<std::string> fields;
-  return ReadProcessStat(pid, fields) ? StatNumber(fields, number) : 0;
+  int hiddenBy = 0;
+  return ReadProcessStat(pid, fields, hiddenBy) == StatRead::kRead ? static_cast<pid_t>(StatNumber(fields, 4))
+                                                                   : 0;
 }
 
-// The parent of `pid` as /proc tells it, or 0.
-pid_t ParentOf(pid_t pid) { return static_cast<pid_t>(ProcessStatNumber(pid, 4)); }
-
-// Whether `ancestor` is `pid` or one of the processes `pid` was started under, as /proc tells now.
+// Whether `ancestor` is `pid` or one of the processes `pid` was started under, as /proc tells now. A
+// parent it may not read ends the chain: what lies beyond it cannot be proven.
 bool DescendsFrom(pid_t pid, pid_t ancestor) {
   if (ancestor <= 0) return false;
   // Bounded: a chain of parents read while processes come and go need not end at init.
@@ -445,14 +458,49 @@ bool DescendsFrom(pid_t pid, pid_t ancestor) {
   return false;
 }
 
+// Whether /proc shows the process that started at `start` with the id `pid` running, shows it ended
+// (gone, a zombie, or another process given its id), or does not show it to this process.
+enum class Presence { kRuns, kEnded, kUnseen };
+
+Presence PresenceOf(pid_t pid, unsigned long long start) {
+  if (pid <= 0 || start == 0) return Presence::kEnded;
+  std::vector<std::string> fields;
+  int hiddenBy = 0;
+  switch (ReadProcessStat(pid, fields, hiddenBy)) {
+    case StatRead::kEnded:
+      return Presence::kEnded;
+    case StatRead::kHidden:
+      return Presence::kUnseen;
+    case StatRead::kRead:
+      break;
+  }
+  // Z: ended, its parent has not reaped it yet; X: being reaped.
+  if (fields[0] == "Z" || fields[0] == "X") return Presence::kEnded;
+  return StatNumber(fields, 22) == start ? Presence::kRuns : Presence::kEnded;
+}
+
 }  // namespace
 
 bool IsSelfOrAncestor(pid_t pid) { return DescendsFrom(getpid(), pid); }
 
-unsigned long long StartTimeOf(pid_t pid) { return pid > 0 ? ProcessStatNumber(pid, 22) : 0; }
+unsigned long long StartTimeOf(pid_t pid) {
+  if (pid <= 0) return 0;
+  std::vector<std::string> fields;
+  int hiddenBy = 0;
+  switch (ReadProcessStat(pid, fields, hiddenBy)) {
+    case StatRead::kEnded:
+      return 0;
+    case StatRead::kHidden:
+      // 0 would say that it has ended.
+      throw Failure(1, "cannot read /proc/" + std::to_string(pid) + "/stat: " + std::strerror(hiddenBy));
+    case StatRead::kRead:
+      break;
+  }
+  return StatNumber(fields, 22);
+}
 
 bool IsWithin(pid_t pid, const ProcessName& ancestor) {
-  return DescendsFrom(pid, ancestor.pid) && IsRunning(ancestor.pid, ancestor.start);
+  return DescendsFrom(pid, ancestor.pid) && IsSeenRunning(ancestor.pid, ancestor.start);
 }
 
 void EnsureProcNamesThisProcess() {
@@ -466,12 +514,8 @@ void EnsureProcNamesThisProcess() {
                          "names the processes that work in it by their ids there");
 }
 
-bool IsRunning(pid_t pid, unsigned long long start) {
-  std::vector<std::string> fields;
-  if (pid <= 0 || start == 0 || !ReadProcessStat(pid, fields) || fields.empty()) return false;
-  // Z: ended, its parent has not reaped it yet; X: being reaped.
-  if (fields[0] == "Z" || fields[0] == "X") return false;
-  return StatNumber(fields, 22) == start;
-}
+bool IsRunning(pid_t pid, unsigned long long start) { return PresenceOf(pid, start) != Presence::kEnded; }
+
+bool IsSeenRunning(pid_t pid, unsigned long long start) { return PresenceOf(pid, start) == Presence::kRuns; }
 
 }  // namespace standin

@@ -264,8 +264,9 @@ void UndoUnfinishedOperations(const ProcessName& operation) {
     // Still worked in: by this command, by the command whose package script started it, or by
     // another command that such a script started beside it, within the same operation. An owner
     // that runs outside the operation (one on its way out after it let go of the database) is
-    // waited for before its folder is undone or deleted.
-    if (folder.owned && IsRunning(folder.pid, folder.start) &&
+    // waited for before its folder is undone or deleted, and so is one that /proc does not show this
+    // command: it cannot be proven to be the owner, nor to lie within the operation.
+    if (folder.owned && IsSeenRunning(folder.pid, folder.start) &&
         (IsSelfOrAncestor(folder.pid) || IsWithin(folder.pid, operation)))
       continue;
     if (folder.kind == OperationFolder::kFinished)

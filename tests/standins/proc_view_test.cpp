@@ -1,0 +1,268 @@
+// The processes the stand-ins name by their ids, as /proc shows them. Where /proc hides the processes of
+// other users (mounted hidepid=1), a pkgadd run by a user other than root waits for a holder of the
+// package database, or an owner of a leftover folder, that it cannot see: such a process has not ended,
+// nor is it a reason to fail.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "standin_root.h"
+#include "support/read_file.h"
+#include "support/svr4_package.h"
+
+namespace {
+
+using namespace standin_test;
+
+const char kUnshare[] = "/usr/bin/unshare";
+const char kNsenter[] = "/usr/bin/nsenter";
+const char kSetpriv[] = "/usr/bin/setpriv";
+const uid_t kNobody = 65534;
+
+// A pid and mount namespace of its own whose /proc is mounted with `options`, kept by its first process
+// (root) until the object goes. Tools started in it see only its processes, through that /proc.
+class ProcNamespace {
+ public:
+  ProcNamespace(const std::string& options, const std::string& ready)
+      : keeper_(kUnshare, {"--pid", "--fork", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                           "mount -t proc -o \"$1\" proc /proc && touch \"$2\" && exec sleep 120", "sh",
+                           options, ready}),
+        ready_(ready) {}
+
+  bool Ready() { return AppearsWithin10s(ready_); }
+
+  // The arguments of nsenter that run `program` with `args` in the namespace as root, or as nobody
+  // started by a root shell there: on any system a user's process descends from root's (init, a
+  // login), whose stat hidepid=1 does not let it read.
+  std::vector<std::string> Run(bool asNobody, const std::string& program,
+                               const std::vector<std::string>& args) const {
+    const std::string namespaces = "/proc/" + std::to_string(keeper_.pid()) + "/ns/";
+    std::vector<std::string> entering = {"--mount=" + namespaces + "mnt",
+                                         "--pid=" + namespaces + "pid_for_children", "--"};
+    if (asNobody)
+      entering.insert(entering.end(), {"/bin/sh", "-c", "\"$@\"; exit $?", "sh", kSetpriv,
+                                       "--reuid=" + std::to_string(kNobody),
+                                       "--regid=" + std::to_string(kNobody), "--clear-groups", "--"});
+    entering.push_back(program);
+    entering.insert(entering.end(), args.begin(), args.end());
+    return entering;
+  }
+
+ private:
+  RunningTool keeper_;
+  std::string ready_;
+};
+
+class ProcView : public PackageOperations {
+ protected:
+  // Skips the test unless this process (root) can make a pid and mount namespace with a /proc of its
+  // own and run a tool there as nobody.
+  void RequireNamespaces() {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can mount /proc and run a tool as another user";
+    for (const char* tool : {kUnshare, kNsenter, kSetpriv})
+      if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+    const Result probe =
+        RunEmptyEnvironment(kUnshare, {"--pid", "--fork", "--mount", "--propagation", "private", "/bin/sh",
+                                       "-c", "mount -t proc -o hidepid=2 proc /proc"});
+    if (probe.status != 0)
+      GTEST_SKIP() << "no pid and mount namespace with a /proc of its own can be made here: " << probe.err;
+  }
+
+  // Makes the root usable by nobody, who then owns it: its package database, with the lock file
+  // and `locks.conf` laid first, and the datastreams made so far.
+  void HandRootToNobody() {
+    WriteAll(root_ + "/var/sadm/install/.lockfile", "");
+    fs::create_directories(root_ + "/var/sadm/pkg");
+    WriteAll(locks(), "");
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+      ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    ASSERT_EQ(chown(root_.c_str(), kNobody, kNobody), 0);
+  }
+
+  std::string pkgadd() const { return root_ + "/usr/sbin/pkgadd"; }
+  std::string locks() const { return root_ + "/etc/standins/locks.conf"; }
+};
+
+// A root package whose postinstall shows it runs and then waits for "go": while it runs, its pkgadd
+// holds the package database.
+PackageSpec HolderPackage() {
+  PackageSpec spec;
+  spec.pkg = "oskelholder";
+  spec.items = {{'f', "/held/held.txt", "0644", "held\n"}};
+  spec.scripts["postinstall"] = "touch \"$PKG_INSTALL_ROOT/running\"\n" + AwaitingFile("go");
+  return spec;
+}
+
+// Under hidepid=1 nobody's pkgadd cannot read the stat of the root process that started it, nor that
+// of the holder: it cannot prove that it works within the holder's operation, and waits for the lock.
+// Under hidepid=2 those processes do not show at all; the holder still holds the lock (flock), and the
+// wait is the same.
+TEST_F(ProcView, APkgaddThatCannotSeeTheHolderOfTheDatabaseWaitsForIt) {
+  RequireNamespaces();
+  if (IsSkipped()) return;
+  const std::string held = MakeDatastream(HolderPackage());
+  const std::string other = MakeDatastream(UnrelatedPackage());
+  HandRootToNobody();
+  if (HasFatalFailure()) return;
+  for (const std::string options : {"hidepid=1", "hidepid=2"}) {
+    SCOPED_TRACE(options);
+    fs::remove(root_ + "/running");
+    fs::remove(root_ + "/go");
+    ProcNamespace space(options, root_ + "/namespace-" + options);
+    ASSERT_TRUE(space.Ready());
+    RunningTool holder(kNsenter, space.Run(false, pkgadd(), AddArgs(held)));
+    ASSERT_TRUE(AppearsWithin10s(root_ + "/running"));
+
+    WriteAll(locks(), "wait=1\n");
+    const Result refused = RunEmptyEnvironmentWithin(kNsenter, space.Run(true, pkgadd(), AddArgs(other)), 10);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(refused.err,
+              "pkgadd: ERROR: the package database is locked by another operation; gave up after waiting 1 "
+              "seconds\n");
+
+    // The holder ends within the wait: the waiting pkgadd goes on.
+    WriteAll(locks(), "wait=30\n");
+    RunningTool waiting(kNsenter, space.Run(true, pkgadd(), AddArgs(other)));
+    EXPECT_FALSE(waiting.EndsWithin(1));
+    WriteAll(root_ + "/go", "");
+    ASSERT_TRUE(holder.EndsWithin(20));
+    const Result holding = holder.Wait();
+    EXPECT_EQ(holding.status, 0) << holding.err;
+    ASSERT_TRUE(waiting.EndsWithin(20));
+    const Result added = waiting.Wait();
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/other.txt"), "other\n");
+    EXPECT_EQ(read_file(root_ + "/held/held.txt"), "held\n");
+    EXPECT_EQ(Staging(), std::vector<std::string>{});
+  }
+}
+
+// A staging folder named after a root process that still runs, outside the operation: nobody's pkgadd
+// cannot see that process under hidepid=1, so it may still be working in the folder. The folder is not
+// undone under it; its owner is waited for as long as for the lock, and once it has ended the folder is
+// undone and the operation goes on.
+TEST_F(ProcView, APkgaddThatCannotSeeTheOwnerOfALeftoverFolderWaitsForIt) {
+  RequireNamespaces();
+  if (IsSkipped()) return;
+  const std::string other = MakeDatastream(UnrelatedPackage());
+  HandRootToNobody();
+  if (HasFatalFailure()) return;
+  ProcNamespace space("hidepid=1", root_ + "/namespace");
+  ASSERT_TRUE(space.Ready());
+  // The owner names itself as pkgadd names itself in a folder's name: its id and start time in the
+  // namespace.
+  const std::string named = root_ + "/owner";
+  RunningTool owner(kNsenter, space.Run(false, "/bin/sh",
+                                        {"-c",
+                                         "echo \"$$ $(cut -d ' ' -f 22 /proc/$$/stat)\" > \"$1.new\" && "
+                                         "mv \"$1.new\" \"$1\" && exec sleep 60",
+                                         "sh", named}));
+  ASSERT_TRUE(AppearsWithin10s(named));
+  std::istringstream words(read_file(named));
+  std::string pid, start;
+  ASSERT_TRUE(words >> pid >> start) << read_file(named);
+  const std::string folder = root_ + "/var/sadm/pkg/.stage-oskelstale-" + pid + "-" + start;
+  WriteAll(folder + "/journal", "");
+  ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chown((folder + "/journal").c_str(), kNobody, kNobody), 0);
+
+  WriteAll(locks(), "wait=1\n");
+  const Result refused = RunEmptyEnvironmentWithin(kNsenter, space.Run(true, pkgadd(), AddArgs(other)), 10);
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_EQ(refused.err, "pkgadd: ERROR: cannot undo the unfinished package operation kept in " + folder +
+                             ": process " + pid +
+                             ", which owns it, still runs outside the operation that holds the package "
+                             "database; gave up after waiting 1 seconds\n");
+  EXPECT_TRUE(fs::exists(folder + "/journal"));
+  EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/other.txt"));
+
+  WriteAll(locks(), "wait=30\n");
+  RunningTool waiting(kNsenter, space.Run(true, pkgadd(), AddArgs(other)));
+  EXPECT_FALSE(waiting.EndsWithin(1));
+  kill(-owner.pid(), SIGKILL);
+  owner.Wait();
+  ASSERT_TRUE(waiting.EndsWithin(20));
+  const Result added = waiting.Wait();
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(read_file(root_ + "/opt/oskeltest/other.txt"), "other\n");
+  EXPECT_EQ(Staging(), std::vector<std::string>{});
+}
+
+// A name that gives the id of the root process that started pkgadd, with another start time, names an
+// earlier process that had that id. Under hidepid=1 nobody's pkgadd cannot read the start of the
+// process with that id: the id alone proves nothing, so it neither works within the operation the lock
+// file names nor leaves alone, as its own operation's, the folder named so. It waits, as for any
+// process it cannot see.
+TEST_F(ProcView, AnAncestorItCannotSeeIsNotTheProcessANameGives) {
+  RequireNamespaces();
+  if (IsSkipped()) return;
+  const std::string other = MakeDatastream(UnrelatedPackage());
+  HandRootToNobody();
+  if (HasFatalFailure()) return;
+  ProcNamespace space("hidepid=1", root_ + "/namespace");
+  ASSERT_TRUE(space.Ready());
+  WriteAll(locks(), "wait=1\n");
+  const std::string database = root_ + "/var/sadm/install/.lockfile";
+  const std::string records = root_ + "/var/sadm/pkg";
+  struct Case {
+    std::string name;
+    // Shell lines of the root shell that then starts pkgadd, with $stale set to its id and a start
+    // time other than its own.
+    std::string plant;
+    // Whether a listing holds the database meanwhile, so that pkgadd finds it taken and reads the
+    // holder the lock file names.
+    bool listing;
+  } const cases[] = {
+      {"the holder named in the lock file", "echo \"$stale\" > \"$1\"\n", true},
+      {"the owner of a staging folder",
+       "folder=\"$2/.stage-oskelstale-$(echo $stale | tr ' ' -)\"\n"
+       "mkdir \"$folder\" && : > \"$folder/journal\" && chown -R 65534:65534 \"$folder\"\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(database, "");
+    const int listing = c.listing ? open(database.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (c.listing) {
+      ASSERT_EQ(flock(listing, LOCK_SH), 0);
+    }
+    const std::string script =
+        "stale=\"$$ $(($(cut -d ' ' -f 22 /proc/$$/stat) + 1))\"\n" + c.plant + "shift 2\n\"$@\"; exit $?\n";
+    std::vector<std::string> args = {
+        "-c", script,  "sh", database, records, kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
+        "--", pkgadd()};
+    const std::vector<std::string> add = AddArgs(other);
+    args.insert(args.end(), add.begin(), add.end());
+    const Result refused = RunEmptyEnvironmentWithin(kNsenter, space.Run(false, "/bin/sh", args), 10);
+    if (c.listing) close(listing);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/other.txt"));
+    if (c.listing) {
+      EXPECT_EQ(refused.err,
+                "pkgadd: ERROR: the package database is locked by another operation; gave up after waiting 1 "
+                "seconds\n");
+      continue;
+    }
+    const std::vector<std::string> staging = Staging();
+    ASSERT_EQ(staging.size(), 1u);
+    const std::string owner = staging[0].substr(std::string(".stage-oskelstale-").size());
+    EXPECT_EQ(refused.err, "pkgadd: ERROR: cannot undo the unfinished package operation kept in " + records +
+                               "/" + staging[0] + ": process " + owner.substr(0, owner.find('-')) +
+                               ", which owns it, still runs outside the operation that holds the package "
+                               "database; gave up after waiting 1 seconds\n");
+    EXPECT_TRUE(fs::exists(records + "/" + staging[0] + "/journal"));
+  }
+}
+
+}  // namespace
