@@ -510,8 +510,8 @@ void EnsureProcNamesThisProcess() {
   const std::string named(self, static_cast<size_t>(length));
   if (named != std::to_string(getpid()))
     throw Failure(1, "/proc/self names process " + named + ", not this one (" + std::to_string(getpid()) +
-                         "): this process namespace has no /proc of its own, and the package database "
-                         "names the processes that work in it by their ids there");
+                         "): this process namespace has no /proc of its own, and the locks of the package "
+                         "database and of the service list name their holders by their ids there");
 }
 
 bool IsRunning(pid_t pid, unsigned long long start) { return PresenceOf(pid, start) != Presence::kEnded; }

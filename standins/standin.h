@@ -141,7 +141,7 @@ bool IsRunning(pid_t pid, unsigned long long start);
 // The same, where only a process that /proc shows running with that start counts: one this process
 // may not read does not.
 bool IsSeenRunning(pid_t pid, unsigned long long start);
-// The package database names the processes that work in it by their ids as /proc gives them: a
+// The package database and the service list name their holders by their ids as /proc gives them: a
 // process whose /proc is not that of its own pid namespace (`unshare -pf` without a /proc of its
 // own) would name another process. Throws Failure (status 1) when /proc/self does not name this
 // process.

@@ -47,6 +47,9 @@ int SvcadmMain(const Args& args) {
     return 2;
   }
 
+  // The lock names its holder by the id /proc gives: through the /proc of another pid namespace it
+  // would name another process, within which a tool of that namespace would then take itself to work.
+  EnsureProcNamesThisProcess();
   // Read, changed and written again as one step: a change made meanwhile would be lost.
   FileLock lock("/var/svc/.lockfile", FileLock::kExclusive, "the service list");
   std::string content;

@@ -685,8 +685,8 @@ TEST_F(LeftoverOperations, PkgaddAndPkgrmRefuseAPidNamespaceWithoutItsOwnProc) {
     EXPECT_EQ(refused.status, 1) << c.command << ": " << refused.err;
     const std::string begins = c.command + ": ERROR: /proc/self names process ";
     const std::string ends =
-        ", not this one (1): this process namespace has no /proc of its own, and the "
-        "package database names the processes that work in it by their ids there\n";
+        ", not this one (1): this process namespace has no /proc of its own, and the locks of the "
+        "package database and of the service list name their holders by their ids there\n";
     EXPECT_EQ(refused.err.rfind(begins, 0), 0u) << refused.err;
     EXPECT_NE(refused.err.find(ends), std::string::npos) << refused.err;
     ExpectFirstVersion(c.command);

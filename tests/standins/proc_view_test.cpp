@@ -1,7 +1,8 @@
 // The processes the stand-ins name by their ids, as /proc shows them. Where /proc hides the processes of
 // other users (mounted hidepid=1), a pkgadd run by a user other than root waits for a holder of the
 // package database, or an owner of a leftover folder, that it cannot see: such a process has not ended,
-// nor is it a reason to fail.
+// nor is it a reason to fail. Where /proc is another pid namespace's, svcadm refuses to run, as pkgadd
+// and pkgrm do.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -263,6 +264,32 @@ TEST_F(ProcView, AnAncestorItCannotSeeIsNotTheProcessANameGives) {
                                "database; gave up after waiting 1 seconds\n");
     EXPECT_TRUE(fs::exists(records + "/" + staging[0] + "/journal"));
   }
+}
+
+// In a pid namespace whose /proc is the host's, svcadm would name the host's process of its own id
+// (init) as the holder of the service list, and an svcadm of the host would take itself to work within
+// it and change the list beside it: one change would be lost. svcadm refuses to run there.
+TEST_F(ProcView, SvcadmRefusesAPidNamespaceWithoutItsOwnProc) {
+  if (access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
+  const Result probe = RunEmptyEnvironment(kUnshare, {"--pid", "--fork", "/bin/true"});
+  if (probe.status != 0) GTEST_SKIP() << "no pid namespace can be made here: " << probe.err;
+  const std::string services = read_file(root_ + "/var/svc/services");
+  const Result refused = RunEmptyEnvironment(kUnshare, {"--pid", "--fork", root_ + "/usr/sbin/svcadm",
+                                                        "enable", "svc:/application/oskelsvc:default"});
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_EQ(read_file(root_ + "/var/svc/services"), services);
+  EXPECT_FALSE(fs::exists(root_ + "/var/svc/.lockfile"));
+  // The id /proc/self gives is the host's, which the test cannot know beforehand.
+  const std::string begins = "svcadm: ERROR: /proc/self names process ";
+  const size_t digits = refused.err.rfind(begins, 0) == 0
+                            ? refused.err.find_first_not_of("0123456789", begins.size())
+                            : std::string::npos;
+  ASSERT_NE(digits, std::string::npos) << refused.err;
+  EXPECT_EQ(
+      refused.err.substr(digits),
+      ", not this one (1): this process namespace has no /proc of its own, and the locks of the package "
+      "database and of the service list name their holders by their ids there\n");
+  EXPECT_GT(digits, begins.size()) << refused.err;
 }
 
 }  // namespace
