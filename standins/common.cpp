@@ -393,20 +393,27 @@ namespace {
 enum class StatRead {
   kRead,    // its fields follow
   kEnded,   // it has gone
-  kHidden,  // this process may not read it (/proc mounted hidepid=1 hides the processes of other users)
+  kHidden,  // this process may not read it, nor, under hidepid=2, see it (the processes of other users)
 };
 
 // Reads /proc/<pid>/stat into `fields`, those after the command, the first being the state (field 3).
-// Lack of rights (EACCES, EPERM) says nothing of whether the process runs: kHidden, with the reason in
-// `hiddenBy`. Any other failure to read it throws.
+// Lack of rights (EACCES, EPERM, or no entry for a process that a signal may not be sent to) says
+// nothing of whether the process runs: kHidden, with the reason in `hiddenBy`. Any other failure to
+// read it throws.
 StatRead ReadProcessStat(pid_t pid, std::vector<std::string>& fields, int& hiddenBy) {
   const std::string path = "/proc/" + std::to_string(pid) + "/stat";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     hiddenBy = errno;
-    if (errno == ENOENT || errno == ESRCH) return StatRead::kEnded;
-    if (errno == EACCES || errno == EPERM) return StatRead::kHidden;
-    throw Failure(1, "cannot open " + path + ": " + ErrnoText());
+    // /proc mounted hidepid=2 shows no process of another user at all: one that a signal may not be
+    // sent to is there all the same.
+    if (errno == ENOENT && kill(pid, 0) != 0 && errno == EPERM) {
+      hiddenBy = EPERM;
+      return StatRead::kHidden;
+    }
+    if (hiddenBy == ENOENT || hiddenBy == ESRCH) return StatRead::kEnded;
+    if (hiddenBy == EACCES || hiddenBy == EPERM) return StatRead::kHidden;
+    throw Failure(1, "cannot open " + path + ": " + ErrnoText(hiddenBy));
   }
   // One read: the kernel makes the line whole at once, and it is far shorter than this.
   char buffer[4096];

@@ -124,8 +124,9 @@ int RunProgram(const Args& argv, const Args& environment, const std::string* inp
 // The functions below read /proc/<pid>/stat. A process that is not there has ended. One whose stat
 // this process may not read (EACCES, EPERM: /proc mounted hidepid=1 hides the processes of other
 // users) may run on: it is waited for as one that runs, but it never proves that it is the process a
-// name gives, nor that a process lies within another. Under hidepid=2 such a process is not there at
-// all, and reads as ended. Any other failure to read a stat throws Failure (status 1).
+// name gives, nor that a process lies within another. Under hidepid=2 such a process does not show at
+// all: one that a signal may not be sent to (kill EPERM) counts as hidden in the same way. Any other
+// failure to read a stat throws Failure (status 1).
 // Whether `pid` is this process or one of the processes it was started under. A parent this process
 // may not read ends the chain: false, unless `pid` came before it.
 bool IsSelfOrAncestor(pid_t pid);

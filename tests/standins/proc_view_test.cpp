@@ -150,54 +150,64 @@ TEST_F(ProcView, APkgaddThatCannotSeeTheHolderOfTheDatabaseWaitsForIt) {
 }
 
 // A staging folder named after a root process that still runs, outside the operation: nobody's pkgadd
-// cannot see that process under hidepid=1, so it may still be working in the folder. The folder is not
-// undone under it; its owner is waited for as long as for the lock, and once it has ended the folder is
-// undone and the operation goes on.
+// cannot read that process's stat under hidepid=1, nor see it at all under hidepid=2, where only the
+// refusal of a signal to it tells that it is there; either way it may still be working in the folder.
+// The folder is not undone under it; its owner is waited for as long as for the lock, and once it has
+// ended the folder is undone and the operation goes on.
 TEST_F(ProcView, APkgaddThatCannotSeeTheOwnerOfALeftoverFolderWaitsForIt) {
   RequireNamespaces();
   if (IsSkipped()) return;
   const std::string other = MakeDatastream(UnrelatedPackage());
   HandRootToNobody();
   if (HasFatalFailure()) return;
-  ProcNamespace space("hidepid=1", root_ + "/namespace");
-  ASSERT_TRUE(space.Ready());
-  // The owner names itself as pkgadd names itself in a folder's name: its id and start time in the
-  // namespace.
-  const std::string named = root_ + "/owner";
-  RunningTool owner(kNsenter, space.Run(false, "/bin/sh",
-                                        {"-c",
-                                         "echo \"$$ $(cut -d ' ' -f 22 /proc/$$/stat)\" > \"$1.new\" && "
-                                         "mv \"$1.new\" \"$1\" && exec sleep 60",
-                                         "sh", named}));
-  ASSERT_TRUE(AppearsWithin10s(named));
-  std::istringstream words(read_file(named));
-  std::string pid, start;
-  ASSERT_TRUE(words >> pid >> start) << read_file(named);
-  const std::string folder = root_ + "/var/sadm/pkg/.stage-oskelstale-" + pid + "-" + start;
-  WriteAll(folder + "/journal", "");
-  ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
-  ASSERT_EQ(chown((folder + "/journal").c_str(), kNobody, kNobody), 0);
+  for (const std::string options : {"hidepid=1", "hidepid=2"}) {
+    const std::string& context = options;
+    fs::remove(root_ + "/namespace");
+    ProcNamespace space(options, root_ + "/namespace");
+    ASSERT_TRUE(space.Ready()) << context;
+    // The owner names itself as pkgadd names itself in a folder's name: its id and start time in the
+    // namespace.
+    const std::string named = root_ + "/owner";
+    fs::remove(named);
+    RunningTool owner(kNsenter, space.Run(false, "/bin/sh",
+                                          {"-c",
+                                           "echo \"$$ $(cut -d ' ' -f 22 /proc/$$/stat)\" > \"$1.new\" && "
+                                           "mv \"$1.new\" \"$1\" && exec sleep 60",
+                                           "sh", named}));
+    ASSERT_TRUE(AppearsWithin10s(named)) << context;
+    std::istringstream words(read_file(named));
+    std::string pid, start;
+    ASSERT_TRUE(words >> pid >> start) << context << ": " << read_file(named);
+    const std::string folder = root_ + "/var/sadm/pkg/.stage-oskelstale-" + pid + "-" + start;
+    WriteAll(folder + "/journal", "");
+    ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown((folder + "/journal").c_str(), kNobody, kNobody), 0);
 
-  WriteAll(locks(), "wait=1\n");
-  const Result refused = RunEmptyEnvironmentWithin(kNsenter, space.Run(true, pkgadd(), AddArgs(other)), 10);
-  EXPECT_EQ(refused.status, 1) << refused.err;
-  EXPECT_EQ(refused.err, "pkgadd: ERROR: cannot undo the unfinished package operation kept in " + folder +
-                             ": process " + pid +
-                             ", which owns it, still runs outside the operation that holds the package "
-                             "database; gave up after waiting 1 seconds\n");
-  EXPECT_TRUE(fs::exists(folder + "/journal"));
-  EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/other.txt"));
+    WriteAll(locks(), "wait=1\n");
+    const Result refused = RunEmptyEnvironmentWithin(kNsenter, space.Run(true, pkgadd(), AddArgs(other)), 10);
+    EXPECT_EQ(refused.status, 1) << context << ": " << refused.err;
+    EXPECT_EQ(refused.err, "pkgadd: ERROR: cannot undo the unfinished package operation kept in " + folder +
+                               ": process " + pid +
+                               ", which owns it, still runs outside the operation that holds the package "
+                               "database; gave up after waiting 1 seconds\n")
+        << context;
+    EXPECT_TRUE(fs::exists(folder + "/journal")) << context;
+    EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/other.txt")) << context;
 
-  WriteAll(locks(), "wait=30\n");
-  RunningTool waiting(kNsenter, space.Run(true, pkgadd(), AddArgs(other)));
-  EXPECT_FALSE(waiting.EndsWithin(1));
-  kill(-owner.pid(), SIGKILL);
-  owner.Wait();
-  ASSERT_TRUE(waiting.EndsWithin(20));
-  const Result added = waiting.Wait();
-  EXPECT_EQ(added.status, 0) << added.err;
-  EXPECT_EQ(read_file(root_ + "/opt/oskeltest/other.txt"), "other\n");
-  EXPECT_EQ(Staging(), std::vector<std::string>{});
+    WriteAll(locks(), "wait=30\n");
+    RunningTool waiting(kNsenter, space.Run(true, pkgadd(), AddArgs(other)));
+    EXPECT_FALSE(waiting.EndsWithin(1)) << context;
+    kill(-owner.pid(), SIGKILL);
+    owner.Wait();
+    ASSERT_TRUE(waiting.EndsWithin(20)) << context;
+    const Result added = waiting.Wait();
+    EXPECT_EQ(added.status, 0) << context << ": " << added.err;
+    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/other.txt"), "other\n") << context;
+    EXPECT_EQ(Staging(), std::vector<std::string>{}) << context;
+    const Result removed = RunEmptyEnvironmentWithin(
+        kNsenter, space.Run(true, root_ + "/usr/sbin/pkgrm", RemoveArgs("oskelother")), 10);
+    EXPECT_EQ(removed.status, 0) << context << ": " << removed.err;
+  }
 }
 
 // A name that gives the id of the root process that started pkgadd, with another start time, names an
