@@ -5,9 +5,7 @@
 // pkgrm.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <limits.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 #include "journal.h"
 #include "leftover_operations.h"
 #include "package.h"
+#include "users_and_groups.h"
 
 namespace standin {
 
@@ -51,41 +50,13 @@ struct OwnerAndMode {
   mode_t mode = 0;
 };
 
-// Whether `name` is the first field of a line of the local user or group file `file`. The C
-// library's lookup reads a failed read of that file as its end, and so as an unknown name: a name it
-// does not find is looked for here too, where a failed read fails.
-bool ListedIn(const std::string& file, const std::string& name) {
-  std::string text;
-  if (!ReadFile(file, text)) return false;
-  for (const auto& line : SplitLines(text))
-    if (StartsWith(line, name + ":")) return true;
-  return false;
-}
-
 OwnerAndMode Wanted(const PkgmapEntry& entry) {
   OwnerAndMode wanted;
   wanted.hasMode = entry.hasMode;
   wanted.mode = entry.mode;
   if (geteuid() != 0) return wanted;
-  std::vector<char> buffer(16384);
-  if (!entry.owner.empty() && entry.owner != "?") {
-    passwd user, *found = nullptr;
-    if (const int error = getpwnam_r(entry.owner.c_str(), &user, buffer.data(), buffer.size(), &found))
-      throw Failure(1, "cannot look up the user " + entry.owner + ": " + std::strerror(error));
-    if (found != nullptr)
-      wanted.uid = found->pw_uid;
-    else if (ListedIn("/etc/passwd", entry.owner))
-      throw Failure(1, "cannot look up the user " + entry.owner + ", which /etc/passwd lists");
-  }
-  if (!entry.group.empty() && entry.group != "?") {
-    group named, *found = nullptr;
-    if (const int error = getgrnam_r(entry.group.c_str(), &named, buffer.data(), buffer.size(), &found))
-      throw Failure(1, "cannot look up the group " + entry.group + ": " + std::strerror(error));
-    if (found != nullptr)
-      wanted.gid = found->gr_gid;
-    else if (ListedIn("/etc/group", entry.group))
-      throw Failure(1, "cannot look up the group " + entry.group + ", which /etc/group lists");
-  }
+  if (!entry.owner.empty() && entry.owner != "?") FindUser(entry.owner, wanted.uid);
+  if (!entry.group.empty() && entry.group != "?") FindGroup(entry.group, wanted.gid);
   return wanted;
 }
 
