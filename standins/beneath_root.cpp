@@ -43,7 +43,7 @@ std::string LinkTarget(int fd, const struct stat& info, const std::string& shown
   std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
   const ssize_t length = readlinkat(fd, "", &target[0], target.size());
   if (length < 0) throw Failure(1, "cannot read the link " + shown + ": " + ErrnoText());
-  // Longer than when it was examined: it was replaced meanwhile, and is read again.
+  // Longer than when it was examined: it was replaced meanwhile.
   if (static_cast<size_t>(length) >= target.size())
     throw Failure(1, "cannot read the link " + shown + ": it changed while it was read");
   target.resize(static_cast<size_t>(length));

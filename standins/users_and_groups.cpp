@@ -22,8 +22,6 @@ namespace {
 constexpr size_t kFirstBufferBytes = 16 * 1024;
 constexpr size_t kLargestBufferBytes = 16 * 1024 * 1024;
 
-std::string Reason(int error) { return std::strerror(error); }
-
 // Only a regular file (or a link to one, as the C library follows it too) may stand at `path`: the C
 // library opens and reads it without a time limit, so a FIFO there would hold the command, and with
 // it the package database, until a writer came, and a caught signal would not end the wait. A file
@@ -32,7 +30,7 @@ void EnsureRegularOrAbsent(const std::string& path, const std::string& step) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;
-    throw Failure(1, step + ": cannot examine " + path + ": " + Reason(errno));
+    throw Failure(1, step + ": cannot examine " + path + ": " + ErrnoText());
   }
   if (!S_ISREG(info.st_mode))
     throw Failure(1, step + ": " + path + " is " + FileKind(info.st_mode) + ", not a regular file");
@@ -49,19 +47,19 @@ bool ListedIn(const std::string& path, const std::string& name, const std::strin
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    throw Failure(1, step + ": cannot open " + path + ": " + Reason(errno));
+    throw Failure(1, step + ": cannot open " + path + ": " + ErrnoText());
   }
   std::string failure, text;
   struct stat info;
   if (fstat(fd, &info) != 0)
-    failure = "cannot examine " + path + ": " + Reason(errno);
+    failure = "cannot examine " + path + ": " + ErrnoText();
   else if (!S_ISREG(info.st_mode))
     failure = path + " is " + FileKind(info.st_mode) + ", not a regular file";
   char buffer[65536];
   while (failure.empty()) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failure = "cannot read " + path + ": " + Reason(errno);
+    if (got < 0) failure = "cannot read " + path + ": " + ErrnoText();
     if (got <= 0) break;
     text.append(buffer, static_cast<size_t>(got));
   }
@@ -84,7 +82,7 @@ bool LookUp(int (*lookup)(const char*, Entry*, char*, size_t, Entry**), const st
     Entry* found = nullptr;
     const int error = lookup(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
     if (error == 0) return found != nullptr;
-    if (error != ERANGE) throw Failure(1, step + ": " + Reason(error));
+    if (error != ERANGE) throw Failure(1, step + ": " + ErrnoText(error));
     if (buffer.size() >= kLargestBufferBytes)
       throw Failure(1, step + ": an entry of the system's " + kind + "s needs more than " +
                            std::to_string(kLargestBufferBytes / (1024 * 1024)) + " MiB");
