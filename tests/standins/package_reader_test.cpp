@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "package.h"
+#include "standin_root.h"
 #include "support/read_file.h"
 
 namespace fs = std::filesystem;
@@ -54,9 +56,8 @@ TEST(CpioReader, HardLinksShareOneCopyOfTheirData) {
 }
 
 TEST(AtomicWrite, ATemporaryPlantedBesideTheTargetIsNeverUsed) {
-  char name[] = "/tmp/standins-write-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const std::string dir = name;
+  std::string dir = standin_test::TemporaryName("write");
+  ASSERT_NE(mkdtemp(&dir[0]), nullptr) << std::strerror(errno);
   const std::string target = dir + "/target";
   // The names the write used to pick: a file someone else made there was opened and renamed into
   // place, and a link made the write fail.

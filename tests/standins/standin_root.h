@@ -6,7 +6,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,19 +59,93 @@ inline void WriteAll(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+// The start time of process `pid`, in clock ticks after boot as /proc/<pid>/stat gives it (field
+// 22), or 0 when no such process runs.
+inline unsigned long long ProcessStart(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t command = stat.rfind(')');
+  if (command == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(command + 1));
+  std::string field;
+  for (int number = 3; number <= 22 && fields >> field; ++number)
+    if (number == 22) return std::strtoull(field.c_str(), nullptr, 10);
+  return 0;
+}
+
+// The temporary files and folders of the stand-in tests lie in /tmp under names that tell the test
+// process that made them, by id and start time: "standins-<what>-<pid>-<start>-XXXXXX", a template
+// for mkstemp or mkdtemp. A test that its time limit kills cannot remove its own; every test removes,
+// as it begins, those whose maker no longer runs (RemoveWhatEndedTestsLeft).
+inline std::string TemporaryName(const std::string& what) {
+  static const std::string owner = std::to_string(getpid()) + "-" + std::to_string(ProcessStart(getpid()));
+  return "/tmp/standins-" + what + "-" + owner + "-XXXXXX";
+}
+
+// Removes `path` whole, though a file in it was made immutable or append-only (as a test makes a
+// file that cannot be removed); errors are ignored, as another test may be removing it too.
+inline void RemoveWhateverItHolds(const std::string& path) {
+  std::error_code error;
+  for (auto entry = fs::recursive_directory_iterator(path, error); !error && entry != fs::end(entry);
+       entry.increment(error)) {
+    if (entry->is_symlink(error)) continue;
+    const int fd = open(entry->path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) {
+      flags &= ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0) close(fd);
+  }
+  fs::remove_all(path, error);
+}
+
+// Removes the temporary files and folders (TemporaryName) of tests that have ended without removing
+// them.
+inline void RemoveWhatEndedTestsLeft() {
+  static const std::regex named("standins-[a-z]+-([0-9]+)-([0-9]+)-[A-Za-z0-9]{6}");
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/tmp", error)) {
+    std::smatch owner;
+    const std::string name = entry.path().filename();
+    if (!std::regex_match(name, owner, named)) continue;
+    const long pid = std::strtol(owner[1].str().c_str(), nullptr, 10);
+    if (pid > 0 &&
+        ProcessStart(static_cast<pid_t>(pid)) == std::strtoull(owner[2].str().c_str(), nullptr, 10))
+      continue;
+    RemoveWhateverItHolds(entry.path());
+  }
+}
+
+// Whether the test process works in a mount namespace of its own, private to it, which it enters
+// once: the mounts a test makes (a small tmpfs, a file bound over itself) go with the process, so
+// that a test its time limit kills leaves none behind. The stand-ins it starts share them. False
+// where no such namespace can be made (as a user without the right to mount).
+inline bool InPrivateMountNamespace() {
+  static const bool entered = [] {
+    if (unshare(CLONE_NEWNS) != 0) return false;
+    // Made private before anything is mounted: a shared root would pass every mount on.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) return true;
+    ADD_FAILURE() << "cannot make the mounts of the test's own namespace private: " << std::strerror(errno);
+    return false;
+  }();
+  return entered;
+}
+
 // A stand-in started as `env -i` would start it (no environment at all), in a process group of its
-// own so that a test can signal it together with the scripts it runs. Its standard output goes to a
-// file, or to `output` when one is given.
+// own so that a test can signal it together with the scripts it runs, and killed should the test
+// end first. Its standard output goes to a file, or to `output` when one is given.
 class RunningTool {
  public:
   // With a file size limit, a write past it fails (EFBIG) as a full disk would fail it. With a user
   // (as root), the tool runs as that user, with the group of the same number.
   RunningTool(const std::string& program, const std::vector<std::string>& args, int output = -1,
               rlim_t fileSizeLimit = RLIM_INFINITY, uid_t user = static_cast<uid_t>(-1)) {
-    int out = mkstemp(outName_), err = mkstemp(errName_);
+    int out = mkstemp(&outName_[0]), err = mkstemp(&errName_[0]);
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
+      if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
       if (user != static_cast<uid_t>(-1) &&
           (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
         _exit(126);
@@ -113,8 +193,8 @@ class RunningTool {
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = read_file(outName_);
     result.err = read_file(errName_);
-    unlink(outName_);
-    unlink(errName_);
+    unlink(outName_.c_str());
+    unlink(errName_.c_str());
     return result;
   }
 
@@ -131,8 +211,8 @@ class RunningTool {
     return false;
   }
 
-  char outName_[32] = "/tmp/standins-out-XXXXXX";
-  char errName_[32] = "/tmp/standins-err-XXXXXX";
+  std::string outName_ = TemporaryName("out");
+  std::string errName_ = TemporaryName("err");
   pid_t pid_ = -1;
 };
 
@@ -163,8 +243,10 @@ inline mode_t ModeOf(const std::string& path) {
 class StandinRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/standins-root-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    RemoveWhatEndedTestsLeft();
+    InPrivateMountNamespace();
+    std::string name = TemporaryName("root");
+    ASSERT_NE(mkdtemp(&name[0]), nullptr) << std::strerror(errno);
     root_ = name;
     fs::create_directories(root_ + "/usr/lib");
     fs::copy_file(util::system_path("/usr/lib/oskel-standin"), root_ + "/usr/lib/oskel-standin");
@@ -314,32 +396,32 @@ class PackageOperations : public StandinRoot {
 };
 
 // A root whose package records (var/sadm/pkg, where pkgadd keeps what it moves aside) lie on
-// another file system than the packages' files: a folder of /dev/shm (a tmpfs) beside the root
-// under /tmp.
+// another file system than the packages' files: a tmpfs mounted there in the test's own mount
+// namespace, with no link on the way that leads out of the root.
 class CrossDevicePackageOperations : public PackageOperations {
  protected:
   void SetUp() override {
     PackageOperations::SetUp();
-    char name[] = "/dev/shm/standins-records-XXXXXX";
-    if (mkdtemp(name) == nullptr)
-      GTEST_SKIP() << "cannot make a folder in /dev/shm: " << std::strerror(errno);
-    records_ = name;
+    if (!InPrivateMountNamespace()) GTEST_SKIP() << "no mount namespace of the test's own can be made here";
+    records_ = root_ + "/var/sadm/pkg";
+    fs::create_directories(records_);
+    if (mount("tmpfs", records_.c_str(), "tmpfs", 0, "mode=0755") != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs at " << records_ << ": " << std::strerror(errno);
+    mounted_ = true;
     struct stat records {
     }, root{};
     ASSERT_EQ(stat(records_.c_str(), &records), 0);
     ASSERT_EQ(stat(root_.c_str(), &root), 0);
-    if (records.st_dev == root.st_dev)
-      GTEST_SKIP() << "/dev/shm and " << root_ << " are on one file system: nothing crosses devices";
-    fs::create_directories(root_ + "/var/sadm");
-    fs::create_symlink(records_, root_ + "/var/sadm/pkg");
+    ASSERT_NE(records.st_dev, root.st_dev) << "the tmpfs at " << records_ << " is not another file system";
   }
 
   void TearDown() override {
-    if (!records_.empty()) fs::remove_all(records_);
+    if (mounted_) umount2(records_.c_str(), MNT_DETACH);
     PackageOperations::TearDown();
   }
 
   std::string records_;
+  bool mounted_ = false;
 };
 
 }  // namespace standin_test

@@ -320,12 +320,13 @@ void ExpectADeepFileIsPutBack(const std::string& root,
   EXPECT_EQ(read_file(deep), "deep 1.0\n");
 }
 
-// The package is built beside a short folder of /tmp: under the root its paths would be too long.
+// The package is built in a folder of /tmp whose name is no longer than the root's: under the root
+// its paths would be too long.
 class DeepPaths {
  public:
   DeepPaths() {
-    char name[] = "/tmp/p-XXXXXX";
-    if (mkdtemp(name) != nullptr) folder_ = name;
+    std::string name = TemporaryName("deep");
+    if (mkdtemp(&name[0]) != nullptr) folder_ = name;
   }
   ~DeepPaths() {
     if (!folder_.empty()) fs::remove_all(folder_);
