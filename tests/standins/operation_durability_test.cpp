@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -83,7 +86,43 @@ class DurableOperations : public PackageOperations {
     ADD_FAILURE() << command << " never renamed its folder finished";
     return flushed;
   }
+
+  // Sets `user` to the user the tools run as, for whom flushing a directory it cannot open takes a
+  // flush of its whole file system: this one, or, as root, nobody (with the group of the same number),
+  // who is then given the root. Skips the test where strace cannot trace as that user.
+  void ChooseUserOwningTheRoot(uid_t& user) {
+    user = geteuid();
+    if (user != 0) return;
+    user = 65534;
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+      ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
+    ASSERT_EQ(chown(root_.c_str(), user, user), 0);
+    if (RunningTool(kStrace, {"-o", "/dev/null", "/bin/true"}, -1, RLIM_INFINITY, user).Wait().status != 0)
+      GTEST_SKIP() << "strace cannot trace as user " << user << " here";
+  }
+
+  // Whether strace marked a call of `log` as the one it failed.
+  static bool Injected(const std::vector<std::string>& log) {
+    return std::any_of(log.begin(), log.end(),
+                       [](const std::string& line) { return line.find("(INJECTED)") != std::string::npos; });
+  }
 };
+
+// The number of the first fsync of `log` after the last one of an operation's journal, and of the
+// first after its folder's rename to its finished name, counted from 1; 0 where there is none.
+std::pair<int, int> FlushesAfterJournalAndFinished(const std::vector<std::string>& log) {
+  int fsyncs = 0, afterJournal = 0, afterFinished = 0;
+  for (const std::string& line : log) {
+    if (line.find("rename") != std::string::npos && line.find(".finished-") != std::string::npos) {
+      afterFinished = fsyncs + 1;
+      continue;
+    }
+    if (line.rfind("fsync(", 0) != 0) continue;
+    ++fsyncs;
+    if (line.find("/journal>") != std::string::npos) afterJournal = fsyncs + 1;
+  }
+  return {afterJournal, afterFinished};
+}
 
 TEST_F(DurableOperations, WhatACompletedOperationChangedIsOnDiskBeforeItsFolderIsFinished) {
   const std::string opt = root_ + "/opt/oskeltest", record = root_ + "/var/sadm/pkg/oskeltest";
@@ -121,22 +160,16 @@ TEST_F(DurableOperations, AFailedFlushOfACompleteOperationUndoesIt) {
   const Result plain = Traced("usr/sbin/pkgadd", AddArgs(second), "fsync,rename,renameat,renameat2", log);
   ASSERT_EQ(plain.status, 0) << plain.err;
   ASSERT_EQ(Add(first).status, 0);
-  int fsyncs = 0, afterJournal = 0, afterFinished = 0;
-  for (const std::string& line : log) {
-    if (line.find("rename") != std::string::npos && line.find(".finished-") != std::string::npos) {
-      afterFinished = fsyncs + 1;
-      continue;
-    }
-    if (line.rfind("fsync(", 0) != 0) continue;
-    ++fsyncs;
-    if (line.find("/journal>") != std::string::npos) afterJournal = fsyncs + 1;
-  }
+  const auto [afterJournal, afterFinished] = FlushesAfterJournalAndFinished(log);
+  const int fsyncs = static_cast<int>(std::count_if(
+      log.begin(), log.end(), [](const std::string& line) { return line.rfind("fsync(", 0) == 0; }));
   ASSERT_TRUE(afterJournal > 0 && afterFinished > afterJournal) << fsyncs;
 
   for (const int call : {afterJournal, afterFinished}) {
     const std::string context = "fsync " + std::to_string(call) + " of " + std::to_string(fsyncs);
     const Result failed = Traced("usr/sbin/pkgadd", AddArgs(second), "fsync", log,
                                  {"-e", "inject=fsync:error=EIO:when=" + std::to_string(call)});
+    EXPECT_TRUE(Injected(log)) << context << ": the call was not reached";
     EXPECT_EQ(failed.status, 1) << context << ": " << failed.err;
     EXPECT_NE(failed.err.find("pkgadd: ERROR: cannot mark the operation complete: cannot flush "),
               std::string::npos)
@@ -150,27 +183,26 @@ TEST_F(DurableOperations, AFailedFlushOfACompleteOperationUndoesIt) {
   }
 }
 
-// As a user other than root, files the user may write but not read (mode 0200) and directories it
-// may enter and write but not list (0311) install, are recorded and are flushed: flushing needs no
-// more rights than writing did.
-TEST_F(DurableOperations, WhatTheUserMayWriteButNotReadInstallsAndIsFlushed) {
-  uid_t user = geteuid();
-  if (user == 0) {
-    // nobody, with the group of the same number, owns the root.
-    user = 65534;
-    for (const auto& entry : fs::recursive_directory_iterator(root_))
-      ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
-    ASSERT_EQ(chown(root_.c_str(), user, user), 0);
-    if (RunningTool(kStrace, {"-o", "/dev/null", "/bin/true"}, -1, RLIM_INFINITY, user).Wait().status != 0)
-      GTEST_SKIP() << "strace cannot trace as user " << user << " here";
-  }
+// A package of what a user other than root may write but not read: a directory it may enter and
+// write but not list (0311) and files of mode 0200.
+PackageSpec WriteOnlyPackage() {
   PackageSpec spec;
   spec.items = {{'d', "hidden", "0311", ""},
                 {'f', "hidden/secret", "0200", "secret\n"},
                 {'f', "writeonly", "0200", "written\n"}};
+  return spec;
+}
+
+// As a user other than root, files the user may write but not read (mode 0200) and directories it
+// may enter and write but not list (0311) install, are recorded and are flushed: flushing needs no
+// more rights than writing did.
+TEST_F(DurableOperations, WhatTheUserMayWriteButNotReadInstallsAndIsFlushed) {
+  uid_t user = 0;
+  ChooseUserOwningTheRoot(user);
+  if (HasFatalFailure() || IsSkipped()) return;
   const std::string opt = root_ + "/opt/oskeltest";
   const std::set<std::string> flushed =
-      FlushedBeforeFinishing("usr/sbin/pkgadd", AddArgs(MakeDatastream(spec)), user);
+      FlushedBeforeFinishing("usr/sbin/pkgadd", AddArgs(MakeDatastream(WriteOnlyPackage())), user);
   EXPECT_EQ(RecordedVersion(), "1.0");
   EXPECT_EQ(ModeOf(opt + "/hidden"), S_IFDIR | 0311u);
   EXPECT_EQ(ModeOf(opt + "/hidden/secret"), S_IFREG | 0200u);
@@ -180,6 +212,88 @@ TEST_F(DurableOperations, WhatTheUserMayWriteButNotReadInstallsAndIsFlushed) {
   // The directory it cannot open is flushed with its file system.
   EXPECT_TRUE(std::any_of(flushed.begin(), flushed.end(),
                           [](const std::string& path) { return path.rfind("syncfs ", 0) == 0; }));
+}
+
+// An undo whose flush fails keeps its folder with the journal, named in a warning: the flush of what
+// it put back (the folder keeps its staging name, and the next operation undoes it again), or the
+// flush of the folder's new name once it is undone (the folder stays finished, and the next operation
+// deletes it). The old version is whole throughout.
+TEST_F(DurableOperations, AFailedFlushOfAnUndoKeepsItsFolderForTheNextOperation) {
+  const std::string first = MakeDatastream(DefaultPackage());
+  PackageSpec failing = SecondVersion();
+  failing.scripts["postinstall"] = "exit 1\n";
+  const std::string update = MakeDatastream(failing);
+  ASSERT_EQ(Add(first).status, 0);
+  // A failed update, its fsync calls in order: the undo's flushes come after the last line of its
+  // journal, and one after the rename to its finished name.
+  std::vector<std::string> log;
+  const Result plain = Traced("usr/sbin/pkgadd", AddArgs(update), "fsync,rename,renameat,renameat2", log);
+  ASSERT_EQ(plain.status, 1) << plain.err;
+  const auto [afterJournal, afterFinished] = FlushesAfterJournalAndFinished(log);
+  ASSERT_TRUE(afterJournal > 0 && afterFinished > afterJournal);
+  const std::string failed =
+      "pkgadd: ERROR: postinstall of oskeltest failed with exit status 1\n"
+      "Installation of <oskeltest> failed.\n";
+  const std::string records = root_ + "/var/sadm/pkg";
+
+  for (const int call : {afterJournal, afterFinished}) {
+    const bool named = call == afterFinished;
+    const std::string context = named ? "the flush of the undone folder's new name" : "the flush of the undo";
+    const Result ended = Traced("usr/sbin/pkgadd", AddArgs(update), "fsync", log,
+                                {"-e", "inject=fsync:error=EIO:when=" + std::to_string(call)});
+    EXPECT_TRUE(Injected(log)) << context << ": the call was not reached";
+    EXPECT_EQ(ended.status, 1) << context << ": " << ended.err;
+    EXPECT_EQ(RecordedVersion(), "1.0") << context;
+    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/bin/tool"), DefaultPackage().items[1].content) << context;
+    const std::vector<std::string> kept = Staging();
+    ASSERT_EQ(kept.size(), 1u) << context << ": " << ended.err;
+    const std::string folder = records + "/" + kept[0];
+    EXPECT_TRUE(fs::exists(folder + "/journal")) << context;
+    if (named) {
+      ASSERT_EQ(kept[0].rfind(".finished-oskeltest-", 0), 0u) << context;
+      const std::string staged = records + "/.stage-" + kept[0].substr(std::strlen(".finished-"));
+      EXPECT_EQ(ended.err, "pkgadd: WARNING: cannot mark " + staged + " as undone: its new name " + folder +
+                               " cannot be had on disk, so it stays: cannot flush " + records +
+                               " to disk: " + std::strerror(EIO) + "\n" + failed)
+          << context;
+    } else {
+      ASSERT_EQ(kept[0].rfind(".stage-oskeltest-", 0), 0u) << context;
+      EXPECT_EQ(
+          ended.err.rfind("pkgadd: WARNING: cannot have what the undo changed on disk: cannot flush ", 0), 0u)
+          << context << ": " << ended.err;
+      EXPECT_NE(
+          ended.err.find(std::string(" to disk: ") + std::strerror(EIO) + "\npkgadd: WARNING: " + folder +
+                         " keeps what could not be undone yet, with its journal; the next pkgadd or pkgrm "
+                         "undoes it once it can, and stops until then\n" +
+                         failed),
+          std::string::npos)
+          << context << ": " << ended.err;
+    }
+    const Result next = ToolWithin10s("usr/sbin/pkgrm", RemoveArgs("oskelnone"));
+    EXPECT_EQ(next.err, "pkgrm: ERROR: no package associated with <oskelnone>\n") << context;
+    ExpectWholeOrAbsent(DefaultPackage(), context + ", then the next operation");
+    EXPECT_EQ(Staging(), std::vector<std::string>{}) << context;
+  }
+}
+
+// As a user other than root, a directory that cannot be opened is flushed with its whole file system
+// (syncfs): should that flush fail, the operation fails and is undone, as for any other flush.
+TEST_F(DurableOperations, AFailedFlushOfTheFileSystemOfADirectoryItCannotOpenUndoesTheOperation) {
+  uid_t user = 0;
+  ChooseUserOwningTheRoot(user);
+  if (HasFatalFailure() || IsSkipped()) return;
+  std::vector<std::string> log;
+  const Result failed = Traced("usr/sbin/pkgadd", AddArgs(MakeDatastream(WriteOnlyPackage())), "syncfs", log,
+                               {"-e", "inject=syncfs:error=EIO:when=1"}, user);
+  EXPECT_TRUE(Injected(log)) << "no file system was flushed";
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_EQ(failed.err,
+            "pkgadd: ERROR: cannot mark the operation complete: cannot flush the file system of " + root_ +
+                "/opt/oskeltest/hidden to disk: " + std::strerror(EIO) +
+                "\nInstallation of <oskeltest> failed.\n");
+  EXPECT_EQ(Records(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/hidden"));
+  EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/writeonly"));
 }
 
 }  // namespace
