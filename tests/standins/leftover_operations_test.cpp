@@ -120,6 +120,36 @@ class LeftoverOperations : public PackageOperations {
   // The next operation, one that changes nothing of its own: pkgrm of a package that is not there.
   Result Next() { return ToolWithin10s("usr/sbin/pkgrm", RemoveArgs("oskelnone")); }
 
+  // An operation that a package script starts in the background, and that runs on, outside any
+  // operation, once the operation that started it has ended: an outer package's postinstall starts it,
+  // and it waits in its own postinstall for a file "go" at the top of the root. `leftover_` is the
+  // folder it works in.
+  void StartBackgroundOperation() {
+    PackageSpec background, outer;
+    background.pkg = "oskelbackground";
+    background.items = {{'f', "background.txt", "0644", "background\n"}};
+    background.scripts["postinstall"] = "touch \"$PKG_INSTALL_ROOT/running\"\n" + AwaitingFile("go", 2000);
+    outer.pkg = "oskelouter";
+    outer.items = {{'f', "outer.txt", "0644", "outer\n"}};
+    outer.scripts["postinstall"] = root_ + "/usr/sbin/pkgadd -n -a " + root_ + "/admin -d " +
+                                   MakeDatastream(background) + " all >/dev/null 2>&1 &\n" +
+                                   AwaitingFile("running");
+    const Result started = ToolWithin10s("usr/sbin/pkgadd", AddArgs(MakeDatastream(outer)));
+    ASSERT_EQ(started.status, 0) << started.err;
+    const std::vector<std::string> staging = Staging();
+    ASSERT_EQ(staging.size(), 1u);
+    ASSERT_EQ(staging[0].rfind(".stage-oskelbackground-", 0), 0u);
+    leftover_ = root_ + "/var/sadm/pkg/" + staging[0];
+  }
+
+  // The three packages of StartBackgroundOperation and UnrelatedPackage whole.
+  void ExpectBackgroundOuterAndOther() {
+    EXPECT_EQ(EntriesOf(root_ + "/var/sadm/pkg"),
+              (std::vector<std::string>{"oskelbackground", "oskelother", "oskelouter"}));
+    for (const std::string name : {"background", "other", "outer"})
+      EXPECT_EQ(read_file(root_ + "/opt/oskeltest/" + name + ".txt"), name + "\n");
+  }
+
   // Has the file `path` refuse to be removed: made immutable, or, on a file system without that flag,
   // mounted over itself. Returns what its removal then fails with.
   std::string Pin(const std::string& path) {
@@ -223,6 +253,11 @@ TEST_F(LeftoverOperations, ADamagedLeftoverStopsTheNextOperationOrIsUndoneWhole)
          std::ofstream(folder + "/journal", std::ios::app) << "create /opt/oskeltest/out/victim\n";
        },
        "1 step cannot be undone yet; the folder stays until they can"},
+      {"a path below a regular file, which is not there",
+       [&](const std::string& folder) {
+         std::ofstream(folder + "/journal", std::ios::app) << "create /opt/oskeltest/etc.conf/made\n";
+       },
+       ""},
   };
   for (const Case& c : cases) {
     const std::string& context = c.name;
@@ -615,34 +650,53 @@ TEST_F(LeftoverOperations, ARemovalOfAPackageListingTheRootKilledAtAnyStepLeaves
   EXPECT_TRUE(fs::is_directory(root_));
 }
 
-// An operation that a package script starts in the background runs on, outside any operation, once the
-// operation that started it has ended. The next operation waits for it to end, and meanwhile it
+// The next operation waits for the owner of a background operation's folder to end, and meanwhile it
 // completes and removes its own folder: nothing is left to undo, and the next operation goes on.
 TEST_F(LeftoverOperations, AFolderThatGoesWhileItsOwnerIsWaitedForIsNothingToUndo) {
-  PackageSpec background, outer;
-  background.pkg = "oskelbackground";
-  background.items = {{'f', "background.txt", "0644", "background\n"}};
-  background.scripts["postinstall"] = "touch \"$PKG_INSTALL_ROOT/running\"\n" + AwaitingFile("go", 2000);
-  outer.pkg = "oskelouter";
-  outer.items = {{'f', "outer.txt", "0644", "outer\n"}};
-  outer.scripts["postinstall"] = root_ + "/usr/sbin/pkgadd -n -a " + root_ + "/admin -d " +
-                                 MakeDatastream(background) + " all >/dev/null 2>&1 &\n" +
-                                 AwaitingFile("running");
-  const Result started = ToolWithin10s("usr/sbin/pkgadd", AddArgs(MakeDatastream(outer)));
-  ASSERT_EQ(started.status, 0) << started.err;
-  ASSERT_EQ(Staging().size(), 1u);
-  EXPECT_EQ(Staging()[0].rfind(".stage-oskelbackground-", 0), 0u);
-
+  StartBackgroundOperation();
+  if (HasFatalFailure()) return;
   RunningTool next(root_ + "/usr/sbin/pkgadd", AddArgs(MakeDatastream(UnrelatedPackage())));
   EXPECT_FALSE(next.EndsWithin(1));
   WriteAll(root_ + "/go", "");
   ASSERT_TRUE(next.EndsWithin(30));
   const Result added = next.Wait();
   EXPECT_EQ(added.status, 0) << added.err;
-  EXPECT_EQ(EntriesOf(root_ + "/var/sadm/pkg"),
-            (std::vector<std::string>{"oskelbackground", "oskelother", "oskelouter"}));
-  for (const std::string name : {"background", "other", "outer"})
-    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/" + name + ".txt"), name + "\n");
+  ExpectBackgroundOuterAndOther();
+}
+
+// The next operation cannot read the /proc entry of a leftover's owner that still runs (every call on
+// /proc/<pid> and /proc/<pid>/stat fails with EIO, through strace): it cannot know that the owner has
+// ended, so it fails naming the entry, and the folder and what was done in it stay as they are; once
+// the owner has ended, the next operation goes on.
+TEST_F(LeftoverOperations, AnOwnerWhoseProcEntryCannotBeReadIsNotTakenForOneThatHasEnded) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is not installed";
+  StartBackgroundOperation();
+  if (HasFatalFailure()) return;
+  const std::string name = leftover_.substr(leftover_.rfind('/') + 1);
+  const size_t beforeStart = name.rfind('-'), beforePid = name.rfind('-', beforeStart - 1);
+  const std::string entry = "/proc/" + name.substr(beforePid + 1, beforeStart - beforePid - 1);
+  const std::string other = MakeDatastream(UnrelatedPackage()), log = root_ + "/strace.log";
+  const Result refused = RunEmptyEnvironmentWithin(
+      kStrace,
+      StraceArguments(log, "all", {"-P", entry, "-P", entry + "/stat", "-e", "inject=all:error=EIO"},
+                      root_ + "/usr/sbin/pkgadd", AddArgs(other)),
+      kSanitizerBuild ? 60 : 10);
+  const std::string trace = read_file(log);
+  fs::remove(log);
+  ASSERT_NE(trace.find("(INJECTED)"), std::string::npos)
+      << "the next operation never read " << entry << ", so nothing was failed:\n"
+      << trace << refused.err;
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find(entry + "/stat: " + std::strerror(EIO)), std::string::npos) << refused.err;
+  EXPECT_EQ(Staging(), std::vector<std::string>{leftover_.substr(leftover_.rfind('/') + 1)});
+  EXPECT_TRUE(fs::exists(leftover_ + "/journal"));
+  EXPECT_EQ(read_file(root_ + "/opt/oskeltest/background.txt"), "background\n");
+  EXPECT_EQ(EntriesOf(root_ + "/var/sadm/pkg"), (std::vector<std::string>{name, "oskelouter"}));
+
+  WriteAll(root_ + "/go", "");
+  const Result added = RunEmptyEnvironmentWithin(root_ + "/usr/sbin/pkgadd", AddArgs(other), 30);
+  EXPECT_EQ(added.status, 0) << added.err;
+  ExpectBackgroundOuterAndOther();
 }
 
 // A package may not deliver a path that names a folder of the package operations: the next operation

@@ -263,6 +263,24 @@ TEST_F(StandinRoot, MissingPackagesGiveTheToolsOwnErrors) {
   EXPECT_EQ(removed.err, "pkgrm: ERROR: no package associated with <oskel*>\n");
 }
 
+// A regular file in the records folder named as a package could be is no package: a path below it is
+// not there, as a path below a missing folder.
+TEST_F(StandinRoot, AFileInTheRecordsFolderIsNoPackage) {
+  WriteAll(root_ + "/var/sadm/pkg/oskelstray", "not a record\n");
+  const Result added = Add(MakeDatastream(DefaultPackage()));
+  EXPECT_EQ(added.status, 0) << added.err;
+  const Result listed = Tool("usr/bin/pkginfo", {});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.find("oskelstray"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("oskeltest"), std::string::npos) << listed.out;
+  const Result stray = Remove("oskelstray");
+  EXPECT_EQ(stray.status, 1);
+  EXPECT_EQ(stray.err, "pkgrm: ERROR: no package associated with <oskelstray>\n");
+  const Result removed = Remove("oskeltest");
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(Records(), std::vector<std::string>{"oskelstray"});
+}
+
 TEST_F(StandinRoot, OverwriteReplacesTheInstalledVersion) {
   ASSERT_EQ(Add(MakeDatastream(DefaultPackage())).status, 0);
   PackageSpec second = DefaultPackage();
