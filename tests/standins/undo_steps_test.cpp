@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +235,26 @@ TEST_F(UndoSteps, AnOwnerTheNamespaceCannotNameDoesNotBlockThePackageDatabase) {
   ASSERT_EQ(lstat((root_ + "/opt/oskeltest/bin").c_str(), &bin), 0);
   EXPECT_EQ(bin.st_mode, before.st_mode);
   EXPECT_EQ(bin.st_gid, before.st_gid);
+}
+
+// A package directory on which a file system is mounted cannot be removed (EBUSY): it stays, as one that
+// holds what the package did not deliver, and the removal completes.
+TEST_F(UndoSteps, APackageDirectoryWithAFileSystemMountedOnItStaysAndTheRemovalCompletes) {
+  if (!InPrivateMountNamespace()) GTEST_SKIP() << "no mount namespace of the test's own can be made here";
+  PackageSpec spec = DefaultPackage();
+  spec.items.push_back({'d', "mounted", "0755", ""});
+  ASSERT_EQ(Add(MakeDatastream(spec)).status, 0);
+  const std::string mounted = root_ + "/opt/oskeltest/mounted";
+  if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs at " << mounted << ": " << std::strerror(errno);
+  WriteAll(mounted + "/other", "not the package's\n");
+  const Result removed = Remove("oskeltest");
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(Records(), std::vector<std::string>{});
+  EXPECT_EQ(Staging(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/bin"));
+  EXPECT_EQ(read_file(mounted + "/other"), "not the package's\n");
+  EXPECT_EQ(umount2(mounted.c_str(), MNT_DETACH), 0) << std::strerror(errno);
 }
 
 // A removal killed once it has removed a directory, after which a file takes the directory's place: the
