@@ -161,9 +161,13 @@ std::string Subject(const std::string& line, const std::string& root) {
   const std::string name = line.substr(0, line.find('('));
   const std::vector<std::string> arguments = Arguments(line);
   std::string subject = name + "(";
-  const bool directoryFirst =
-      name.size() > 2 && (name.compare(name.size() - 2, 2, "at") == 0 ||
-                          name.compare(name.size() - 3, 3, "at2") == 0 || name == "statx");
+  // A directory descriptor first, then a path: the *at calls, openat2 and statx (not fstat, whose
+  // second argument is what it fills in).
+  const auto endsWith = [&name](const std::string& end) {
+    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+  };
+  const bool directoryFirst = (endsWith("at") || endsWith("at2") || name == "statx") &&
+                              arguments.size() > 1 && arguments[1].rfind('"', 0) == 0;
   for (size_t i = 0; i < arguments.size() && i < (directoryFirst ? 2u : 1u); ++i)
     subject += (i > 0 ? ", " : "") + arguments[i];
   subject += ")";
@@ -671,7 +675,7 @@ class FaultInjection : public PackageOperations, public ::testing::WithParamInte
     std::string text;
     for (const auto& problem : problems) text += "\n  - " + problem;
     ADD_FAILURE() << NameOf(GetParam()) << ", " << call << " failing with " << error << " at call " << n
-                  << ": " << (run.injected.empty() ? "(the call was not reached)" : run.injected)
+                  << ": " << (run.injected.empty() ? "(the call was not reached)" : Shown(run.injected))
                   << "\n  status " << ended.status << (ended.err.empty() ? "" : ": " + Indented(ended.err))
                   << text;
     // A root that is not back at the start begins again from nothing, so that a fault shows once.
