@@ -6,9 +6,12 @@
 //
 // Each scenario is one test per group of calls, so that each test stays well inside its time limit.
 // The calls that examine a path, list a directory or read /proc, whose failure must never read as
-// "not there", fail at every point; the other calls are sampled. OSKEL_FAULT_SWEEP=1 fails every call
-// of every kind with every error, longer than CTest gives a test; run the test program itself for it
-// (tests/standins/test_standins --gtest_filter='FaultInjection*').
+// "not there", fail at every point; the other calls are sampled: 800 runs, 55 seconds on two idle
+// cores (taskset -c 0,1, ctest -j2), of which the fresh install takes 180 runs, the update 250, the
+// removal 160 and the undo 210; fewer in a sanitizer build. OSKEL_FAULT_SWEEP=1 fails every call of
+// every kind with every error: 2850 runs, each scenario's five tests in one process three minutes at
+// most, the four side by side on idle cores, longer than CTest gives a test; run the test program
+// itself for it (tests/standins/test_standins --gtest_filter='FaultInjection*').
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -495,7 +498,8 @@ class FaultInjection : public PackageOperations, public ::testing::WithParamInte
         kStrace, StraceArguments(log, traced, more, root_ + "/" + operation.first, operation.second),
         kRunSeconds);
     run.log = read_file(log);
-    const std::string kind = traced.substr(traced.find_first_not_of('?'), traced.find(',')) + "(";
+    const size_t first = traced.find_first_not_of('?');
+    const std::string kind = traced.substr(first, traced.find(',') - first) + "(";
     std::istringstream lines(run.log);
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind(kind, 0) == 0) ++run.calls;
