@@ -54,8 +54,8 @@ class RootConfinement : public PackageOperations {
  protected:
   void SetUp() override {
     PackageOperations::SetUp();
-    char name[] = "/tmp/standins-outside-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string name = TemporaryName("outside");
+    ASSERT_NE(mkdtemp(&name[0]), nullptr) << std::strerror(errno);
     outside_ = name;
   }
 

@@ -257,6 +257,27 @@ TEST_F(UndoSteps, APackageDirectoryWithAFileSystemMountedOnItStaysAndTheRemovalC
   EXPECT_EQ(umount2(mounted.c_str(), MNT_DETACH), 0) << std::strerror(errno);
 }
 
+// A directory a failing install made, on which its postinstall mounted a file system: the undo cannot
+// remove it (EBUSY), leaves it with a warning that says why, undoes the rest and keeps no folder.
+TEST_F(UndoSteps, ADirectoryTheOperationMadeThatAFileSystemIsMountedOnStays) {
+  if (!InPrivateMountNamespace()) GTEST_SKIP() << "no mount namespace of the test's own can be made here";
+  PackageSpec spec = DefaultPackage();
+  spec.items.push_back({'d', "mounted", "0755", ""});
+  spec.scripts["postinstall"] = "mount -t tmpfs -o size=64k tmpfs \"$BASEDIR/mounted\" || exit 9\nexit 1\n";
+  const std::string mounted = root_ + "/opt/oskeltest/mounted";
+  const Result failed = Add(MakeDatastream(spec));
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_TRUE(Contains(failed.err, "pkgadd: WARNING: " + mounted +
+                                       ", which the operation made, stays: a file system is mounted on it\n"))
+      << failed.err;
+  EXPECT_TRUE(Contains(failed.err, "pkgadd: ERROR: postinstall of oskeltest failed with exit status 1\n"))
+      << failed.err;
+  EXPECT_EQ(Staging(), std::vector<std::string>{});
+  EXPECT_EQ(RecordedVersion(), "");
+  EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/bin"));
+  EXPECT_EQ(umount2(mounted.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+}
+
 // A removal killed once it has removed a directory, after which a file takes the directory's place: the
 // next operation cannot make the directory again, says so and keeps the folder; once the file has gone,
 // the next one puts the package back whole.
