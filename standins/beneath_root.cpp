@@ -429,8 +429,7 @@ Descriptor MakeFoldersAt(int directory, const std::string& relative, const std::
 
 bool ExamineAt(int directory, const std::string& name, struct stat& info, const std::string& shown) {
   if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return true;
-  // ENOTDIR: a parent on the way is not a directory (a path given whole).
-  if (errno == ENOENT || errno == ENOTDIR) return false;
+  if (NotThere(errno)) return false;
   throw Failure(1, "cannot examine " + shown + ": " + ErrnoText());
 }
 

@@ -163,16 +163,18 @@ bool WriteAll(int fd, const std::string& content) {
   return true;
 }
 
+bool NotThere(int error) { return error == ENOENT || error == ENOTDIR; }
+
 bool Examine(const std::string& path, struct stat& info, bool follow) {
   if (!follow) return ExamineAt(AT_FDCWD, path, info, path);
   if (stat(path.c_str(), &info) == 0) return true;
-  if (errno == ENOENT || errno == ENOTDIR) return false;
+  if (NotThere(errno)) return false;
   throw Failure(1, "cannot examine " + path + ": " + ErrnoText());
 }
 
 bool IsReadable(const std::string& path) {
   if (access(path.c_str(), R_OK) == 0) return true;
-  if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return false;
+  if (NotThere(errno) || errno == EACCES) return false;
   throw Failure(1, "cannot examine " + path + ": " + ErrnoText());
 }
 

@@ -74,6 +74,10 @@ void SetValue(KeyValues& values, const std::string& key, const std::string& valu
 // where a parent is not a directory, mean that a path is not there: every other failure to look at a
 // path fails the step that looked.
 
+// Whether a failure to reach a path with errno `error` means that it is not there: ENOENT, or ENOTDIR,
+// for a parent that is not a directory.
+bool NotThere(int error);
+
 // False when the file does not exist; other failures throw.
 bool ReadFile(const std::string& path, std::string& content);
 std::string ReadFileOrFail(const std::string& path);

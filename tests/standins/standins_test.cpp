@@ -193,6 +193,8 @@ TEST_F(StandinRoot, DatastreamWithSeveralPackages) {
   two.version = "2.0";
   WritePackageDirectory(root_ + "/build/spool/oskelone", one);
   WritePackageDirectory(root_ + "/build/spool/oskeltwo", two);
+  // A datastream kept beside the package directories, named as a package could be, is none of them.
+  WriteAll(root_ + "/build/spool/oskelfile", "# PaCkAgE DaTaStReAm\n");
   std::string file = root_ + "/build/both.pkg";
   Result made = Tool("usr/bin/pkgtrans", {"-s", root_ + "/build/spool", file, "all"});
   ASSERT_EQ(made.status, 0) << made.err;
