@@ -59,19 +59,11 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
 // What the next operation of the tests prints when it has nothing of its own to do.
 const char kNone[] = "pkgrm: ERROR: no package associated with <oskelnone>\n";
 
-class LeftoverOperations : public PackageOperations {
+class LeftoverOperations : public PackageOperationsBesideAFolder {
  protected:
-  void SetUp() override {
-    PackageOperations::SetUp();
-    std::string name = TemporaryName("outside");
-    ASSERT_NE(mkdtemp(&name[0]), nullptr) << std::strerror(errno);
-    outside_ = name;
-  }
-
   void TearDown() override {
     Unpin();
-    fs::remove_all(outside_);
-    PackageOperations::TearDown();
+    PackageOperationsBesideAFolder::TearDown();
   }
 
   // Version 1.0 installed, then an update to 2.0 killed (SIGKILL) in its postinstall, every file
@@ -183,7 +175,6 @@ class LeftoverOperations : public PackageOperations {
   }
 
   std::string leftover_;
-  std::string outside_;
   std::vector<std::string> mounted_;
   std::vector<std::string> immutable_;
 };

@@ -50,20 +50,8 @@ std::map<std::string, std::string> Manifest(const std::string& top) {
   return manifest;
 }
 
-class RootConfinement : public PackageOperations {
+class RootConfinement : public PackageOperationsBesideAFolder {
  protected:
-  void SetUp() override {
-    PackageOperations::SetUp();
-    std::string name = TemporaryName("outside");
-    ASSERT_NE(mkdtemp(&name[0]), nullptr) << std::strerror(errno);
-    outside_ = name;
-  }
-
-  void TearDown() override {
-    fs::remove_all(outside_);
-    PackageOperations::TearDown();
-  }
-
   Result Next() { return ToolWithin10s("usr/sbin/pkgrm", RemoveArgs("oskelnone")); }
 
   // The one operation folder there is, by its path.
@@ -71,8 +59,6 @@ class RootConfinement : public PackageOperations {
     const std::vector<std::string> staging = Staging();
     return staging.size() == 1 ? root_ + "/var/sadm/pkg/" + staging[0] : "";
   }
-
-  std::string outside_;
 };
 
 // A package whose update changes the mode of a directory it keeps.

@@ -396,6 +396,25 @@ class PackageOperations : public StandinRoot {
   }
 };
 
+// Package operations beside a folder outside the root, `outside_`, for what a test puts where no
+// stand-in step may reach.
+class PackageOperationsBesideAFolder : public PackageOperations {
+ protected:
+  void SetUp() override {
+    PackageOperations::SetUp();
+    std::string name = TemporaryName("outside");
+    ASSERT_NE(mkdtemp(&name[0]), nullptr) << std::strerror(errno);
+    outside_ = name;
+  }
+
+  void TearDown() override {
+    if (!outside_.empty()) RemoveWhateverItHolds(outside_);
+    PackageOperations::TearDown();
+  }
+
+  std::string outside_;
+};
+
 // A root whose package records (var/sadm/pkg, where pkgadd keeps what it moves aside) lie on
 // another file system than the packages' files: a tmpfs mounted there in the test's own mount
 // namespace, with no link on the way that leads out of the root.
