@@ -89,36 +89,33 @@ bool LookUp(int (*lookup)(const char*, Entry*, char*, size_t, Entry**), const st
   }
 }
 
-}  // namespace
-
-bool FindUser(const std::string& name, uid_t& uid) {
-  const std::string step = "cannot look up the user " + name, file = "/etc/passwd";
+// The one way users and groups are found: a file that cannot be used is refused before the lookup, and
+// a name the lookup does not find but the file lists is an entry the system cannot use.
+template <typename Entry, typename Id, typename Lookup>
+bool Find(Lookup lookup, Id Entry::*id, const std::string& kind, const std::string& file,
+          const std::string& name, Id& found) {
+  const std::string step = "cannot look up the " + kind + " " + name;
   EnsureRegularOrAbsent(file, step);
-  passwd entry;
+  Entry entry;
   std::vector<char> buffer;
-  if (LookUp(getpwnam_r, name, entry, buffer, "user", step)) {
-    uid = entry.pw_uid;
+  if (LookUp(lookup, name, entry, buffer, kind, step)) {
+    found = entry.*id;
     return true;
   }
   if (ListedIn(file, name, step))
-    throw Failure(1, "cannot use the user " + name + ": " + file +
-                         " lists it, but the system's user lookup does not find it (a damaged entry?)");
+    throw Failure(1, "cannot use the " + kind + " " + name + ": " + file + " lists it, but the system's " +
+                         kind + " lookup does not find it (a damaged entry?)");
   return false;
 }
 
+}  // namespace
+
+bool FindUser(const std::string& name, uid_t& uid) {
+  return Find(getpwnam_r, &passwd::pw_uid, "user", "/etc/passwd", name, uid);
+}
+
 bool FindGroup(const std::string& name, gid_t& gid) {
-  const std::string step = "cannot look up the group " + name, file = "/etc/group";
-  EnsureRegularOrAbsent(file, step);
-  group entry;
-  std::vector<char> buffer;
-  if (LookUp(getgrnam_r, name, entry, buffer, "group", step)) {
-    gid = entry.gr_gid;
-    return true;
-  }
-  if (ListedIn(file, name, step))
-    throw Failure(1, "cannot use the group " + name + ": " + file +
-                         " lists it, but the system's group lookup does not find it (a damaged entry?)");
-  return false;
+  return Find(getgrnam_r, &group::gr_gid, "group", "/etc/group", name, gid);
 }
 
 }  // namespace standin
