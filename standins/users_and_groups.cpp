@@ -42,7 +42,6 @@ void EnsureRegularOrAbsent(const std::string& path, const std::string& step) {
 // where a failed read fails. The file is opened without waiting (a FIFO swapped in after the check)
 // and read only when it is a regular file.
 bool ListedIn(const std::string& path, const std::string& name, const std::string& step) {
-  // No name with ':' or a line end is a user or a group: "root:x" would match root's line.
   if (name.find_first_of(":\n") != std::string::npos) return false;
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -65,12 +64,7 @@ bool ListedIn(const std::string& path, const std::string& name, const std::strin
   }
   close(fd);
   if (!failure.empty()) throw Failure(1, step + ": " + failure);
-  const std::string start = name + ":";
-  for (const std::string& line : SplitLines(text)) {
-    const auto first = line.find_first_not_of(" \t");
-    if (first != std::string::npos && line.compare(first, start.size(), start) == 0) return true;
-  }
-  return false;
+  return ListsName(text, name);
 }
 
 // Looks `name` up with `lookup` (getpwnam_r, getgrnam_r) into `entry`, growing `buffer` as needed;
@@ -109,6 +103,17 @@ bool Find(Lookup lookup, Id Entry::*id, const std::string& kind, const std::stri
 }
 
 }  // namespace
+
+bool ListsName(const std::string& text, const std::string& name) {
+  // No name with ':' or a line end is a user or a group: "root:x" would match root's line.
+  if (name.empty() || name.find_first_of(":\n") != std::string::npos) return false;
+  const std::string start = name + ":";
+  for (const std::string& line : SplitLines(text)) {
+    const auto first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line.compare(first, start.size(), start) == 0) return true;
+  }
+  return false;
+}
 
 bool FindUser(const std::string& name, uid_t& uid) {
   return Find(getpwnam_r, &passwd::pw_uid, "user", "/etc/passwd", name, uid);

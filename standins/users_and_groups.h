@@ -18,4 +18,9 @@ bool FindUser(const std::string& name, uid_t& uid);
 // The same for the group `name`, with /etc/group.
 bool FindGroup(const std::string& name, gid_t& gid);
 
+// Whether a line of `text`, the lines of /etc/passwd or /etc/group, is the entry of `name`: starts
+// with "name:" after blanks, which the C library skips too. A name that is empty or holds ':' or a
+// line end is no one's.
+bool ListsName(const std::string& text, const std::string& name);
+
 }  // namespace standin
