@@ -7,25 +7,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "fuzz_support.h"
+#include "standin.h"
 #include "users_and_groups.h"
 
 namespace {
 
-// The first field of each line (after spaces and tabs) that is `name`.
-bool AnyLineIsOf(const std::string& text, const std::string& name) {
-  for (std::string::size_type start = 0; start < text.size();) {
-    std::string::size_type end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    const auto first = line.find_first_not_of(" \t");
-    const auto colon = line.find(':', first == std::string::npos ? line.size() : first);
-    if (first != std::string::npos && colon != std::string::npos && line.substr(first, colon - first) == name)
-      return true;
-    start = end + 1;
-  }
-  return false;
+// Where the line's first field (after spaces and tabs, up to ':') lies; npos for both when it has none.
+std::pair<std::string::size_type, std::string::size_type> FirstField(const std::string& line) {
+  const auto first = line.find_first_not_of(" \t");
+  const auto colon = first == std::string::npos ? std::string::npos : line.find(':', first);
+  if (colon == std::string::npos) return {std::string::npos, std::string::npos};
+  return {first, colon - first};
 }
 
 }  // namespace
@@ -36,21 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = input.substr(0, newline);
   const std::string text = newline == std::string::npos ? std::string() : input.substr(newline + 1);
 
+  bool anyLineIsOf = false;
+  for (const std::string& line : standin::SplitLines(text)) {
+    const auto [first, length] = FirstField(line);
+    if (first == std::string::npos) continue;
+    const std::string own = line.substr(first, length);
+    anyLineIsOf = anyLineIsOf || own == name;
+    // Every line's own first field is found.
+    if (!own.empty()) fuzz::Check(standin::ListsName(text, own), "a line's own name missed", line);
+  }
   const bool plain = !name.empty() && name.find(':') == std::string::npos;
-  fuzz::Check(standin::ListsName(text, name) == (plain && AnyLineIsOf(text, name)),
+  fuzz::Check(standin::ListsName(text, name) == (plain && anyLineIsOf),
               "a name found where no line has it first, or missed where one does", name);
   fuzz::Check(!standin::ListsName(text, name + ":x"), "a name holding ':' found", name);
-  // Every line's own first field is found.
-  for (std::string::size_type start = 0; start < text.size();) {
-    std::string::size_type end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    const auto first = line.find_first_not_of(" \t");
-    const auto colon = first == std::string::npos ? std::string::npos : line.find(':', first);
-    if (colon != std::string::npos && colon > first)
-      fuzz::Check(standin::ListsName(text, line.substr(first, colon - first)), "a line's own name missed",
-                  line);
-    start = end + 1;
-  }
   return 0;
 }
