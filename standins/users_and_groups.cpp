@@ -42,6 +42,7 @@ void EnsureRegularOrAbsent(const std::string& path, const std::string& step) {
 // where a failed read fails. The file is opened without waiting (a FIFO swapped in after the check)
 // and read only when it is a regular file.
 bool ListedIn(const std::string& path, const std::string& name, const std::string& step) {
+  // A name that no line can list (ListsName) needs no read.
   if (name.find_first_of(":\n") != std::string::npos) return false;
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {

@@ -45,9 +45,6 @@ using namespace standin_test;
 // A command that has not ended by then hangs, and is killed.
 const int kRunSeconds = kSanitizerBuild ? 60 : 20;
 
-// What the next operation of the tests prints when it has nothing of its own to do.
-const char kNone[] = "pkgrm: ERROR: no package associated with <oskelnone>\n";
-
 // The calls of a scenario are failed in groups, one test each: what examines a path, what opens and
 // reads (directories, files and /proc), what writes and flushes, what names and removes, and what
 // gives modes, owners and times.
@@ -218,16 +215,16 @@ bool MustNeverReadAsAbsent(const std::string& line, const std::string& root) {
          (line.find("O_DIRECTORY") != std::string::npos || line.find("O_PATH") != std::string::npos);
 }
 
-// The calls chosen among those of one kind that may fail (`eligible`), each with the errors it fails
-// with: in a sweep every one with every error. Otherwise those that MustNeverReadAsAbsent with EIO,
-// and beside them the first, the last and two between with EIO and every second of these with the
+// The calls chosen among those of one kind that may fail (`eligible`), by their place there, each with
+// the errors it fails with: in a sweep every one with every error. Otherwise those that MustNeverReadAsAbsent
+// with EIO, and beside them the first, the last and two between with EIO and every second of these with the
 // other errors; in a sanitizer build, where each run takes seconds, the first and the last with EIO.
-std::map<int, std::vector<std::string>> Chosen(const std::vector<Counted>& eligible, const Call& call,
-                                               const std::string& root) {
-  std::map<int, std::vector<std::string>> chosen;
+std::map<size_t, std::vector<std::string>> Chosen(const std::vector<Counted>& eligible, const Call& call,
+                                                  const std::string& root) {
+  std::map<size_t, std::vector<std::string>> chosen;
   if (eligible.empty()) return chosen;
   if (Sweeping()) {
-    for (const Counted& counted : eligible) chosen[counted.number] = call.errors;
+    for (size_t index = 0; index < eligible.size(); ++index) chosen[index] = call.errors;
     return chosen;
   }
   const size_t last = eligible.size() - 1, between = kSanitizerBuild ? 0 : 2;
@@ -235,15 +232,15 @@ std::map<int, std::vector<std::string>> Chosen(const std::vector<Counted>& eligi
   for (size_t k = 1; k <= between; ++k) sampled.insert(last * k / (between + 1));
   size_t sample = 0;
   for (const size_t index : sampled) {
-    std::vector<std::string>& errors = chosen[eligible[index].number];
+    std::vector<std::string>& errors = chosen[index];
     for (const std::string& error : call.errors)
       if (error == "EIO" || (!kSanitizerBuild && sample % 2 == 0)) errors.push_back(error);
     ++sample;
   }
   if (!kSanitizerBuild)
-    for (const Counted& counted : eligible)
-      if (chosen.count(counted.number) == 0 && MustNeverReadAsAbsent(counted.line, root))
-        chosen[counted.number] = {"EIO"};
+    for (size_t index = 0; index < eligible.size(); ++index)
+      if (chosen.count(index) == 0 && MustNeverReadAsAbsent(eligible[index].line, root))
+        chosen[index] = {"EIO"};
   return chosen;
 }
 
@@ -723,12 +720,10 @@ TEST_P(FaultInjection, AFailingCallLeavesTheOldOrTheNewStateWholeAndTheNextComma
   for (const Call& call : Calls()) {
     if (call.group != std::get<1>(GetParam())) continue;
     const std::vector<Counted>& calls = eligible[call.name];
-    for (const auto& chosen : Chosen(calls, call, root_)) {
-      const auto made = std::find_if(calls.begin(), calls.end(),
-                                     [&chosen](const Counted& c) { return c.number == chosen.first; });
-      for (const std::string& error : chosen.second) {
+    for (const auto& [index, errors] : Chosen(calls, call, root_)) {
+      for (const std::string& error : errors) {
         ++runs;
-        Inject(call.name, error, *made, start);
+        Inject(call.name, error, calls[index], start);
         if (HasFatalFailure()) return;
       }
     }

@@ -56,9 +56,6 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
   return names;
 }
 
-// What the next operation of the tests prints when it has nothing of its own to do.
-const char kNone[] = "pkgrm: ERROR: no package associated with <oskelnone>\n";
-
 class LeftoverOperations : public PackageOperationsBesideAFolder {
  protected:
   void TearDown() override {
@@ -108,9 +105,6 @@ class LeftoverOperations : public PackageOperationsBesideAFolder {
           << context << ": " << path;
     EXPECT_EQ(fs::read_symlink(root_ + "/opt/oskeltest/bin/link"), "tool") << context;
   }
-
-  // The next operation, one that changes nothing of its own: pkgrm of a package that is not there.
-  Result Next() { return ToolWithin10s("usr/sbin/pkgrm", RemoveArgs("oskelnone")); }
 
   // An operation that a package script starts in the background, and that runs on, outside any
   // operation, once the operation that started it has ended: an outer package's postinstall starts it,

@@ -93,10 +93,9 @@ class DurableOperations : public PackageOperations {
   void ChooseUserOwningTheRoot(uid_t& user) {
     user = geteuid();
     if (user != 0) return;
-    user = 65534;
-    for (const auto& entry : fs::recursive_directory_iterator(root_))
-      ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
-    ASSERT_EQ(chown(root_.c_str(), user, user), 0);
+    user = kNobody;
+    GiveRootTo(user);
+    if (HasFatalFailure()) return;
     if (RunningTool(kStrace, {"-o", "/dev/null", "/bin/true"}, -1, RLIM_INFINITY, user).Wait().status != 0)
       GTEST_SKIP() << "strace cannot trace as user " << user << " here";
   }
@@ -269,8 +268,8 @@ TEST_F(DurableOperations, AFailedFlushOfAnUndoKeepsItsFolderForTheNextOperation)
           std::string::npos)
           << context << ": " << ended.err;
     }
-    const Result next = ToolWithin10s("usr/sbin/pkgrm", RemoveArgs("oskelnone"));
-    EXPECT_EQ(next.err, "pkgrm: ERROR: no package associated with <oskelnone>\n") << context;
+    const Result next = Next();
+    EXPECT_EQ(next.err, kNone) << context;
     ExpectWholeOrAbsent(DefaultPackage(), context + ", then the next operation");
     EXPECT_EQ(Staging(), std::vector<std::string>{}) << context;
   }
@@ -294,6 +293,60 @@ TEST_F(DurableOperations, AFailedFlushOfTheFileSystemOfADirectoryItCannotOpenUnd
   EXPECT_EQ(Records(), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/hidden"));
   EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/writeonly"));
+}
+
+// A package directory of mode 0311 that is the top of a file system of its own, to which nobody's
+// pkgadd writes a file: the directory cannot be opened to be flushed, and no folder above it lies on
+// its file system. The failure names that, not only the refused open; the operation is undone.
+TEST_F(DurableOperations, AFlushThatNoFolderOfTheFileSystemCanReachSaysSo) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root mounts a file system and runs a tool as another user";
+  for (const char* tool : {kUnshare, kSetpriv})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+  PackageSpec spec = DefaultPackage();
+  spec.items.push_back({'d', "data", "0311", ""});
+  spec.items.push_back({'f', "data/file", "0644", "data\n"});
+  const std::string file = MakeDatastream(spec);
+  const std::string data = root_ + "/opt/oskeltest/data";
+  fs::create_directories(data);
+  WriteAll(root_ + "/var/sadm/install/.lockfile", "");
+  fs::create_directories(root_ + "/var/sadm/pkg");
+  GiveRootTo(kNobody);
+  if (HasFatalFailure()) return;
+
+  // In a mount namespace of its own, which goes with the command: a tmpfs at the package's directory.
+  std::vector<std::string> args = {
+      "--mount",
+      "--propagation",
+      "private",
+      "/bin/sh",
+      "-c",
+      "m=$1; shift; mount -t tmpfs -o mode=0311,uid=65534,gid=65534 tmpfs \"$m\" "
+      "&& exec \"$@\"",
+      "sh",
+      data,
+      kSetpriv,
+      "--reuid=65534",
+      "--regid=65534",
+      "--clear-groups",
+      "--",
+      root_ + "/usr/sbin/pkgadd"};
+  for (const auto& arg : AddArgs(file)) args.push_back(arg);
+  const Result failed = RunEmptyEnvironmentWithin(kUnshare, args, 30);
+  if (failed.err.find("mount: ") == 0) GTEST_SKIP() << "cannot mount a tmpfs here: " << failed.err;
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  const std::string reason =
+      "cannot flush " + data +
+      " to disk: it cannot be opened (Permission denied), and the folders above it lie "
+      "on another file system";
+  EXPECT_NE(failed.err.find("pkgadd: ERROR: cannot mark the operation complete: " + reason + "\n"),
+            std::string::npos)
+      << failed.err;
+  EXPECT_EQ(RecordedVersion(), "");
+
+  // Its file system gone with the namespace, what the operation left is undone.
+  EXPECT_EQ(Next().err, kNone);
+  EXPECT_EQ(Staging(), std::vector<std::string>{});
+  EXPECT_EQ(RecordedVersion(), "");
 }
 
 }  // namespace

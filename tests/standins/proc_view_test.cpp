@@ -26,10 +26,7 @@ namespace {
 
 using namespace standin_test;
 
-const char kUnshare[] = "/usr/bin/unshare";
 const char kNsenter[] = "/usr/bin/nsenter";
-const char kSetpriv[] = "/usr/bin/setpriv";
-const uid_t kNobody = 65534;
 
 // A pid and mount namespace of its own whose /proc is mounted with `options`, kept by its first process
 // (root) until the object goes. Tools started in it see only its processes, through that /proc.
@@ -86,9 +83,7 @@ class ProcView : public PackageOperations {
     WriteAll(root_ + "/var/sadm/install/.lockfile", "");
     fs::create_directories(root_ + "/var/sadm/pkg");
     WriteAll(locks(), "");
-    for (const auto& entry : fs::recursive_directory_iterator(root_))
-      ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
-    ASSERT_EQ(chown(root_.c_str(), kNobody, kNobody), 0);
+    GiveRootTo(kNobody);
   }
 
   std::string pkgadd() const { return root_ + "/usr/sbin/pkgadd"; }

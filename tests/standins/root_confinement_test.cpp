@@ -28,8 +28,6 @@ namespace {
 
 using namespace standin_test;
 
-const char kNone[] = "pkgrm: ERROR: no package associated with <oskelnone>\n";
-
 // Each path below `top`, with its type, mode, owner and content or link target.
 std::map<std::string, std::string> Manifest(const std::string& top) {
   std::map<std::string, std::string> manifest;
@@ -52,8 +50,6 @@ std::map<std::string, std::string> Manifest(const std::string& top) {
 
 class RootConfinement : public PackageOperationsBesideAFolder {
  protected:
-  Result Next() { return ToolWithin10s("usr/sbin/pkgrm", RemoveArgs("oskelnone")); }
-
   // The one operation folder there is, by its path.
   std::string Leftover() {
     const std::vector<std::string> staging = Staging();

@@ -313,6 +313,16 @@ inline PackageSpec SecondVersion() {
 }
 
 inline constexpr char kStrace[] = "/usr/bin/strace";
+inline constexpr char kUnshare[] = "/usr/bin/unshare";
+inline constexpr char kSetpriv[] = "/usr/bin/setpriv";
+
+// The user nobody, with the group of the same number: the user other than root that tests run the
+// tools as.
+inline constexpr uid_t kNobody = 65534;
+
+// What the next operation of the tests (PackageOperations::Next) prints when it has nothing of its own
+// to do.
+inline constexpr char kNone[] = "pkgrm: ERROR: no package associated with <oskelnone>\n";
 
 // The arguments of strace that run `program` with `args` and trace the calls `calls` of that process
 // alone (not of the programs it starts) into `log`, descriptors named by their files, with `more` of
@@ -356,6 +366,16 @@ inline constexpr char kStoppingPostinstall[] = "touch \"$PKG_INSTALL_ROOT/runnin
 
 class PackageOperations : public StandinRoot {
  protected:
+  // The next operation, one that changes nothing of its own: pkgrm of a package that is not there.
+  Result Next() { return ToolWithin10s("usr/sbin/pkgrm", RemoveArgs("oskelnone")); }
+
+  // Gives `user`, with the group of the same number, the root and everything in it.
+  void GiveRootTo(uid_t user) {
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+      ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
+    ASSERT_EQ(chown(root_.c_str(), user, user), 0);
+  }
+
   // The folders package operations keep: staging, or finished (complete or undone) and not yet
   // deleted.
   std::vector<std::string> Staging() {

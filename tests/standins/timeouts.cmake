@@ -1,6 +1,6 @@
 # Read by CTest after the discovered tests. Each fault-injection test runs up to some hundred package
-# operations, each with the next command and the way back to its start: the longest took 96 seconds
-# at ctest -j8 beside a build at load 20 on 8 cores, near the two minutes every test has, against 17
+# operations, each with the next command and the way back to its start: the longest took 117 seconds
+# at ctest -j8 beside a clean build at -j8 on 8 cores, near the two minutes every test has, against 30
 # on two idle cores.
 if(DEFINED test_standins_TESTS)
   set(fault_injection ${test_standins_TESTS})

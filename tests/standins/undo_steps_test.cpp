@@ -28,13 +28,8 @@ namespace {
 
 using namespace standin_test;
 
-const char kNone[] = "pkgrm: ERROR: no package associated with <oskelnone>\n";
-
 class UndoSteps : public PackageOperations {
  protected:
-  // The next operation, one that changes nothing of its own: pkgrm of a package that is not there.
-  Result Next() { return ToolWithin10s("usr/sbin/pkgrm", RemoveArgs("oskelnone")); }
-
   bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
   }

@@ -19,8 +19,6 @@ namespace {
 
 using namespace standin_test;
 
-constexpr char kUnshare[] = "/usr/bin/unshare";
-
 // A line of /etc/group for the group `name` (gid `gid`) whose members take about `bytes`.
 std::string GroupWithMembers(const std::string& name, const std::string& gid, size_t bytes) {
   std::string line = name + ":x:" + gid + ":";
