@@ -1,11 +1,53 @@
 // uname, zonename, zoneadm and smbios: the host facts of a Solaris machine, read from
 // <root>/etc/standins/host.conf (defaults: Solaris 11.4 on x86, global zone).
 
+#include <unistd.h>
+
 #include <iostream>
 
+#include "beneath_root.h"
+#include "run_program.h"
 #include "standin.h"
+#include "text.h"
 
 namespace standin {
+
+namespace {
+
+// The settings file of the host-fact commands: missing keys and a missing file give the defaults of a
+// Solaris 11.4 global zone.
+KeyValues HostSettings() {
+  std::string content;
+  if (!ReadRootFile("/etc/standins/host.conf", content)) return {};
+  return ParseKeyValues(content);
+}
+
+std::string HostValue(const KeyValues& settings, const std::string& key) {
+  if (HasKey(settings, key)) return Lookup(settings, key);
+  if (key == "nodename") {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
+  }
+  static const std::pair<const char*, const char*> defaults[] = {
+      {"sysname", "SunOS"},
+      {"release", "5.11"},
+      {"version", "11.4.0.15.0"},
+      {"machine", "i86pc"},
+      {"processor", "i386"},
+      {"platform", "i86pc"},
+      {"zonename", "global"},
+      {"zoneuuid", ""},
+      {"manufacturer", "Oskel stand-in"},
+      {"product", "Virtual machine"},
+      {"uuid", "5c1e8a2f-3b7d-4e09-a6c4-19d2f0b7e835"},
+  };
+  for (const auto& entry : defaults)
+    if (key == entry.first) return entry.second;
+  return "";
+}
+
+}  // namespace
 
 int UnameMain(const Args& args) {
   // Fields in the order uname prints them.

@@ -1,7 +1,4 @@
-// The signals that end a command from outside, caught while the command may have to undo what it
-// changed, and passed on to the program it runs so that a package script ends with it. A broken
-// output pipe is such an end too: whoever ran the command no longer reads what it says, and a write
-// to the pipe would otherwise end it by SIGPIPE halfway.
+#include "interruption.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -11,7 +8,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "standin.h"
+#include "failure.h"
 
 namespace standin {
 

@@ -10,8 +10,18 @@
 #include <iostream>
 #include <utility>
 
-#include "journal.h"
-#include "package.h"
+#include "descriptor.h"
+#include "failure.h"
+#include "file_lock.h"
+#include "files.h"
+#include "installed_packages.h"
+#include "interruption.h"
+#include "journal_format.h"
+#include "journal_undo.h"
+#include "operations_at.h"
+#include "paths.h"
+#include "processes.h"
+#include "text.h"
 
 namespace standin {
 
@@ -48,17 +58,11 @@ JournalFile ReadJournalFile(const OperationFolderPlace& stage, std::string& text
   const std::string tooLarge = journal + " is larger than the " + std::to_string(kJournalLimitBytes) +
                                " bytes a package operation writes";
   if (static_cast<unsigned long long>(info.st_size) > kJournalLimitBytes) throw Failure(1, tooLarge);
-  text.clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw Failure(1, "cannot read " + journal + ": " + ErrnoText());
-    if (got == 0) return JournalFile::kRead;
-    // Grown since it was examined.
-    if (text.size() + static_cast<size_t>(got) > kJournalLimitBytes) throw Failure(1, tooLarge);
-    text.append(buffer, static_cast<size_t>(got));
-  }
+  const int error = ReadWhole(fd.get(), text, kJournalLimitBytes);
+  // EFBIG: grown since it was examined.
+  if (error == EFBIG) throw Failure(1, tooLarge);
+  if (error != 0) throw Failure(1, "cannot read " + journal + ": " + ErrnoText(error));
+  return JournalFile::kRead;
 }
 
 // Whether a staging folder holds what an operation moved aside: a backup, or the earlier record.

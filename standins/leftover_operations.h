@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "standin.h"
+#include "processes.h"
 
 namespace standin {
 

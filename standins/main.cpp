@@ -4,8 +4,11 @@
 #include <iostream>
 #include <new>
 
-#include "journal.h"
+#include "failure.h"
+#include "paths.h"
+#include "run_program.h"
 #include "standin.h"
+#include "test_hooks.h"
 
 namespace {
 

@@ -20,9 +20,24 @@
 #include <set>
 #include <vector>
 
+#include "failure.h"
+#include "file_lock.h"
+#include "files.h"
+#include "installed_packages.h"
+#include "interruption.h"
 #include "journal.h"
 #include "leftover_operations.h"
+#include "operations_at.h"
 #include "package.h"
+#include "package_paths.h"
+#include "package_scripts.h"
+#include "paths.h"
+#include "processes.h"
+#include "run_program.h"
+#include "standin.h"
+#include "system_root.h"
+#include "test_hooks.h"
+#include "text.h"
 #include "users_and_groups.h"
 
 namespace standin {
@@ -362,11 +377,8 @@ void PackageInstall::InstallClasses() {
 // into the package records is refused.
 Place PackageInstall::PlaceOf(const std::string& client) const {
   Place place;
-  if (!FindPlace(client, place))
+  if (!FindPackagePlace(client, place, "package " + package_.inst + ": unsafe path " + client + ": "))
     throw Failure(1, "cannot install " + RootPath(client) + ": the directory that holds it is not there");
-  const std::string refused = LeadsIntoRecords(place);
-  if (!refused.empty())
-    throw Failure(1, "package " + package_.inst + ": unsafe path " + client + ": " + refused);
   return place;
 }
 
@@ -449,12 +461,9 @@ void PackageInstall::InstallEntry(const PkgmapEntry& entry) {
       std::string target;
       ResolveLexically(entry.target[0] == '/' ? entry.target : DirName(client) + "/" + entry.target, target);
       Place linked;
-      if (!FindPlace(target, linked))
+      if (!FindPackagePlace(target, linked, "package " + package_.inst + ": unsafe path " + target + ": "))
         throw Failure(
             1, "cannot link " + place.shown + " to " + RootPath(target) + ": " + std::strerror(ENOENT));
-      const std::string refused = LeadsIntoRecords(linked);
-      if (!refused.empty())
-        throw Failure(1, "package " + package_.inst + ": unsafe path " + target + ": " + refused);
       journal_->Save(place, false);
       if (linkat(linked.directory.get(), linked.name.c_str(), directory, name, 0) != 0)
         throw Failure(1, "cannot link " + place.shown + " to " + linked.shown + ": " + ErrnoText());
@@ -577,6 +586,7 @@ int PkgaddMain(const Args& args) {
       }
     if (!found) throw Failure(1, "no package " + name + " in " + device);
   }
+  LoadTestHooks();
   EnsureProcNamesThisProcess();
   FileLock lock = LockPackageDatabase(FileLock::kExclusive);
   InterruptCatcher catcher;

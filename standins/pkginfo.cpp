@@ -3,7 +3,13 @@
 #include <cstdio>
 #include <iostream>
 
+#include "file_lock.h"
+#include "installed_packages.h"
 #include "package.h"
+#include "paths.h"
+#include "run_program.h"
+#include "standin.h"
+#include "text.h"
 
 namespace standin {
 

@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <iostream>
 
+#include "failure.h"
+#include "file_lock.h"
+#include "installed_packages.h"
 #include "package.h"
+#include "run_program.h"
+#include "standin.h"
+#include "text.h"
 
 namespace standin {
 

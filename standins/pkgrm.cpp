@@ -8,9 +8,23 @@
 #include <algorithm>
 #include <iostream>
 
+#include "failure.h"
+#include "file_lock.h"
+#include "files.h"
+#include "installed_packages.h"
+#include "interruption.h"
 #include "journal.h"
 #include "leftover_operations.h"
 #include "package.h"
+#include "package_paths.h"
+#include "package_scripts.h"
+#include "paths.h"
+#include "processes.h"
+#include "run_program.h"
+#include "standin.h"
+#include "system_root.h"
+#include "test_hooks.h"
+#include "text.h"
 
 namespace standin {
 
@@ -85,9 +99,7 @@ void RemovePackage(const std::string& inst, const KeyValues& admin) {
         if (entry.cls != *cls || !IsContentType(entry.type) || isShared(client)) continue;
         // Gone with its directory: nothing for the script to remove.
         Place place;
-        if (!FindPlace(client, place)) continue;
-        const std::string refused = LeadsIntoRecords(place);
-        if (!refused.empty()) throw Failure(1, "cannot remove " + place.shown + ": " + refused);
+        if (!FindPackagePlace(client, place, "cannot remove " + RootPath(client) + ": ")) continue;
         journal.Save(place, true);
         paths += place.shown + "\n";
         handed[i] = true;
@@ -149,6 +161,7 @@ int PkgrmMain(const Args& args) {
   Args names(args.begin() + static_cast<long>(index), args.end());
   if (names.empty()) throw Failure(5, "no package was named; it would have to be asked for");
 
+  LoadTestHooks();
   EnsureProcNamesThisProcess();
   FileLock lock = LockPackageDatabase(FileLock::kExclusive);
   InterruptCatcher catcher;

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <iostream>
 
+#include "failure.h"
+#include "files.h"
 #include "package.h"
+#include "paths.h"
+#include "run_program.h"
+#include "standin.h"
 
 namespace standin {
 

@@ -6,7 +6,12 @@
 #include <iostream>
 
 #include "beneath_root.h"
+#include "failure.h"
+#include "files.h"
+#include "run_program.h"
 #include "standin.h"
+#include "system_root.h"
+#include "text.h"
 
 namespace standin {
 

@@ -4,7 +4,14 @@
 #include <iostream>
 
 #include "beneath_root.h"
+#include "file_lock.h"
+#include "operations_at.h"
+#include "paths.h"
+#include "processes.h"
+#include "run_program.h"
 #include "standin.h"
+#include "system_root.h"
+#include "text.h"
 
 namespace standin {
 

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "standin.h"
+#include "descriptor.h"
+#include "failure.h"
+#include "files.h"
+#include "text.h"
 
 namespace standin {
 
@@ -44,27 +47,18 @@ void EnsureRegularOrAbsent(const std::string& path, const std::string& step) {
 bool ListedIn(const std::string& path, const std::string& name, const std::string& step) {
   // A name that no line can list (ListsName) needs no read.
   if (name.find_first_of(":\n") != std::string::npos) return false;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  const Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return false;
     throw Failure(1, step + ": cannot open " + path + ": " + ErrnoText());
   }
-  std::string failure, text;
   struct stat info;
-  if (fstat(fd, &info) != 0)
-    failure = "cannot examine " + path + ": " + ErrnoText();
-  else if (!S_ISREG(info.st_mode))
-    failure = path + " is " + FileKind(info.st_mode) + ", not a regular file";
-  char buffer[65536];
-  while (failure.empty()) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failure = "cannot read " + path + ": " + ErrnoText();
-    if (got <= 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  if (!failure.empty()) throw Failure(1, step + ": " + failure);
+  if (fstat(fd.get(), &info) != 0) throw Failure(1, step + ": cannot examine " + path + ": " + ErrnoText());
+  if (!S_ISREG(info.st_mode))
+    throw Failure(1, step + ": " + path + " is " + FileKind(info.st_mode) + ", not a regular file");
+  std::string text;
+  const int error = ReadWhole(fd.get(), text);
+  if (error != 0) throw Failure(1, step + ": cannot read " + path + ": " + ErrnoText(error));
   return ListsName(text, name);
 }
 

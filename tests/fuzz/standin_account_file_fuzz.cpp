@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "fuzz_support.h"
-#include "standin.h"
+#include "text.h"
 #include "users_and_groups.h"
 
 namespace {

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "fuzz_support.h"
-#include "journal.h"
+#include "journal_format.h"
 #include "leftover_operations.h"
-#include "standin.h"
+#include "paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

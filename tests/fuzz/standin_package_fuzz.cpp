@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "fuzz_support.h"
 #include "package.h"
 

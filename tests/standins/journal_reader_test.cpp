@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "failure.h"
 #include "journal.h"
 #include "leftover_operations.h"
-#include "standin.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "failure.h"
+#include "files.h"
 #include "package.h"
 #include "standin_root.h"
 #include "support/read_file.h"

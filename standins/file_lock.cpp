@@ -1,5 +1,4 @@
-// Locks on the state files of the root: one package operation (or one change of the service list)
-// at a time, readers beside each other.
+#include "file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,7 +13,14 @@
 #include <thread>
 
 #include "beneath_root.h"
-#include "standin.h"
+#include "failure.h"
+#include "files.h"
+#include "interruption.h"
+#include "operations_at.h"
+#include "paths.h"
+#include "processes.h"
+#include "system_root.h"
+#include "text.h"
 
 namespace standin {
 

@@ -1,0 +1,73 @@
+#include "package_paths.h"
+
+#include <sys/stat.h>
+
+#include "failure.h"
+#include "installed_packages.h"
+#include "leftover_operations.h"
+#include "operations_at.h"
+#include "paths.h"
+#include "system_root.h"
+#include "text.h"
+
+namespace standin {
+
+namespace {
+
+// Why a package may not change what lies at `place`, or "": it lies in the package records (a package's
+// record, or an operation's folder), whether as written or through links on the way.
+std::string LeadsIntoRecords(const Place& place) {
+  // Where the records folder lies, once it is there: the package tools never move it.
+  static bool known = false;
+  static struct stat records;
+  if (!known) {
+    Descriptor folder;
+    if (!OpenPackageRecords(folder)) return "";
+    if (fstat(folder.get(), &records) != 0)
+      throw Failure(1, "cannot examine " + PackageRecordsDir() + ": " + ErrnoText());
+    known = true;
+  }
+  for (size_t i = 0; i < place.route.size(); ++i) {
+    if (place.route[i].device != records.st_dev || place.route[i].inode != records.st_ino) continue;
+    const std::string entry = i + 1 < place.route.size() ? place.route[i + 1].name : place.name;
+    OperationFolder folder;
+    return std::string("it leads into ") +
+           (ReadOperationFolderName(entry, folder) ? "a folder the package operations keep"
+                                                   : "the package records") +
+           ", " + PackageRecordsDir() + "/" + entry;
+  }
+  return "";
+}
+
+}  // namespace
+
+bool FindPackagePlace(const std::string& path, Place& place, const std::string& refusing) {
+  if (!FindPlace(path, place)) return false;
+  const std::string refused = LeadsIntoRecords(place);
+  if (!refused.empty()) throw Failure(1, refusing + refused);
+  return true;
+}
+
+bool InsideRoot(const std::string& physical) {
+  const std::string& root = SystemRoot();
+  return root.empty() || physical == root || StartsWith(physical, root + "/");
+}
+
+bool ResolveLexically(const std::string& absolute, std::string& resolved) {
+  std::vector<std::string> parts;
+  for (const std::string& part : PathComponents(absolute)) {
+    if (part != "..") {
+      parts.push_back(part);
+    } else if (parts.empty()) {
+      return false;
+    } else {
+      parts.pop_back();
+    }
+  }
+  resolved.clear();
+  for (const auto& part : parts) resolved += "/" + part;
+  if (resolved.empty()) resolved = "/";
+  return true;
+}
+
+}  // namespace standin
