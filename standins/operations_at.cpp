@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,12 +15,19 @@
 #include "files.h"
 #include "paths.h"
 
+// Linux 6.6 and later; the number is the same on every architecture but alpha.
+#ifndef SYS_fchmodat2
+#define SYS_fchmodat2 452
+#endif
+
 namespace standin {
 
 namespace {
 
 // Deeper than any tree the stand-ins remove: their own folders and package records.
 const int kDeepestTree = 256;
+
+BeforeChangeHook beforeChange = nullptr;
 
 std::string ModeText(mode_t mode) {
   char text[8];
@@ -28,8 +36,21 @@ std::string ModeText(mode_t mode) {
 }
 
 // Changes the mode of the file open as `fd`, which may be an O_PATH descriptor, which fchmod refuses:
-// its /proc/self/fd link leads to the very file the descriptor names, whatever stands at its path now.
-int ChangeMode(int fd, mode_t mode) { return chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), mode); }
+// fchmodat2 acts on the descriptor itself. A kernel without it (ENOSYS), or without its AT_EMPTY_PATH
+// (EINVAL), is given the descriptor's /proc/self/fd link instead, which leads to the file the descriptor
+// names only as long as nothing else stands at /proc/self/fd (a file system mounted there): another file
+// is refused before it is changed. "" when the change was made, or why not.
+std::string ChangeMode(int fd, mode_t mode) {
+  if (syscall(SYS_fchmodat2, fd, "", mode, AT_EMPTY_PATH) == 0) return "";
+  if (errno != ENOSYS && errno != EINVAL) return ErrnoText();
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  struct stat opened, there;
+  if (fstat(fd, &opened) != 0) return ErrnoText();
+  if (stat(link.c_str(), &there) != 0) return "cannot examine " + link + ": " + ErrnoText();
+  if (there.st_dev != opened.st_dev || there.st_ino != opened.st_ino)
+    return link + ", through which this kernel gives a mode, is another file";
+  return chmod(link.c_str(), mode) == 0 ? "" : ErrnoText();
+}
 
 void KeepFirst(std::string& failure, const std::string& what) {
   if (failure.empty()) failure = what;
@@ -103,6 +124,7 @@ bool GiveModeAndOwner(int fd, const std::string& shown, uid_t uid, gid_t gid, bo
   const gid_t newGid = gid != static_cast<gid_t>(-1) && gid != info.st_gid ? gid : static_cast<gid_t>(-1);
   const bool owner = newUid != static_cast<uid_t>(-1) || newGid != static_cast<gid_t>(-1);
   if (!owner && (!setMode || (info.st_mode & 07777) == (mode & 07777))) return false;
+  if (beforeChange != nullptr) beforeChange(shown);
   if (owner) {
     if (fchownat(fd, "", newUid, newGid, AT_EMPTY_PATH) != 0) {
       const std::string wanted = std::to_string(uid != static_cast<uid_t>(-1) ? uid : info.st_uid) + ":" +
@@ -113,8 +135,12 @@ bool GiveModeAndOwner(int fd, const std::string& shown, uid_t uid, gid_t gid, bo
     if (setMode && fstat(fd, &info) != 0) throw Failure(1, "cannot examine " + shown + ": " + ErrnoText());
   }
   if (!setMode || (info.st_mode & 07777) == (mode & 07777)) return true;
-  if (ChangeMode(fd, mode & 07777) != 0)
-    throw Failure(1, "cannot give " + shown + " the mode " + ModeText(mode) + ": " + ErrnoText());
+  const std::string failing = "cannot give " + shown + " the mode " + ModeText(mode) + ": ";
+  const std::string refused = ChangeMode(fd, mode & 07777);
+  if (!refused.empty()) throw Failure(1, failing + refused);
+  if (fstat(fd, &info) != 0) throw Failure(1, failing + "cannot examine it after the change: " + ErrnoText());
+  if ((info.st_mode & 07777) != (mode & 07777))
+    throw Failure(1, failing + "it has the mode " + ModeText(info.st_mode) + " after the change");
   return true;
 }
 
@@ -123,6 +149,8 @@ bool TakeOnModeAndOwner(int fd, const std::string& shown, mode_t mode, uid_t uid
   return GiveModeAndOwner(fd, shown, root ? uid : static_cast<uid_t>(-1), root ? gid : static_cast<gid_t>(-1),
                           true, mode);
 }
+
+void SetBeforeModeOrOwnerChange(BeforeChangeHook hook) { beforeChange = hook; }
 
 std::vector<std::string> ListDirectoryAt(int directory, const std::string& shown) {
   const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -31,12 +31,19 @@ Descriptor MakeFoldersAt(int directory, const std::string& relative, const std::
 
 // Gives the file open as `fd` (an O_PATH descriptor too) the owner `uid`:`gid` (either -1: that one is
 // kept) and, with `setMode`, the mode `mode`, each only where it differs. The owner goes first: a change
-// of owner clears the set-id bits of the mode. Whether it changed anything; throws Failure (status 1) naming
+// of owner clears the set-id bits of the mode. The mode is given to what `fd` names (fchmodat2 on the
+// descriptor, or, where the kernel lacks it, its /proc/self/fd link once that is seen to lead to the same
+// file) and read back: a mode that did not
+// take fails as a refused change does. Whether it changed anything; throws Failure (status 1) naming
 // `shown` and the owner or mode it could not give.
 bool GiveModeAndOwner(int fd, const std::string& shown, uid_t uid, gid_t gid, bool setMode, mode_t mode);
 // The same with the mode `mode` and, when this process runs as root, the owner `uid`:`gid`: any other
 // user cannot give its files away, and they stay its own.
 bool TakeOnModeAndOwner(int fd, const std::string& shown, mode_t mode, uid_t uid, gid_t gid);
+// Called with the path shown once a file is open and examined and something of its mode or owner is to
+// change, before the change; none (nullptr) by default. The tests pause a command there (test_hooks.h).
+using BeforeChangeHook = void (*)(const std::string& shown);
+void SetBeforeModeOrOwnerChange(BeforeChangeHook hook);
 
 // The names in the directory open as `directory` (O_PATH will do), without "." and "..". Throws Failure
 // (status 1) naming `shown` when it cannot be listed whole.

@@ -7,6 +7,8 @@
 
 #include "beneath_root.h"
 #include "failure.h"
+#include "operations_at.h"
+#include "paths.h"
 #include "system_root.h"
 #include "text.h"
 
@@ -20,9 +22,15 @@ struct Hooks {
   long killAtJournalStep = 0;
   bool killBeforeFinishing = false;
   bool stopBeforeExit = false;
+  // As shown in messages: under the root.
+  std::string stopBeforeChanging;
 };
 
 Hooks hooks;
+
+void StopBeforeChanging(const std::string& shown) {
+  if (shown == hooks.stopBeforeChanging) raise(SIGSTOP);
+}
 
 }  // namespace
 
@@ -36,6 +44,14 @@ void LoadTestHooks() {
   hooks.killAtJournalStep = std::stol(step);
   hooks.killBeforeFinishing = Lookup(settings, "kill-before-finishing") == "1";
   hooks.stopBeforeExit = Lookup(settings, "stop-before-exit") == "1";
+  const std::string changing = Lookup(settings, "stop-before-changing");
+  if (!changing.empty()) {
+    if (changing[0] != '/')
+      throw Failure(
+          1, RootPath(kSettingsFile) + ": stop-before-changing \"" + changing + "\" is not an absolute path");
+    hooks.stopBeforeChanging = RootPath(NormalizePath(changing));
+    SetBeforeModeOrOwnerChange(StopBeforeChanging);
+  }
 }
 
 long KillAtJournalStep() { return hooks.killAtJournalStep; }

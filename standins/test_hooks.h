@@ -8,6 +8,9 @@
 //                                is renamed finished
 //   stop-before-exit=1           SIGSTOP once the command has let go of the package database, just
 //                                before it exits: an operation that ends where the next one can begin
+//   stop-before-changing=<path>  SIGSTOP each time the mode or owner of <path>, a path of the installed
+//                                system, is about to change, the file already open and examined: the
+//                                test puts something else at the path and lets the command go on
 // A command that has not loaded them has none.
 
 namespace standin {

@@ -2,15 +2,22 @@
 // other users (mounted hidepid=1), a pkgadd run by a user other than root waits for a holder of the
 // package database, or an owner of a leftover folder, that it cannot see: such a process has not ended,
 // nor is it a reason to fail. Where /proc is another pid namespace's, svcadm refuses to run, as pkgadd
-// and pkgrm do.
+// and pkgrm do. Where other files stand at /proc/self/fd, a mode given through it does not take, and
+// fails the step.
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -298,3 +305,79 @@ TEST_F(ProcView, SvcadmRefusesAPidNamespaceWithoutItsOwnProc) {
 }
 
 }  // namespace
+
+// Has fchmodat2 fail with ENOSYS, as on a kernel before 6.6, in this process and in every program it
+// starts: a seccomp filter. Called in a new process just before it starts its program; a filter that
+// cannot be set ends the process with status 125.
+void WithoutFchmodat2() {
+  // The number of fchmodat2 on every architecture but alpha.
+  const unsigned kFchmodat2 = 452;
+  struct sock_filter instructions[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kFchmodat2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog filter = {static_cast<unsigned short>(sizeof instructions / sizeof instructions[0]),
+                              instructions};
+  if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) _exit(125);
+}
+
+// pkgadd gives a mode to the file it opened and reads it back. On a kernel without fchmodat2 the mode
+// goes through /proc/self/fd, where other files may stand: here a folder of plain files bound over the
+// /proc/1/fd of a pkgadd that is process 1 of its namespace. The first mode that would go to one of them
+// fails the install, which is undone, and they keep their mode. With fchmodat2 the same pkgadd
+// installs the package with its modes and touches them neither.
+TEST_F(ProcView, AModeThatDidNotTakeFailsTheInstall) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can mount over /proc";
+  if (access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
+  const std::vector<std::string> namespaces = {"--pid",   "--fork",       "--mount", "--propagation",
+                                               "private", "--mount-proc", "/bin/sh", "-c"};
+  std::vector<std::string> probe = namespaces;
+  probe.push_back("mount --bind /tmp /proc/1/fd");
+  const Result probed = RunEmptyEnvironment(kUnshare, probe);
+  if (probed.status != 0) GTEST_SKIP() << "cannot mount over /proc/1/fd here: " << probed.err;
+  const std::string file = MakeDatastream(DefaultPackage());
+  const std::string others = root_ + "/others";
+  fs::create_directories(others);
+  for (int fd = 0; fd < 256; ++fd) {
+    WriteAll(others + "/" + std::to_string(fd), "");
+    ASSERT_EQ(chmod((others + "/" + std::to_string(fd)).c_str(), 0600), 0);
+  }
+  const std::string tool = root_ + "/opt/oskeltest/bin/tool";
+  struct Case {
+    std::string name;
+    void (*beforeExec)();
+  } const cases[] = {{"without fchmodat2", WithoutFchmodat2}, {"with fchmodat2", nullptr}};
+  for (const Case& c : cases) {
+    const std::string& context = c.name;
+    std::vector<std::string> args = namespaces;
+    args.insert(args.end(), {"mount --bind \"$1\" /proc/1/fd && shift && exec \"$@\"", "sh", others,
+                             root_ + "/usr/sbin/pkgadd"});
+    for (const auto& arg : AddArgs(file)) args.push_back(arg);
+    RunningTool adding(kUnshare, args, -1, RLIM_INFINITY, static_cast<uid_t>(-1), c.beforeExec);
+    ASSERT_TRUE(adding.EndsWithin(60)) << context;
+    const Result added = adding.Wait();
+    if (c.beforeExec == nullptr) {
+      EXPECT_EQ(added.status, 0) << context << ": " << added.err;
+      EXPECT_EQ(ModeOf(tool), S_IFREG | 0750u) << context;
+      EXPECT_EQ(ModeOf(root_ + "/opt/oskeltest/etc.conf"), S_IFREG | 0640u) << context;
+    } else {
+      EXPECT_EQ(added.status, 1) << context << ": " << added.err;
+      // Which descriptor it was depends on what the command holds open by then.
+      const size_t link = added.err.find("/proc/self/fd/");
+      ASSERT_NE(link, std::string::npos) << context << ": " << added.err;
+      const size_t number = link + std::strlen("/proc/self/fd/");
+      const std::string fd =
+          added.err.substr(number, added.err.find_first_not_of("0123456789", number) - number);
+      EXPECT_EQ(added.err, "pkgadd: ERROR: cannot give " + tool + " the mode 0750: /proc/self/fd/" + fd +
+                               ", through which this kernel gives a mode, is another file\n"
+                               "Installation of <oskeltest> failed.\n")
+          << context;
+      EXPECT_EQ(Records(), std::vector<std::string>{}) << context;
+      EXPECT_FALSE(fs::exists(root_ + "/opt")) << context;
+    }
+    for (int fd = 0; fd < 256; ++fd)
+      EXPECT_EQ(ModeOf(others + "/" + std::to_string(fd)), S_IFREG | 0600u) << context << ": " << fd;
+  }
+}

@@ -137,9 +137,11 @@ inline bool InPrivateMountNamespace() {
 class RunningTool {
  public:
   // With a file size limit, a write past it fails (EFBIG) as a full disk would fail it. With a user
-  // (as root), the tool runs as that user, with the group of the same number.
+  // (as root), the tool runs as that user, with the group of the same number. `beforeExec`, when given,
+  // is called in the new process last before the program starts (to give it a seccomp filter, say).
   RunningTool(const std::string& program, const std::vector<std::string>& args, int output = -1,
-              rlim_t fileSizeLimit = RLIM_INFINITY, uid_t user = static_cast<uid_t>(-1)) {
+              rlim_t fileSizeLimit = RLIM_INFINITY, uid_t user = static_cast<uid_t>(-1),
+              void (*beforeExec)() = nullptr) {
     int out = mkstemp(&outName_[0]), err = mkstemp(&errName_[0]);
     const pid_t parent = getpid();
     pid_ = fork();
@@ -163,6 +165,7 @@ class RunningTool {
       for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
       char* environment[] = {nullptr};
+      if (beforeExec != nullptr) beforeExec();
       execve(program.c_str(), argv.data(), environment);
       _exit(127);
     }
