@@ -19,9 +19,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -415,6 +417,26 @@ class PackageOperations : public StandinRoot {
     }
   }
 };
+
+// Each path below `top`, with its type, mode, owner and content or link target.
+inline std::map<std::string, std::string> Manifest(const std::string& top) {
+  std::map<std::string, std::string> manifest;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(top, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    struct stat info {};
+    const std::string path = it->path();
+    if (lstat(path.c_str(), &info) != 0) continue;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    std::string described = std::string(S_ISDIR(info.st_mode) ? "directory " : "file ") + mode + " " +
+                            std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid);
+    if (S_ISREG(info.st_mode)) described += " " + read_file(path);
+    if (S_ISLNK(info.st_mode)) described = "link to " + fs::read_symlink(path).string();
+    manifest[path.substr(top.size())] = described;
+  }
+  return manifest;
+}
 
 // Package operations beside a folder outside the root, `outside_`, for what a test puts where no
 // stand-in step may reach.
