@@ -76,8 +76,9 @@ inline unsigned long long ProcessStart(pid_t pid) {
 
 // The temporary files and folders of the stand-in tests lie in /tmp under names that tell the test
 // process that made them, by id and start time: "standins-<what>-<pid>-<start>-XXXXXX", a template
-// for mkstemp or mkdtemp. A test that its time limit kills cannot remove its own; every test removes,
-// as it begins, those whose maker no longer runs (RemoveWhatEndedTestsLeft).
+// for mkstemp or mkdtemp; a folder made beside one, whose path has to begin with that one's, takes its
+// name with "2" added. A test that its time limit kills cannot remove its own; every test removes, as
+// it begins, those whose maker no longer runs (RemoveWhatEndedTestsLeft).
 inline std::string TemporaryName(const std::string& what) {
   static const std::string owner = std::to_string(getpid()) + "-" + std::to_string(ProcessStart(getpid()));
   return "/tmp/standins-" + what + "-" + owner + "-XXXXXX";
@@ -104,7 +105,7 @@ inline void RemoveWhateverItHolds(const std::string& path) {
 // Removes the temporary files and folders (TemporaryName) of tests that have ended without removing
 // them.
 inline void RemoveWhatEndedTestsLeft() {
-  static const std::regex named("standins-[a-z]+-([0-9]+)-([0-9]+)-[A-Za-z0-9]{6}");
+  static const std::regex named("standins-[a-z]+-([0-9]+)-([0-9]+)-[A-Za-z0-9]{6}2?");
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/tmp", error)) {
     std::smatch owner;
