@@ -227,6 +227,63 @@ TEST_F(RootConfinement, APackageCannotReachTheRecordsThroughALinkItDelivers) {
   }
 }
 
+// A journal line, appended to a leftover by hand, whose path leads into the package records, as
+// written or through a link laid on the way: the next operation names the step it cannot do, keeps
+// the folder with its journal and leaves the other package's record as it is; once the line has gone,
+// the next one undoes the rest.
+TEST_F(RootConfinement, AJournalPathIntoThePackageRecordsIsNamedAndKeptUntilItGoes) {
+  const std::string otherRecord = root_ + "/var/sadm/pkg/oskelother";
+  struct Case {
+    std::string name;
+    // Laid by hand in the root, a link in /opt/oskeltest to where it leads; none when empty.
+    std::string link, target;
+    std::string line;
+    // The path the undo cannot remove, under the root.
+    std::string path;
+  } const cases[] = {
+      {"a path in another package's record", "", "", "create /var/sadm/pkg/oskelother/pkgmap\n",
+       "/var/sadm/pkg/oskelother/pkgmap"},
+      {"a path through a link laid into the records", "recs", root_ + "/var/sadm/pkg",
+       "create /opt/oskeltest/recs/oskelother/pkgmap\n", "/opt/oskeltest/recs/oskelother/pkgmap"},
+  };
+  PackageSpec killed = DefaultPackage();
+  killed.scripts["postinstall"] = "kill -KILL $PPID\n";
+  const std::string other = MakeDatastream(UnrelatedPackage());
+  const std::string interrupted = MakeDatastream(killed);
+  for (const Case& c : cases) {
+    const std::string& context = c.name;
+    fs::remove_all(root_ + "/opt");
+    fs::remove_all(root_ + "/var/sadm/pkg");
+    ASSERT_EQ(Add(other).status, 0) << context;
+    ASSERT_EQ(Add(interrupted).status, 128 + SIGKILL) << context;
+    const std::string leftover = Leftover();
+    ASSERT_NE(leftover, "") << context;
+    const std::string written = read_file(leftover + "/journal");
+    if (!c.link.empty()) fs::create_directory_symlink(c.target, root_ + "/opt/oskeltest/" + c.link);
+    std::ofstream(leftover + "/journal", std::ios::app) << c.line;
+    const std::string journal = read_file(leftover + "/journal");
+    const auto record = Manifest(otherRecord);
+
+    const Result kept = Next();
+    EXPECT_EQ(kept.status, 1) << context;
+    EXPECT_EQ(kept.err, "pkgrm: WARNING: cannot remove " + root_ + c.path +
+                            ", which the operation made: it leads into the package records, " + otherRecord +
+                            "\npkgrm: ERROR: cannot undo the unfinished package operation kept in " +
+                            leftover + ": 1 step cannot be undone yet; the folder stays until they can\n")
+        << context;
+    EXPECT_EQ(read_file(leftover + "/journal"), journal) << context;
+    EXPECT_EQ(Manifest(otherRecord), record) << context;
+
+    std::ofstream(leftover + "/journal", std::ios::trunc) << written;
+    EXPECT_EQ(Next().err, kNone) << context;
+    EXPECT_EQ(Staging(), std::vector<std::string>{}) << context;
+    EXPECT_EQ(Records(), std::vector<std::string>{"oskelother"}) << context;
+    EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/bin")) << context;
+    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/other.txt"), "other\n") << context;
+    EXPECT_EQ(Manifest(otherRecord), record) << context;
+  }
+}
+
 // A journal larger than any operation writes is refused by its size: the next operation reads none of
 // it.
 TEST_F(RootConfinement, AJournalLargerThanAnyOperationWritesIsRefusedUnread) {
