@@ -284,6 +284,53 @@ TEST_F(RootConfinement, AJournalPathIntoThePackageRecordsIsNamedAndKeptUntilItGo
   }
 }
 
+// A directory of an installed package replaced by hand with a link into another package's record,
+// where the package's file bears the name of a file of that record: pkgrm refuses to remove it, whether
+// a class-action script or pkgrm itself would, and leaves the package installed and the other record
+// as they were.
+TEST_F(RootConfinement, PkgrmCannotReachTheRecordsThroughALinkInPlaceOfAPackageDirectory) {
+  const std::string otherRecord = root_ + "/var/sadm/pkg/oskelother";
+  struct Case {
+    std::string name;
+    // The class of the file in the directory; a class other than "none" has a removal script.
+    std::string cls;
+  } const cases[] = {
+      {"a file a class-action script removes", "recs"},
+      {"a file pkgrm removes itself", "none"},
+  };
+  const std::string other = MakeDatastream(UnrelatedPackage());
+  for (const Case& c : cases) {
+    const std::string& context = c.name;
+    fs::remove_all(root_ + "/opt");
+    fs::remove_all(root_ + "/var/sadm/pkg");
+    PackageSpec spec = DefaultPackage();
+    spec.items.push_back({'d', "recs", "0755", ""});
+    spec.items.push_back({'f', "recs/pkginfo", "0644", "the package's own\n", c.cls});
+    if (c.cls != "none") {
+      spec.classes = "none " + c.cls;
+      spec.scripts["r." + c.cls] = kRemovingClassScript;
+    }
+    ASSERT_EQ(Add(other).status, 0) << context;
+    const Result added = Add(MakeDatastream(spec));
+    ASSERT_EQ(added.status, 0) << context << ": " << added.err;
+    fs::remove_all(root_ + "/opt/oskeltest/recs");
+    fs::create_directory_symlink(otherRecord, root_ + "/opt/oskeltest/recs");
+    const auto record = Manifest(otherRecord);
+
+    const Result removed = Remove("oskeltest");
+    EXPECT_EQ(removed.status, 1) << context;
+    EXPECT_EQ(removed.err, "pkgrm: ERROR: cannot remove " + root_ +
+                               "/opt/oskeltest/recs/pkginfo: it leads into the package records, " +
+                               otherRecord + "\nRemoval of <oskeltest> failed.\n")
+        << context;
+    EXPECT_EQ(Manifest(otherRecord), record) << context;
+    EXPECT_EQ(Records(), (std::vector<std::string>{"oskelother", "oskeltest"})) << context;
+    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/bin/tool"), spec.items[1].content) << context;
+    EXPECT_EQ(Next().err, kNone) << context;
+    EXPECT_EQ(Staging(), std::vector<std::string>{}) << context;
+  }
+}
+
 // A journal larger than any operation writes is refused by its size: the next operation reads none of
 // it.
 TEST_F(RootConfinement, AJournalLargerThanAnyOperationWritesIsRefusedUnread) {
