@@ -331,6 +331,51 @@ TEST_F(RootConfinement, PkgrmCannotReachTheRecordsThroughALinkInPlaceOfAPackageD
   }
 }
 
+// A file of a package record replaced by a link to a file outside the root: every tool that reads the
+// record fails on it, naming it, and shows nothing of the file it leads to.
+TEST_F(RootConfinement, ARecordFileThatIsALinkIsRefusedUnread) {
+  const Result added = Add(MakeDatastream(DefaultPackage()));
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string record = root_ + "/var/sadm/pkg/oskeltest";
+  const std::map<std::string, std::string> outsideFiles = {
+      {"pkginfo", "PKG=oskeltest\nNAME=a secret outside the root\nVERSION=9.9\nBASEDIR=/opt/oskeltest\n"},
+      {"pkgmap", ": 1 1\n1 f none secret.txt 0644 root bin 7 1 0\n"}};
+  struct Case {
+    std::string command;
+    std::vector<std::string> args;
+    // What the tool writes after the error.
+    std::string after;
+  } const cases[] = {
+      {"usr/bin/pkgparam", {"oskeltest", "NAME"}, ""},
+      {"usr/bin/pkginfo", {"-l", "oskeltest"}, ""},
+      {"usr/sbin/pkgrm", RemoveArgs("oskeltest"), "Removal of <oskeltest> failed.\n"},
+  };
+  for (const auto& file : outsideFiles) {
+    const std::string outside = outside_ + "/" + file.first;
+    WriteAll(outside, file.second);
+    const std::string inRecord = record + "/" + file.first;
+    const std::string kept = outside_ + "/kept-" + file.first;
+    fs::rename(inRecord, kept);
+    fs::create_symlink(outside, inRecord);
+    const auto before = Manifest(outside_);
+    for (const Case& c : cases) {
+      const std::string context = file.first + " read by " + c.command;
+      const Result run = Tool(c.command, c.args);
+      EXPECT_EQ(run.status, 1) << context;
+      EXPECT_EQ(run.out, "") << context;
+      EXPECT_EQ(run.err, fs::path(c.command).filename().string() + ": ERROR: " + inRecord +
+                             " is a symbolic link, not a regular file\n" + c.after)
+          << context;
+      EXPECT_EQ(Manifest(outside_), before) << context;
+    }
+    fs::remove(inRecord);
+    fs::rename(kept, inRecord);
+    EXPECT_EQ(Next().err, kNone) << file.first;
+    EXPECT_EQ(Records(), std::vector<std::string>{"oskeltest"}) << file.first;
+    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/bin/tool"), DefaultPackage().items[1].content) << file.first;
+  }
+}
+
 // A journal larger than any operation writes is refused by its size: the next operation reads none of
 // it.
 TEST_F(RootConfinement, AJournalLargerThanAnyOperationWritesIsRefusedUnread) {
