@@ -28,26 +28,6 @@ namespace {
 
 using namespace standin_test;
 
-// Each path below `top`, with its type, mode, owner and content or link target.
-std::map<std::string, std::string> Manifest(const std::string& top) {
-  std::map<std::string, std::string> manifest;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(top, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    struct stat info {};
-    const std::string path = it->path();
-    if (lstat(path.c_str(), &info) != 0) continue;
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    std::string described = std::string(S_ISDIR(info.st_mode) ? "directory " : "file ") + mode + " " +
-                            std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid);
-    if (S_ISREG(info.st_mode)) described += " " + read_file(path);
-    if (S_ISLNK(info.st_mode)) described = "link to " + fs::read_symlink(path).string();
-    manifest[path.substr(top.size())] = described;
-  }
-  return manifest;
-}
-
 class RootConfinement : public PackageOperationsBesideAFolder {
  protected:
   // The one operation folder there is, by its path.
@@ -244,6 +224,155 @@ TEST_F(RootConfinement, APackageCannotReachTheRecordsThroughALinkItDelivers) {
     EXPECT_EQ(read_file(root_ + "/opt/oskeltest/other.txt"), "other\n") << context;
     EXPECT_EQ(read_file(otherRecord + "/pkgmap"), pkgmap) << context;
     EXPECT_FALSE(fs::exists(fs::symlink_status(root_ + "/opt/oskeltest/recs"))) << context;
+  }
+}
+
+// A journal line, appended to a leftover by hand, whose path leads into the package records, as
+// written or through a link laid on the way: the next operation names the step it cannot do, keeps
+// the folder with its journal and leaves the other package's record as it is; once the line has gone,
+// the next one undoes the rest.
+TEST_F(RootConfinement, AJournalPathIntoThePackageRecordsIsNamedAndKeptUntilItGoes) {
+  const std::string otherRecord = root_ + "/var/sadm/pkg/oskelother";
+  struct Case {
+    std::string name;
+    // Laid by hand in the root, a link in /opt/oskeltest to where it leads; none when empty.
+    std::string link, target;
+    std::string line;
+    // The path the undo cannot remove, under the root.
+    std::string path;
+  } const cases[] = {
+      {"a path in another package's record", "", "", "create /var/sadm/pkg/oskelother/pkgmap\n",
+       "/var/sadm/pkg/oskelother/pkgmap"},
+      {"a path through a link laid into the records", "recs", root_ + "/var/sadm/pkg",
+       "create /opt/oskeltest/recs/oskelother/pkgmap\n", "/opt/oskeltest/recs/oskelother/pkgmap"},
+  };
+  PackageSpec killed = DefaultPackage();
+  killed.scripts["postinstall"] = "kill -KILL $PPID\n";
+  const std::string other = MakeDatastream(UnrelatedPackage());
+  const std::string interrupted = MakeDatastream(killed);
+  for (const Case& c : cases) {
+    const std::string& context = c.name;
+    fs::remove_all(root_ + "/opt");
+    fs::remove_all(root_ + "/var/sadm/pkg");
+    ASSERT_EQ(Add(other).status, 0) << context;
+    ASSERT_EQ(Add(interrupted).status, 128 + SIGKILL) << context;
+    const std::string leftover = Leftover();
+    ASSERT_NE(leftover, "") << context;
+    const std::string written = read_file(leftover + "/journal");
+    if (!c.link.empty()) fs::create_directory_symlink(c.target, root_ + "/opt/oskeltest/" + c.link);
+    std::ofstream(leftover + "/journal", std::ios::app) << c.line;
+    const std::string journal = read_file(leftover + "/journal");
+    const auto record = Manifest(otherRecord);
+
+    const Result kept = Next();
+    EXPECT_EQ(kept.status, 1) << context;
+    EXPECT_EQ(kept.err, "pkgrm: WARNING: cannot remove " + root_ + c.path +
+                            ", which the operation made: it leads into the package records, " + otherRecord +
+                            "\npkgrm: ERROR: cannot undo the unfinished package operation kept in " +
+                            leftover + ": 1 step cannot be undone yet; the folder stays until they can\n")
+        << context;
+    EXPECT_EQ(read_file(leftover + "/journal"), journal) << context;
+    EXPECT_EQ(Manifest(otherRecord), record) << context;
+
+    std::ofstream(leftover + "/journal", std::ios::trunc) << written;
+    EXPECT_EQ(Next().err, kNone) << context;
+    EXPECT_EQ(Staging(), std::vector<std::string>{}) << context;
+    EXPECT_EQ(Records(), std::vector<std::string>{"oskelother"}) << context;
+    EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/bin")) << context;
+    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/other.txt"), "other\n") << context;
+    EXPECT_EQ(Manifest(otherRecord), record) << context;
+  }
+}
+
+// A directory of an installed package replaced by hand with a link into another package's record,
+// where the package's file bears the name of a file of that record: pkgrm refuses to remove it, whether
+// a class-action script or pkgrm itself would, and leaves the package installed and the other record
+// as they were.
+TEST_F(RootConfinement, PkgrmCannotReachTheRecordsThroughALinkInPlaceOfAPackageDirectory) {
+  const std::string otherRecord = root_ + "/var/sadm/pkg/oskelother";
+  struct Case {
+    std::string name;
+    // The class of the file in the directory; a class other than "none" has a removal script.
+    std::string cls;
+  } const cases[] = {
+      {"a file a class-action script removes", "recs"},
+      {"a file pkgrm removes itself", "none"},
+  };
+  const std::string other = MakeDatastream(UnrelatedPackage());
+  for (const Case& c : cases) {
+    const std::string& context = c.name;
+    fs::remove_all(root_ + "/opt");
+    fs::remove_all(root_ + "/var/sadm/pkg");
+    PackageSpec spec = DefaultPackage();
+    spec.items.push_back({'d', "recs", "0755", ""});
+    spec.items.push_back({'f', "recs/pkginfo", "0644", "the package's own\n", c.cls});
+    if (c.cls != "none") {
+      spec.classes = "none " + c.cls;
+      spec.scripts["r." + c.cls] = kRemovingClassScript;
+    }
+    ASSERT_EQ(Add(other).status, 0) << context;
+    const Result added = Add(MakeDatastream(spec));
+    ASSERT_EQ(added.status, 0) << context << ": " << added.err;
+    fs::remove_all(root_ + "/opt/oskeltest/recs");
+    fs::create_directory_symlink(otherRecord, root_ + "/opt/oskeltest/recs");
+    const auto record = Manifest(otherRecord);
+
+    const Result removed = Remove("oskeltest");
+    EXPECT_EQ(removed.status, 1) << context;
+    EXPECT_EQ(removed.err, "pkgrm: ERROR: cannot remove " + root_ +
+                               "/opt/oskeltest/recs/pkginfo: it leads into the package records, " +
+                               otherRecord + "\nRemoval of <oskeltest> failed.\n")
+        << context;
+    EXPECT_EQ(Manifest(otherRecord), record) << context;
+    EXPECT_EQ(Records(), (std::vector<std::string>{"oskelother", "oskeltest"})) << context;
+    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/bin/tool"), spec.items[1].content) << context;
+    EXPECT_EQ(Next().err, kNone) << context;
+    EXPECT_EQ(Staging(), std::vector<std::string>{}) << context;
+  }
+}
+
+// A file of a package record replaced by a link to a file outside the root: every tool that reads the
+// record fails on it, naming it, and shows nothing of the file it leads to.
+TEST_F(RootConfinement, ARecordFileThatIsALinkIsRefusedUnread) {
+  const Result added = Add(MakeDatastream(DefaultPackage()));
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string record = root_ + "/var/sadm/pkg/oskeltest";
+  const std::map<std::string, std::string> outsideFiles = {
+      {"pkginfo", "PKG=oskeltest\nNAME=a secret outside the root\nVERSION=9.9\nBASEDIR=/opt/oskeltest\n"},
+      {"pkgmap", ": 1 1\n1 f none secret.txt 0644 root bin 7 1 0\n"}};
+  struct Case {
+    std::string command;
+    std::vector<std::string> args;
+    // What the tool writes after the error.
+    std::string after;
+  } const cases[] = {
+      {"usr/bin/pkgparam", {"oskeltest", "NAME"}, ""},
+      {"usr/bin/pkginfo", {"-l", "oskeltest"}, ""},
+      {"usr/sbin/pkgrm", RemoveArgs("oskeltest"), "Removal of <oskeltest> failed.\n"},
+  };
+  for (const auto& file : outsideFiles) {
+    const std::string outside = outside_ + "/" + file.first;
+    WriteAll(outside, file.second);
+    const std::string inRecord = record + "/" + file.first;
+    const std::string kept = outside_ + "/kept-" + file.first;
+    fs::rename(inRecord, kept);
+    fs::create_symlink(outside, inRecord);
+    const auto before = Manifest(outside_);
+    for (const Case& c : cases) {
+      const std::string context = file.first + " read by " + c.command;
+      const Result run = Tool(c.command, c.args);
+      EXPECT_EQ(run.status, 1) << context;
+      EXPECT_EQ(run.out, "") << context;
+      EXPECT_EQ(run.err, fs::path(c.command).filename().string() + ": ERROR: " + inRecord +
+                             " is a symbolic link, not a regular file\n" + c.after)
+          << context;
+      EXPECT_EQ(Manifest(outside_), before) << context;
+    }
+    fs::remove(inRecord);
+    fs::rename(kept, inRecord);
+    EXPECT_EQ(Next().err, kNone) << file.first;
+    EXPECT_EQ(Records(), std::vector<std::string>{"oskeltest"}) << file.first;
+    EXPECT_EQ(read_file(root_ + "/opt/oskeltest/bin/tool"), DefaultPackage().items[1].content) << file.first;
   }
 }
 

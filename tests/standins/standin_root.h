@@ -19,9 +19,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -74,8 +76,9 @@ inline unsigned long long ProcessStart(pid_t pid) {
 
 // The temporary files and folders of the stand-in tests lie in /tmp under names that tell the test
 // process that made them, by id and start time: "standins-<what>-<pid>-<start>-XXXXXX", a template
-// for mkstemp or mkdtemp. A test that its time limit kills cannot remove its own; every test removes,
-// as it begins, those whose maker no longer runs (RemoveWhatEndedTestsLeft).
+// for mkstemp or mkdtemp; a folder made beside one, whose path has to begin with that one's, takes its
+// name with "2" added. A test that its time limit kills cannot remove its own; every test removes, as
+// it begins, those whose maker no longer runs (RemoveWhatEndedTestsLeft).
 inline std::string TemporaryName(const std::string& what) {
   static const std::string owner = std::to_string(getpid()) + "-" + std::to_string(ProcessStart(getpid()));
   return "/tmp/standins-" + what + "-" + owner + "-XXXXXX";
@@ -102,7 +105,7 @@ inline void RemoveWhateverItHolds(const std::string& path) {
 // Removes the temporary files and folders (TemporaryName) of tests that have ended without removing
 // them.
 inline void RemoveWhatEndedTestsLeft() {
-  static const std::regex named("standins-[a-z]+-([0-9]+)-([0-9]+)-[A-Za-z0-9]{6}");
+  static const std::regex named("standins-[a-z]+-([0-9]+)-([0-9]+)-[A-Za-z0-9]{6}2?");
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/tmp", error)) {
     std::smatch owner;
@@ -418,6 +421,26 @@ class PackageOperations : public StandinRoot {
     }
   }
 };
+
+// Each path below `top`, with its type, mode, owner and content or link target.
+inline std::map<std::string, std::string> Manifest(const std::string& top) {
+  std::map<std::string, std::string> manifest;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(top, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    struct stat info {};
+    const std::string path = it->path();
+    if (lstat(path.c_str(), &info) != 0) continue;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    std::string described = std::string(S_ISDIR(info.st_mode) ? "directory " : "file ") + mode + " " +
+                            std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid);
+    if (S_ISREG(info.st_mode)) described += " " + read_file(path);
+    if (S_ISLNK(info.st_mode)) described = "link to " + fs::read_symlink(path).string();
+    manifest[path.substr(top.size())] = described;
+  }
+  return manifest;
+}
 
 // Package operations beside a folder outside the root, `outside_`, for what a test puts where no
 // stand-in step may reach.
