@@ -14,7 +14,8 @@ namespace standin {
 
 namespace {
 
-// Why a package may not change what lies at `place`, or "": it lies in the package records (a package's
+// Why a package may not change what lies at `place`, or "": it is the package records folder, or lies
+// in it (a package's
 // record, or an operation's folder), whether as written or through links on the way.
 std::string LeadsIntoRecords(const Place& place) {
   // Where the records folder lies, once it is there: the package tools never move it.
@@ -36,6 +37,11 @@ std::string LeadsIntoRecords(const Place& place) {
                                                    : "the package records") +
            ", " + PackageRecordsDir() + "/" + entry;
   }
+  // Its mode and owner are the package database's, which every tool must be able to read.
+  struct stat info;
+  if (place.name != "." && ExamineAt(place.directory.get(), place.name, info, place.shown) &&
+      info.st_dev == records.st_dev && info.st_ino == records.st_ino)
+    return "it is the folder of the package records, " + PackageRecordsDir();
   return "";
 }
 

@@ -376,6 +376,38 @@ TEST_F(RootConfinement, ARecordFileThatIsALinkIsRefusedUnread) {
   }
 }
 
+// A package that lists the package records folder itself, to give it a mode and owner of its own, is
+// refused as the paths inside it are: the folder keeps its mode and owner, and pkginfo run by another
+// user still lists what is installed.
+TEST_F(RootConfinement, APackageCannotGiveTheRecordsFolderAModeOrOwner) {
+  ASSERT_EQ(Add(MakeDatastream(UnrelatedPackage())).status, 0);
+  const std::string records = root_ + "/var/sadm/pkg";
+  struct stat before {};
+  ASSERT_EQ(lstat(records.c_str(), &before), 0);
+  PackageSpec spec = DefaultPackage();
+  spec.items.push_back({'d', "/var/sadm/pkg", "0700", ""});
+  const Result added = Add(MakeDatastream(spec));
+  EXPECT_EQ(added.status, 1) << added.err;
+  EXPECT_EQ(added.err,
+            "pkgadd: ERROR: package oskeltest: unsafe path /var/sadm/pkg: it is the folder of the "
+            "package records, " +
+                records + "\nInstallation of <oskeltest> failed.\n");
+  struct stat after {};
+  ASSERT_EQ(lstat(records.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(Records(), std::vector<std::string>{"oskelother"});
+  EXPECT_EQ(Next().err, kNone);
+  EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/bin"));
+  if (geteuid() != 0) return;
+  // The test root is made for its maker alone.
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  const Result listed = RunningTool(root_ + "/usr/bin/pkginfo", {}, -1, RLIM_INFINITY, kNobody).Wait();
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("oskelother"), std::string::npos) << listed.out;
+}
+
 // A journal larger than any operation writes is refused by its size: the next operation reads none of
 // it.
 TEST_F(RootConfinement, AJournalLargerThanAnyOperationWritesIsRefusedUnread) {
