@@ -21,7 +21,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 // Flushes the file system that holds `shown` (described by `info`, in the directory `directory`, or
 // the directory itself when `name` is "."), for a path that cannot be opened itself: through the
-// nearest folder above it on that file system that can be opened, up to the system root.
+// nearest folder above it on that file system that can be opened, up to the system root. What lies
+// above the root is never opened, not even to be flushed.
 bool FlushFileSystemOf(int directory, const std::string& name, const struct stat& info,
                        const std::string& shown, std::string& reason) {
   struct stat root;
@@ -30,6 +31,10 @@ bool FlushFileSystemOf(int directory, const std::string& name, const struct stat
     return false;
   }
   std::string why = "it cannot be opened (" + std::string(std::strerror(EACCES)) + ")";
+  if (name == "." && SameFile(info, root)) {
+    reason = "cannot flush " + shown + " to disk: " + why + ", and nothing above it lies in the system root";
+    return false;
+  }
   Descriptor folder(name == "." ? openat(directory, "..", O_PATH | O_DIRECTORY | O_CLOEXEC)
                                 : fcntl(directory, F_DUPFD_CLOEXEC, 0));
   for (int depth = 0; folder.valid() && depth < 4096; ++depth) {

@@ -11,7 +11,7 @@ namespace standin {
 // needing no more rights than writing did: a file that may be written but not read is opened for
 // writing, and a directory that cannot be opened at all (mode 0311 as a user other than root) is
 // flushed with its whole file system, through the nearest folder above it on that file system that can
-// be opened, up to the system root. Anything else, or nothing there, has nothing of
+// be opened, up to the system root and never above it. Anything else, or nothing there, has nothing of
 // its own to flush. False with `reason` set when it fails.
 bool FlushAt(int directory, const std::string& name, const std::string& shown, std::string& reason);
 

@@ -295,6 +295,37 @@ TEST_F(DurableOperations, AFailedFlushOfTheFileSystemOfADirectoryItCannotOpenUnd
   EXPECT_FALSE(fs::exists(root_ + "/opt/oskeltest/writeonly"));
 }
 
+// As a user other than root, with the system root itself a directory the user may enter and write but
+// not list (0311): the root, whose folder a package's top directory changes, cannot be opened to be
+// flushed, and the folder above it is no part of the root, so nothing there is opened in its stead. The
+// install fails saying so and keeps its folder; once the root may be listed again, the next operation
+// undoes it.
+TEST_F(DurableOperations, TheRootIsNeverFlushedThroughTheFolderAboveIt) {
+  uid_t user = 0;
+  ChooseUserOwningTheRoot(user);
+  if (HasFatalFailure() || IsSkipped()) return;
+  const std::string file = MakeDatastream(DefaultPackage());
+  ASSERT_EQ(chmod(root_.c_str(), 0311), 0);
+  std::vector<std::string> log;
+  const Result failed = Traced("usr/sbin/pkgadd", AddArgs(file), "open,openat,openat2", log, {}, user);
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_NE(failed.err.find("pkgadd: ERROR: cannot mark the operation complete: cannot flush " + root_ +
+                            "/ to disk: it cannot be opened (Permission denied), and nothing above it lies "
+                            "in the system root\n"),
+            std::string::npos)
+      << failed.err;
+  const std::string above = "<" + fs::path(root_).parent_path().string() + ">";
+  for (const std::string& line : log) EXPECT_EQ(line.find(above), std::string::npos) << line;
+  EXPECT_EQ(RecordedVersion(), "");
+
+  const Result next =
+      RunningTool(root_ + "/usr/sbin/pkgrm", RemoveArgs("oskelnone"), -1, RLIM_INFINITY, user).Wait();
+  EXPECT_EQ(next.err, kNone);
+  EXPECT_EQ(Staging(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(root_ + "/opt"));
+}
+
 // A package directory of mode 0311 that is the top of a file system of its own, to which nobody's
 // pkgadd writes a file: the directory cannot be opened to be flushed, and no folder above it lies on
 // its file system. The failure names that, not only the refused open; the operation is undone.
