@@ -1,7 +1,15 @@
 // The reader of the stand-ins' journal, which the next package operation reads when one was killed
-// or could not undo what it had changed, and of the names of the folders operations keep: called
-// in-process.
+// or could not undo what it had changed, its writer's own checks, and the names of the folders
+// operations keep: called in-process.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +18,7 @@
 #include "failure.h"
 #include "journal.h"
 #include "leftover_operations.h"
+#include "standin_root.h"
 
 namespace {
 
@@ -215,6 +224,44 @@ TEST(JournalReader, TheWriterRefusesWhatTheReaderWouldRefuse) {
       EXPECT_FALSE(c.refused.empty()) << line << ": " << failure.what();
     }
   }
+}
+
+// The writer keeps the mode and owner of a directory alone, as the undo gives them back to a directory
+// alone: anything else open in its place (a regular file, a link, a FIFO) is refused, and no entry is
+// made for it.
+TEST(JournalWriter, KeepsTheModeAndOwnerOfADirectoryAlone) {
+  std::string folder = standin_test::TemporaryName("writer");
+  ASSERT_NE(mkdtemp(&folder[0]), nullptr) << std::strerror(errno);
+  std::ofstream(folder + "/file") << "not a directory\n";
+  ASSERT_EQ(symlink(".", (folder + "/link").c_str()), 0);
+  ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0750), 0);
+  struct Case {
+    std::string name;
+    std::string refused;
+  } const cases[] = {
+      {"", ""},
+      {"file", "it is a regular file"},
+      {"link", "it is a symbolic link"},
+      {"fifo", "it is a FIFO"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = c.name.empty() ? folder : folder + "/" + c.name;
+    const int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path << ": " << std::strerror(errno);
+    try {
+      const JournalEntry entry = standin::ModeAndOwnerEntry("/opt/kept", fd, path);
+      EXPECT_EQ(c.refused, "") << path;
+      EXPECT_EQ(standin::FormatJournalEntry(entry),
+                "attr /opt/kept 750 " + std::to_string(geteuid()) + " " + std::to_string(getegid()));
+    } catch (const standin::Failure& failure) {
+      EXPECT_EQ(failure.what(), "cannot keep the mode and owner of " + path + ": " + c.refused +
+                                    ", and only a directory's are kept")
+          << path;
+    }
+    close(fd);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(OperationFolderNames, LeftoversAreUndoneInnermostFirstByStartTimeThenByTheOrderIdsWereGiven) {
