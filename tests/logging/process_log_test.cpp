@@ -10,6 +10,7 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -678,17 +679,31 @@ TEST(ProcessLog, FourThreadsAcrossRotationsKeepEveryRecordOnceAndStartEachNewFil
   EXPECT_EQ(std::vector<int>(kThreads, kRecords), next);
 }
 
-// Runs `body` on a thread of its own and waits for it up to `limit`; false when it has not ended by
-// then. The thread is then left running, so that a log that hangs fails the test instead of hanging
-// it: what the body uses must be its own.
-bool ends_within(std::chrono::seconds limit, std::function<void()> body) {
+// Runs `body` on a thread of its own and waits for it for as long as `progress` keeps changing; false
+// once it has stood still for `stall`. The thread is then left running, so that a log that hangs fails
+// the test instead of hanging it: what the body uses must be its own. Only a stall is a hang: the whole
+// run takes many times longer under a sanitizer on a loaded machine.
+bool ends_unless_stalled(std::chrono::seconds stall, const std::function<int()>& progress,
+                         std::function<void()> body) {
   auto ended = std::make_shared<std::promise<void>>();
   std::future<void> end = ended->get_future();
   std::thread([body = std::move(body), ended] {
     body();
     ended->set_value();
   }).detach();
-  return end.wait_for(limit) == std::future_status::ready;
+  int seen = progress();
+  auto moved = std::chrono::steady_clock::now();
+  while (end.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    const auto now = std::chrono::steady_clock::now();
+    const int current = progress();
+    if (current != seen) {
+      seen = current;
+      moved = now;
+    } else if (now - moved >= stall) {
+      return false;
+    }
+  }
+  return true;
 }
 
 enum class size_check_fault_t {
@@ -748,6 +763,11 @@ struct fault_log_t {
   logging::line_format_ptr_t format = boost::make_shared<logging::format::line_format_t>("t");
   boost::shared_ptr<fault_receiver_t> receiver = boost::make_shared<fault_receiver_t>(*this);
   std::atomic<int> check_records{0};
+  // The test's own log calls that have returned: on the row's thread, then on each writing thread. A
+  // call returns within milliseconds even when it writes for the others, so counts that stand still
+  // for seconds mean a call that does not return.
+  static constexpr int kMaxWriters = 4;
+  std::atomic<int> returned[1 + kMaxWriters] = {};
 };
 
 // The text of a record: its line without time stamp, thread column and prefix.
@@ -847,27 +867,38 @@ bool rising(const std::vector<std::string>& texts, const std::string& kind, std:
   return true;
 }
 
+const int kPending = 10;
+const int kRecords = 200;
+
 // Logs 10 records before the receiver is attached and 200 on each thread after, with the fault of the
-// row; returns what went wrong, "" for nothing.
-std::string run_fault_case(const std::shared_ptr<fault_log_t>& f, int threads) {
-  const int kPending = 10;
-  const int kRecords = 200;
-  for (int i = 0; i < kPending; ++i) f->info("pending " + std::to_string(i));
-  f->log->set_receiver(f->receiver);
-  f->log->set_rotation(true);
+// row, then runs the direct size check.
+void log_fault_case(fault_log_t& f, int threads) {
+  for (int i = 0; i < kPending; ++i) {
+    f.info("pending " + std::to_string(i));
+    ++f.returned[0];
+  }
+  f.log->set_receiver(f.receiver);
+  f.log->set_rotation(true);
   std::vector<std::thread> writers;
   for (int t = 0; t < threads; ++t) {
     writers.emplace_back([&f, t] {
-      for (int n = 0; n < kRecords; ++n) f->info("t" + std::to_string(t) + " n" + std::to_string(n));
+      for (int n = 0; n < kRecords; ++n) {
+        f.info("t" + std::to_string(t) + " n" + std::to_string(n));
+        ++f.returned[1 + t];
+      }
     });
   }
   for (std::thread& writer : writers) writer.join();
   // Through the log's direct size check too, as the log start-up runs it.
   try {
-    f->log->check_rotation();
+    f.log->check_rotation();
   } catch (const std::exception&) {
   }
+  ++f.returned[0];
+}
 
+// What went wrong in the records of a row once its log calls have returned, "" for nothing.
+std::string check_fault_case(const std::shared_ptr<fault_log_t>& f, int threads) {
   std::vector<std::string> texts;
   for (const std::string& record : f->receiver->snapshot()) {
     const std::string text = record_text(record);
@@ -928,16 +959,26 @@ TEST(ProcessLog, FaultsOfTheReceiverAndTheSizeCheckNeitherHangNorRepeatNorLoseOt
        size_check_fault_t::archive_fails_and_logs},
   };
   for (const fault_case_t& fault : kCases) {
-    for (int threads : {1, 4}) {
+    for (int threads : {1, fault_log_t::kMaxWriters}) {
       const std::string name = fault.name + ", " + std::to_string(threads) + " thread(s)";
       auto f = std::make_shared<fault_log_t>(fault);
       g_fault_log = f.get();
-      auto wrong = std::make_shared<std::string>();
       const size_check_scope_t check(&fault_size_limit, &fault_size_check);
-      const bool ended =
-          ends_within(std::chrono::seconds(10), [f, threads, wrong] { *wrong = run_fault_case(f, threads); });
-      ASSERT_TRUE(ended) << name << ": a log call has not returned";
-      EXPECT_EQ("", *wrong) << name;
+      const auto returned = [f, threads] {
+        int sum = 0;
+        for (int i = 0; i <= threads; ++i) sum += f->returned[i];
+        return sum;
+      };
+      const std::chrono::seconds kStall(10);
+      const bool ended = ends_unless_stalled(kStall, returned, [f, threads] { log_fault_case(*f, threads); });
+      if (!ended) {
+        std::string counts = std::to_string(f->returned[0]) + " of " + std::to_string(kPending + 1);
+        for (int t = 0; t < threads; ++t)
+          counts += ", " + std::to_string(f->returned[1 + t]) + " of " + std::to_string(kRecords);
+        FAIL() << name << ": no log call has returned for " << kStall.count()
+               << " s; calls returned on the row's thread, then on each writing thread: " << counts;
+      }
+      EXPECT_EQ("", check_fault_case(f, threads)) << name;
     }
   }
 }

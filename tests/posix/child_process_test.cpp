@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
@@ -600,16 +601,31 @@ TEST_F(ChildProcess, ChildKilledBySignalKeepsItsPidAndIsNeverSignalledAgain) {
             Lines());
 }
 
+// The background sleep keeps the output pipes open after the shell itself is gone, for far longer than
+// a destruction takes even under a sanitizer on a loaded machine: it still runs once the destruction
+// has returned, unless the destruction waited for it.
 TEST_F(ChildProcess, DestructionDoesNotWaitForWhatAKilledChildLeftBehind) {
-  const clock_type::time_point start = clock_type::now();
+  scoped_temp_dir_t dir;
+  const std::string pidFile = dir.file("background");
+  int background = -1;
   {
-    // The background sleep keeps the output pipes open after the shell itself is gone.
-    posix::CChildProcess child("/bin/sh", Params({"-c", "sleep 3 & kill -KILL $$"}));
+    posix::CChildProcess child("/bin/sh",
+                               Params({"-c", "sleep 60 & echo $! >" + pidFile + "; kill -KILL $$"}));
     child.StartOutputReaders(boost::make_shared<std::string>(), boost::make_shared<std::string>());
+    // The time-out only keeps a faulty build from hanging the test.
     EXPECT_EQ("Child process has been terminated by signal [9].",
-              what_of<exc::runtime_exc_t>([&] { child.WaitWithTimeout(2000, 10); }));
+              what_of<exc::runtime_exc_t>([&] { child.WaitWithTimeout(60000, 10); }));
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    background = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_NE(-1, background) << "pidfd_open(" << pid
+                              << ") of the background sleep: " << std::strerror(errno);
   }
-  EXPECT_LT(clock_type::now() - start, std::chrono::milliseconds(2000));
+  // A pidfd turns readable once its process has ended.
+  pollfd ended{background, POLLIN, 0};
+  EXPECT_EQ(0, poll(&ended, 1, 0)) << "the background sleep had ended when the destruction returned";
+  syscall(SYS_pidfd_send_signal, background, SIGKILL, nullptr, 0);
+  close(background);
 }
 
 TEST_F(ChildProcess, WaitRefusesWhenSigchldIsIgnored) {

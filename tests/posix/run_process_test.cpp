@@ -142,16 +142,18 @@ TEST_F(RunProcess, TimeOutTerminatesTheChildAndLogsItsEndFirst) {
   std::string err, out = "old";
   const auto start = std::chrono::steady_clock::now();
   try {
-    posix::RunProcess("sleep", {"10"}, err, out, 250, std::nullopt, true, true);
+    posix::RunProcess("sleep", {"60"}, err, out, 250, std::nullopt, true, true);
     ADD_FAILURE() << "nothing was thrown";
   } catch (const exc::CTimeIsOutExc& e) {
     EXPECT_EQ("Child process wait timeout.\n--tr:Failed to run command [sleep] with arguments.",
               std::string(e.what()));
   }
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  // Three polls of 100 ms.
-  EXPECT_GE(elapsed, std::chrono::milliseconds(280));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+  const auto elapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  // Three polls of 100 ms, then the end that the time-out's signal brings: far short of the child's own
+  // end, half of which is more than a sanitizer on a loaded machine ever adds.
+  EXPECT_GE(elapsedMs, 280);
+  EXPECT_LT(elapsedMs, 30000);
   EXPECT_EQ("old", out);
   const lines_t lines = Lines();
   ASSERT_EQ(3u, lines.size());
