@@ -6,10 +6,10 @@
 //
 // Each scenario is one test per group of calls, so that each test stays well inside its time limit.
 // The calls that examine a path, list a directory or read /proc, whose failure must never read as
-// "not there", fail at every point; the other calls are sampled: 1070 runs, 80 seconds on two idle
-// cores (taskset -c 0,1, ctest -j2), of which the fresh install takes 260 runs, the update 350, the
-// removal 210 and the undo 250; fewer in a sanitizer build. OSKEL_FAULT_SWEEP=1 fails every call of
-// every kind with every error: 4490 runs, each scenario's five tests in one process six minutes at
+// "not there", fail at every point; the other calls are sampled: 1092 runs, 87 seconds on two idle
+// cores (taskset -c 0,1, ctest -j2), of which the fresh install takes 267 runs, the update 359, the
+// removal 213 and the undo 253; fewer in a sanitizer build. OSKEL_FAULT_SWEEP=1 fails every call of
+// every kind with every error: 4514 runs, each scenario's five tests in one process six minutes at
 // most, the four side by side on idle cores, longer than CTest gives a test; run the test program
 // itself for it (tests/standins/test_standins --gtest_filter='FaultInjection*').
 
