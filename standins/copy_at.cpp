@@ -15,77 +15,74 @@ namespace {
 
 // Copies the regular file open as `source` (described by `info`) into the new file `fd`: content, then
 // owner as root, mode and times, and on disk before it is renamed into place, since a copy may become
-// the only one. False with errno set.
-bool CopyRegularFile(int source, const struct stat& info, int fd, const std::string& shown) {
+// the only one. "" when it is done, or why not.
+std::string CopyRegularFile(int source, const struct stat& info, int fd, const std::string& shown) {
   char buffer[65536];
   for (;;) {
     ssize_t got = read(source, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
+    if (got < 0) return ErrnoText();
     if (got == 0) break;
-    if (!WriteAll(fd, std::string(buffer, static_cast<size_t>(got)))) return false;
+    if (!WriteAll(fd, std::string(buffer, static_cast<size_t>(got)))) return ErrnoText();
   }
   try {
     TakeOnModeAndOwner(fd, shown, info.st_mode & 07777, info.st_uid, info.st_gid);
-  } catch (const Failure&) {
-    return false;
+  } catch (const Failure& failure) {
+    return failure.what();
   }
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
-  return futimens(fd, times) == 0 && fsync(fd) == 0;
+  return futimens(fd, times) == 0 && fsync(fd) == 0 ? "" : ErrnoText();
 }
 
 // Makes the copy of `fromName` of `fromDirectory` (described by `info`) as `temporary` in
-// `toDirectory`. False with errno set; ENOTSUP for a file of a type it does not copy.
-bool CopyToNewName(int fromDirectory, const std::string& fromName, const struct stat& info, int toDirectory,
-                   const std::string& temporary) {
-  const auto undo = [&] {
-    const int error = errno;
+// `toDirectory`. "" when it is made, or why not; a copy begun is removed again.
+std::string CopyToNewName(int fromDirectory, const std::string& fromName, const struct stat& info,
+                          int toDirectory, const std::string& temporary) {
+  const auto undo = [&](const std::string& reason) {
     unlinkat(toDirectory, temporary.c_str(), 0);
-    errno = error;
-    return false;
+    return reason;
   };
-  const std::string shown = temporary;
+  // What the messages of its steps call it: the caller names the file it copies.
+  const std::string shown = "the copy";
   if (S_ISREG(info.st_mode)) {
     Descriptor source(openat(fromDirectory, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!source.valid()) return false;
+    if (!source.valid()) return ErrnoText();
     Descriptor copy(
         openat(toDirectory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!copy.valid()) return false;
-    if (!CopyRegularFile(source.get(), info, copy.get(), shown) || copy.Close() != 0) return undo();
-    return true;
+    if (!copy.valid()) return ErrnoText();
+    const std::string copied = CopyRegularFile(source.get(), info, copy.get(), shown);
+    if (!copied.empty()) return undo(copied);
+    return copy.Close() == 0 ? "" : undo(ErrnoText());
   }
   if (S_ISLNK(info.st_mode)) {
     std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
     ssize_t length = readlinkat(fromDirectory, fromName.c_str(), &target[0], target.size());
-    if (length < 0) return false;
-    if (static_cast<size_t>(length) >= target.size()) {
-      errno = EAGAIN;  // the link changed while it was read
-      return false;
-    }
+    if (length < 0) return ErrnoText();
+    // Longer than when it was examined: it changed while it was read.
+    if (static_cast<size_t>(length) >= target.size()) return ErrnoText(EAGAIN);
     target.resize(static_cast<size_t>(length));
-    if (symlinkat(target.c_str(), toDirectory, temporary.c_str()) != 0) return false;
+    if (symlinkat(target.c_str(), toDirectory, temporary.c_str()) != 0) return ErrnoText();
     // A link's own times too: the copy stands for the link as it was.
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     (void)utimensat(toDirectory, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
     // A link has no mode of its own to give.
     if (geteuid() == 0 &&
         fchownat(toDirectory, temporary.c_str(), info.st_uid, info.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
-      return undo();
-    return true;
+      return undo(ErrnoText());
+    return "";
   }
   if (S_ISFIFO(info.st_mode)) {
-    if (mkfifoat(toDirectory, temporary.c_str(), 0600) != 0) return false;
+    if (mkfifoat(toDirectory, temporary.c_str(), 0600) != 0) return ErrnoText();
     Descriptor fifo;
     try {
-      if (!OpenAt(toDirectory, temporary, O_PATH, fifo, shown)) return false;
+      if (!OpenAt(toDirectory, temporary, O_PATH, fifo, shown)) return ErrnoText(ENOENT);
       TakeOnModeAndOwner(fifo.get(), shown, info.st_mode & 07777, info.st_uid, info.st_gid);
-    } catch (const Failure&) {
-      return undo();
+    } catch (const Failure& failure) {
+      return undo(failure.what());
     }
-    return true;
+    return "";
   }
-  errno = ENOTSUP;
-  return false;
+  return "a file of its type cannot be copied";
 }
 
 }  // namespace
@@ -97,10 +94,8 @@ bool CopyAt(int fromDirectory, const std::string& fromName, int toDirectory, con
     reason = ErrnoText();
     return false;
   }
-  if (!CopyToNewName(fromDirectory, fromName, info, toDirectory, temporary)) {
-    reason = errno == ENOTSUP ? "a file of its type cannot be copied" : ErrnoText();
-    return false;
-  }
+  reason = CopyToNewName(fromDirectory, fromName, info, toDirectory, temporary);
+  if (!reason.empty()) return false;
   if (renameat(toDirectory, temporary.c_str(), toDirectory, toName.c_str()) != 0) {
     reason = ErrnoText();
     unlinkat(toDirectory, temporary.c_str(), 0);

@@ -127,6 +127,46 @@ TEST_F(ModesAndOwners, AModeTheKernelDidNotGiveFailsTheInstall) {
   EXPECT_EQ(ModeOf(base), S_IFDIR | 02775u);
 }
 
+// As nobody, with the package records in a set-group-id folder of a group nobody is not in: an update
+// copies the 2755 file a class-action script will replace aside, and the copy takes that group, so the
+// kernel gives it the mode without its set-group-id bit. The backup would not be the file it stands
+// for: the update fails naming the mode that did not take, and the version installed stays whole.
+TEST_F(ModesAndOwners, ABackupWhoseModeDidNotTakeFailsTheUpdateSayingWhy) {
+  const std::string records = root_ + "/var/sadm/pkg";
+  fs::create_directories(records);
+  fs::create_directories(root_ + "/var/sadm/install");
+  RunAsNobody();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const auto version = [](const std::string& number) {
+    PackageSpec spec = DefaultPackage();
+    spec.version = number;
+    spec.classes = "none data";
+    spec.items.push_back({'f', "shared.sh", "2755", "#!/bin/sh\n# " + number + "\n", "data"});
+    spec.scripts["i.data"] = kCopyingClassScript;
+    return spec;
+  };
+  const std::string first = MakeDatastream(version("1.0")), second = MakeDatastream(version("2.0"));
+  ASSERT_EQ(chown(records.c_str(), kNobody, 0), 0);
+  ASSERT_EQ(chmod(records.c_str(), 02775), 0);
+  const Result installed =
+      RunningTool(root_ + "/usr/sbin/pkgadd", AddArgs(first), -1, RLIM_INFINITY, kNobody).Wait();
+  ASSERT_EQ(installed.status, 0) << installed.err;
+  const std::string shared = root_ + "/opt/oskeltest/shared.sh";
+  ASSERT_EQ(ModeOf(shared), S_IFREG | 02755u);
+
+  const Result updated =
+      RunningTool(root_ + "/usr/sbin/pkgadd", AddArgs(second), -1, RLIM_INFINITY, kNobody).Wait();
+  EXPECT_EQ(updated.status, 1) << updated.err;
+  EXPECT_EQ(updated.err,
+            "pkgadd: ERROR: cannot copy " + shared +
+                " aside: cannot give the copy the mode 2755: it has the mode 0755 after the change\n"
+                "Installation of <oskeltest> failed.\n");
+  EXPECT_EQ(RecordedVersion(), "1.0");
+  EXPECT_EQ(read_file(shared), "#!/bin/sh\n# 1.0\n");
+  EXPECT_EQ(ModeOf(shared), S_IFREG | 02755u);
+  EXPECT_EQ(Staging(), std::vector<std::string>{});
+}
+
 // As nobody, the undo of a killed update finds "keep" owned by root with the very mode it gives back:
 // it changes nothing, so root's ownership does not stand in its way, and the folder goes.
 TEST_F(ModesAndOwners, AnUndoChangesAModeOnlyWhereItDiffers) {
