@@ -18,9 +18,9 @@
 
 namespace standin {
 
-std::string PackageRecordsDir() { return RootPath("/var/sadm/pkg"); }
+std::string PackageRecordsDir() { return RootPath(kPackageRecords); }
 
-bool OpenPackageRecords(Descriptor& records) { return FindDirectory("/var/sadm/pkg", records); }
+bool OpenPackageRecords(Descriptor& records) { return FindDirectory(kPackageRecords, records); }
 
 FileLock LockPackageDatabase(FileLock::Mode mode) {
   return FileLock("/var/sadm/install/.lockfile", mode, "the package database");

@@ -15,6 +15,9 @@ namespace standin {
 
 class Journal;
 
+// Where the package records lie in the installed system: one folder per package instance.
+inline constexpr char kPackageRecords[] = "/var/sadm/pkg";
+
 std::string PackageRecordsDir();  // <root>/var/sadm/pkg, for messages and package scripts
 // The records folder, open (O_PATH); false when it is not there.
 bool OpenPackageRecords(Descriptor& records);

@@ -26,8 +26,6 @@ namespace standin {
 
 namespace {
 
-const char kRecordsDir[] = "/var/sadm/pkg/";
-
 // Every directory and file of the tree `name` of `directory` (a package record), as paths of the
 // installed system under `path`, folders after what they hold.
 void ListTree(int directory, const std::string& name, const std::string& path, int depth,
@@ -73,7 +71,7 @@ Journal::Journal(const std::string& inst) {
     throw Failure(1, "cannot name the staging folder of " + inst +
                          ": the start time of this process cannot be read from /proc/" +
                          std::to_string(own.pid) + "/stat");
-  records_ = MakeDirectories("/var/sadm/pkg");
+  records_ = MakeDirectories(kPackageRecords);
   folder_.records = records_.get();
   folder_.name = OperationFolderName(own);
   folder_.shown = PackageRecordsDir() + "/" + folder_.name;
@@ -212,7 +210,7 @@ void Journal::ReplaceRecord(const std::string& inst, const std::string& replacem
   struct stat info;
   JournalEntry entry;
   entry.kind = JournalEntry::kRecord;
-  entry.path = kRecordsDir + inst;
+  entry.path = std::string(kPackageRecords) + "/" + inst;
   entry.existed = ExamineAt(records_.get(), inst, info, target);
   Append(entry);
   if (entry.existed && renameat(records_.get(), inst.c_str(), stage_.get(), "previous") != 0)

@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "failure.h"
+#include "installed_packages.h"
 #include "paths.h"
 #include "text.h"
 
 namespace standin {
 
 namespace {
-
-const char kRecordsDir[] = "/var/sadm/pkg/";
 
 std::string Escape(const std::string& path) {
   static const char digits[] = "0123456789ABCDEF";
@@ -45,7 +44,8 @@ bool IsBackupName(const std::string& backup) {
 }
 
 bool IsRecordPath(const std::string& path) {
-  return StartsWith(path, kRecordsDir) && IsValidPkgInst(path.substr(std::strlen(kRecordsDir)));
+  const std::string records = std::string(kPackageRecords) + "/";
+  return StartsWith(path, records) && IsValidPkgInst(path.substr(records.size()));
 }
 
 // Decodes a path field; false when its %XX escapes are broken.

@@ -206,7 +206,7 @@ bool ReadOperationFolderName(const std::string& name, OperationFolder& folder) {
 }
 
 bool NamesOperationFolder(const std::string& client) {
-  const std::string records = "/var/sadm/pkg/";
+  const std::string records = std::string(kPackageRecords) + "/";
   if (!StartsWith(client, records)) return false;
   const std::string rest = client.substr(records.size());
   OperationFolder folder;

@@ -123,7 +123,10 @@ bool GiveModeAndOwner(int fd, const std::string& shown, uid_t uid, gid_t gid, bo
   const uid_t newUid = uid != static_cast<uid_t>(-1) && uid != info.st_uid ? uid : static_cast<uid_t>(-1);
   const gid_t newGid = gid != static_cast<gid_t>(-1) && gid != info.st_gid ? gid : static_cast<gid_t>(-1);
   const bool owner = newUid != static_cast<uid_t>(-1) || newGid != static_cast<gid_t>(-1);
-  if (!owner && (!setMode || (info.st_mode & 07777) == (mode & 07777))) return false;
+  const auto modeDiffers = [&info, setMode, mode] {
+    return setMode && (info.st_mode & 07777) != (mode & 07777);
+  };
+  if (!owner && !modeDiffers()) return false;
   if (beforeChange != nullptr) beforeChange(shown);
   if (owner) {
     if (fchownat(fd, "", newUid, newGid, AT_EMPTY_PATH) != 0) {
@@ -134,12 +137,12 @@ bool GiveModeAndOwner(int fd, const std::string& shown, uid_t uid, gid_t gid, bo
     // The change of owner may have cleared set-id bits.
     if (setMode && fstat(fd, &info) != 0) throw Failure(1, "cannot examine " + shown + ": " + ErrnoText());
   }
-  if (!setMode || (info.st_mode & 07777) == (mode & 07777)) return true;
+  if (!modeDiffers()) return true;
   const std::string failing = "cannot give " + shown + " the mode " + ModeText(mode) + ": ";
   const std::string refused = ChangeMode(fd, mode & 07777);
   if (!refused.empty()) throw Failure(1, failing + refused);
   if (fstat(fd, &info) != 0) throw Failure(1, failing + "cannot examine it after the change: " + ErrnoText());
-  if ((info.st_mode & 07777) != (mode & 07777))
+  if (modeDiffers())
     throw Failure(1, failing + "it has the mode " + ModeText(info.st_mode) + " after the change");
   return true;
 }

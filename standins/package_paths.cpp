@@ -15,8 +15,7 @@ namespace standin {
 namespace {
 
 // Why a package may not change what lies at `place`, or "": it is the package records folder, or lies
-// in it (a package's
-// record, or an operation's folder), whether as written or through links on the way.
+// in it (a package's record, or an operation's folder), whether as written or through links on the way.
 std::string LeadsIntoRecords(const Place& place) {
   // Where the records folder lies, once it is there: the package tools never move it.
   static bool known = false;
@@ -28,8 +27,11 @@ std::string LeadsIntoRecords(const Place& place) {
       throw Failure(1, "cannot examine " + PackageRecordsDir() + ": " + ErrnoText());
     known = true;
   }
+  const auto isRecords = [](dev_t device, ino_t inode) {
+    return device == records.st_dev && inode == records.st_ino;
+  };
   for (size_t i = 0; i < place.route.size(); ++i) {
-    if (place.route[i].device != records.st_dev || place.route[i].inode != records.st_ino) continue;
+    if (!isRecords(place.route[i].device, place.route[i].inode)) continue;
     const std::string entry = i + 1 < place.route.size() ? place.route[i + 1].name : place.name;
     OperationFolder folder;
     return std::string("it leads into ") +
@@ -40,7 +42,7 @@ std::string LeadsIntoRecords(const Place& place) {
   // Its mode and owner are the package database's, which every tool must be able to read.
   struct stat info;
   if (place.name != "." && ExamineAt(place.directory.get(), place.name, info, place.shown) &&
-      info.st_dev == records.st_dev && info.st_ino == records.st_ino)
+      isRecords(info.st_dev, info.st_ino))
     return "it is the folder of the package records, " + PackageRecordsDir();
   return "";
 }
