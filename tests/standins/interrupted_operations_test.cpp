@@ -272,4 +272,32 @@ TEST_F(UndoneOperations, AKillAtEachStepOfTheJournalLeavesWhatTheNextOperationUn
   }
 }
 
+// A faults.conf whose setting a command cannot use (a step that is not a number, a path to stop at that
+// is not absolute) fails pkgadd and pkgrm as they start, naming it, before they change anything: a hook
+// the tests asked for never goes unnoticed.
+TEST_F(PackageOperations, AFaultsSettingThatCannotBeUsedFailsTheCommandBeforeAnyChange) {
+  const std::string faults = root_ + "/etc/standins/faults.conf";
+  const std::string file = MakeDatastream(DefaultPackage());
+  struct Case {
+    std::string setting;
+    std::string refusal;
+  } const cases[] = {
+      {"kill-at-journal-step=x", "kill-at-journal-step \"x\" is not a number"},
+      {"stop-before-changing=opt/oskeltest/bin",
+       "stop-before-changing \"opt/oskeltest/bin\" is not an absolute path"},
+  };
+  for (const Case& c : cases) {
+    const std::string& context = c.setting;
+    WriteAll(faults, c.setting + "\n");
+    const Result added = Add(file);
+    EXPECT_EQ(added.status, 1) << context;
+    EXPECT_EQ(added.err, "pkgadd: ERROR: " + faults + ": " + c.refusal + "\n") << context;
+    EXPECT_FALSE(fs::exists(root_ + "/opt")) << context;
+    const Result removed = Remove("oskelnone");
+    EXPECT_EQ(removed.err, "pkgrm: ERROR: " + faults + ": " + c.refusal + "\n") << context;
+    fs::remove(faults);
+    EXPECT_EQ(Records(), std::vector<std::string>{}) << context;
+  }
+}
+
 }  // namespace

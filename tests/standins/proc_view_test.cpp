@@ -304,18 +304,17 @@ TEST_F(ProcView, SvcadmRefusesAPidNamespaceWithoutItsOwnProc) {
   EXPECT_GT(digits, begins.size()) << refused.err;
 }
 
-}  // namespace
-
-// Has fchmodat2 fail with ENOSYS, as on a kernel before 6.6, in this process and in every program it
-// starts: a seccomp filter. Called in a new process just before it starts its program; a filter that
-// cannot be set ends the process with status 125.
-void WithoutFchmodat2() {
+// Has fchmodat2 fail with `kError` in this process and in every program it starts: a seccomp filter.
+// ENOSYS is a kernel before 6.6. Called in a new process just before it starts its program; a filter
+// that cannot be set ends the process with status 125.
+template <int kError>
+void Fchmodat2Fails() {
   // The number of fchmodat2 on every architecture but alpha.
   const unsigned kFchmodat2 = 452;
   struct sock_filter instructions[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kFchmodat2, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (kError & SECCOMP_RET_DATA)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   struct sock_fprog filter = {static_cast<unsigned short>(sizeof instructions / sizeof instructions[0]),
@@ -327,7 +326,8 @@ void WithoutFchmodat2() {
 // goes through /proc/self/fd, where other files may stand: here a folder of plain files bound over the
 // /proc/1/fd of a pkgadd that is process 1 of its namespace. The first mode that would go to one of them
 // fails the install, which is undone, and they keep their mode. With fchmodat2 the same pkgadd
-// installs the package with its modes and touches them neither.
+// installs the package with its modes and touches them neither; a kernel whose fchmodat2 refuses the
+// change fails it as it is, without another way round.
 TEST_F(ProcView, AModeThatDidNotTakeFailsTheInstall) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can mount over /proc";
   if (access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
@@ -348,7 +348,12 @@ TEST_F(ProcView, AModeThatDidNotTakeFailsTheInstall) {
   struct Case {
     std::string name;
     void (*beforeExec)();
-  } const cases[] = {{"without fchmodat2", WithoutFchmodat2}, {"with fchmodat2", nullptr}};
+    // Why the install fails, after "the mode 0750: "; empty where it succeeds, "/proc" where the mode
+    // would have gone through /proc/self/fd.
+    std::string reason;
+  } const cases[] = {{"without fchmodat2", Fchmodat2Fails<ENOSYS>, "/proc"},
+                     {"fchmodat2 refused", Fchmodat2Fails<EPERM>, std::strerror(EPERM)},
+                     {"with fchmodat2", nullptr, ""}};
   for (const Case& c : cases) {
     const std::string& context = c.name;
     std::vector<std::string> args = namespaces;
@@ -358,21 +363,24 @@ TEST_F(ProcView, AModeThatDidNotTakeFailsTheInstall) {
     RunningTool adding(kUnshare, args, -1, RLIM_INFINITY, static_cast<uid_t>(-1), c.beforeExec);
     ASSERT_TRUE(adding.EndsWithin(60)) << context;
     const Result added = adding.Wait();
-    if (c.beforeExec == nullptr) {
+    if (c.reason.empty()) {
       EXPECT_EQ(added.status, 0) << context << ": " << added.err;
       EXPECT_EQ(ModeOf(tool), S_IFREG | 0750u) << context;
       EXPECT_EQ(ModeOf(root_ + "/opt/oskeltest/etc.conf"), S_IFREG | 0640u) << context;
     } else {
       EXPECT_EQ(added.status, 1) << context << ": " << added.err;
-      // Which descriptor it was depends on what the command holds open by then.
-      const size_t link = added.err.find("/proc/self/fd/");
-      ASSERT_NE(link, std::string::npos) << context << ": " << added.err;
-      const size_t number = link + std::strlen("/proc/self/fd/");
-      const std::string fd =
-          added.err.substr(number, added.err.find_first_not_of("0123456789", number) - number);
-      EXPECT_EQ(added.err, "pkgadd: ERROR: cannot give " + tool + " the mode 0750: /proc/self/fd/" + fd +
-                               ", through which this kernel gives a mode, is another file\n"
-                               "Installation of <oskeltest> failed.\n")
+      std::string reason = c.reason;
+      if (reason == "/proc") {
+        // Which descriptor it was depends on what the command holds open by then.
+        const size_t link = added.err.find("/proc/self/fd/");
+        ASSERT_NE(link, std::string::npos) << context << ": " << added.err;
+        const size_t number = link + std::strlen("/proc/self/fd/");
+        reason = "/proc/self/fd/" +
+                 added.err.substr(number, added.err.find_first_not_of("0123456789", number) - number) +
+                 ", through which this kernel gives a mode, is another file";
+      }
+      EXPECT_EQ(added.err, "pkgadd: ERROR: cannot give " + tool + " the mode 0750: " + reason +
+                               "\nInstallation of <oskeltest> failed.\n")
           << context;
       EXPECT_EQ(Records(), std::vector<std::string>{}) << context;
       EXPECT_FALSE(fs::exists(root_ + "/opt")) << context;
@@ -381,3 +389,5 @@ TEST_F(ProcView, AModeThatDidNotTakeFailsTheInstall) {
       EXPECT_EQ(ModeOf(others + "/" + std::to_string(fd)), S_IFREG | 0600u) << context << ": " << fd;
   }
 }
+
+}  // namespace
